@@ -1,0 +1,33 @@
+# The two set-up commands: `make run` and `make test`. Each installs what is missing first.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+RELEASE := build/release
+ASAN := build/asan
+SAMPLE := samples/form-a4-300dpi.png
+OUT := samples/out
+
+.PHONY: run test deps build build-asan bench clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLET_BUILD_TESTS=OFF >/dev/null
+	cmake --build $(RELEASE) -j $(JOBS)
+
+build-asan: deps
+	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLET_SANITIZE=ON -DQUILLET_BUILD_BENCH=OFF >/dev/null
+	cmake --build $(ASAN) -j $(JOBS)
+
+run: build
+	@mkdir -p $(OUT)
+	$(RELEASE)/make-sample $(SAMPLE)
+	$(RELEASE)/quillet convert $(SAMPLE) $(OUT)/form-bw.tif --binarize 6
+
+test: build-asan
+	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	@for b in $(RELEASE)/bench/*_bench; do echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done
+
+clean:
+	rm -rf build $(OUT)

@@ -1,0 +1,90 @@
+// The connected-run tree of one strip: every run of every scan line of the strip
+// as a node, linked to the overlapping runs of the neighbouring scan lines.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+#include "dirline/scan_run.h"
+#include "platform/object_base.h"
+
+// Low 29 bits of RunNode::line hold t; the two top bits are the `excluded` mark.
+constexpr int32_t kLineMask = 0x1FFFFFFF;
+constexpr uint32_t kExcludedMask = 0xC0000000u;
+
+struct RunNode {
+    int32_t upCount;    // overlapping runs on scan line t - 1
+    int32_t upFirst;    // first of them, -1 none; the others follow through `next`
+    int32_t downCount;  // the same for t + 1
+    int32_t downFirst;
+    int32_t next;       // next run of the same scan line, ascending c; -1 after the last
+    int32_t prev;       // previous node of the pool's chain, -1 for the first
+    int32_t line;       // t in bits 0..28, `excluded` mark in bits 30 and 31
+    int32_t start;      // outer extent in c
+    int32_t end;
+    int32_t lo;         // core in c
+    int32_t hi;
+    uint8_t peak;
+    uint8_t valley;
+};
+static_assert(std::is_trivially_copyable_v<RunNode>);
+
+struct ComponentBox {
+    int32_t originRun;
+    int32_t pixelCount;  // sum of end - start + 1 over the runs reached, origin excluded
+    int32_t tMin;
+    int32_t cMin;
+    int32_t tMax;
+    int32_t cMax;
+};
+static_assert(std::is_trivially_copyable_v<ComponentBox>);
+
+// t of a node, without the `excluded` mark.
+inline int32_t RunLine(const RunNode& n) { return n.line & kLineMask; }
+inline bool IsExcluded(const RunNode& n) { return (static_cast<uint32_t>(n.line) & kExcludedMask) != 0; }
+
+class CConnTree : public CObjectBase {
+    QUILLET_DECLARE_CLASS(CConnTree)
+public:
+    CConnTree();
+    ~CConnTree() override;
+    CConnTree(const CConnTree&) = delete;
+    CConnTree& operator=(const CConnTree&) = delete;
+
+    // Sets up the strip rectangle, the line heads and the first pool block.
+    // Returns 1, or 0 when the storage cannot be allocated.
+    [[nodiscard]] int32_t Init(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // Frees all storage.
+    void Release();
+    // Adds the runs of the scan line at `coordinate` and links them to the previous
+    // line. Returns 0, or -1 for a coordinate outside the tree or a pool that cannot grow.
+    [[nodiscard]] int32_t AddLine(const ScanRun* runs, int32_t count, int32_t coordinate);
+    int32_t FirstRunLine() const { return firstRunLine; }
+    // Thickness and uncovered length between two runs; 1 when runB is reached from runA.
+    int32_t MeasureGap(int32_t runA, int32_t runB, int32_t& thickness, int32_t& uncovered);
+    // Fills `components`. Returns 0, -1 or -2.
+    [[nodiscard]] int32_t LabelComponents();
+    // The box of the component that holds `run`. Returns 0, or -1 on allocation failure.
+    [[nodiscard]] int32_t ComponentOf(ComponentBox& box, int32_t run);
+
+    int32_t direction = -1;
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+    int32_t lineCount = 0;
+    std::vector<int32_t> lineHeads;
+    int32_t nextFree = -1;
+    int32_t capacity = 0;
+    int32_t firstRunLine = kLineMask;
+    int32_t firstLine = 0;
+    std::vector<RunNode> nodes;
+    std::vector<uint8_t> visited;
+    std::vector<int32_t> stack;
+    std::vector<ComponentBox> components;
+    int32_t componentCount = 0;
+
+    // --- internal steps (owned by the run-tree code; add private helpers here) ---
+    [[nodiscard]] int32_t GrowPool();
+};

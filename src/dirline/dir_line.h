@@ -1,0 +1,105 @@
+// The line extractor of one direction: cuts the rectangle into strips, scans each
+// strip into runs and a run tree, extracts run chains, forms line candidates, and
+// after the last strip builds the line set. Direction 1 finds horizontal lines
+// (scan lines are columns), direction 0 vertical lines (scan lines are rows).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "dirline/chain_item.h"
+#include "dirline/conn_tree.h"
+#include "dirline/dir_line_params.h"
+#include "dirline/frame_line.h"
+#include "dirline/scan_run.h"
+#include "image/image_data.h"
+#include "platform/object_base.h"
+
+struct ItemTable;
+
+class CDirLine : public CObjectBase {
+    QUILLET_DECLARE_CLASS(CDirLine)
+public:
+    CDirLine();
+    ~CDirLine() override;
+    CDirLine(const CDirLine&) = delete;
+    CDirLine& operator=(const CDirLine&) = delete;
+
+    // ---- driver ----
+    int32_t SetParameters(int32_t dir, const DirLineParams& block);
+    void SetDefaultParameters();
+    // Finds the lines of this direction inside the inclusive rectangle.
+    // Returns 0, or -1 when no strip fits or strip scanning fails.
+    [[nodiscard]] int32_t Detect(CRasterImage& image, int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // Releases every result of the last detection.
+    void Clear();
+    // Strip whose chain extraction produced `item`, or -1.
+    int32_t StripOfItem(int32_t item) const;
+
+    // ---- strip scanning ----
+    [[nodiscard]] int32_t ScanStrip(CRasterImage& image, int32_t left, int32_t top, int32_t right, int32_t bottom);
+
+    // ---- chain items ----
+    int32_t ExtractChains();
+    int32_t FitItem(ChainItem& item);
+
+    // ---- candidates ----
+    int32_t FormCandidates();
+    int32_t EstimateSizes(int32_t isLastStrip);
+    double ItemJoinCost(int32_t candidate, int32_t item, double bound);
+    double JoinCost(const LineCandidate& a, const LineCandidate& b, double bound);
+    int32_t JoinItem(int32_t candidate, int32_t item);
+    int32_t JoinCandidates(LineCandidate& a, const LineCandidate& b);
+    int32_t RemoveCandidate(int32_t index);
+    int32_t CandidateOfItem(int32_t item) const;
+
+    // ---- line set ----
+    double CrossAt(const FrameLine& line, double t) const;
+    void FillLine(FrameLine& out, const LineCandidate& cand);
+    void RemoveLine(int32_t index);
+    int32_t KeepNearSkew(double skew);
+
+    // ---- line building ----
+    int32_t BuildLines(const CRasterImage& image, int32_t minLength, double minQuality, int32_t maxWidth);
+    double RateCandidate(LineCandidate& cand);
+    int32_t MeasureItemGap(int32_t itemA, int32_t itemB, int32_t& thickness, int32_t& uncovered);
+    int32_t IsFalseLine(const CRasterImage& image, LineCandidate& cand);
+    int32_t IsCluttered(const CRasterImage& image, LineCandidate& cand);
+
+    // ---- line merging ----
+    int32_t CandidateFromItem(LineCandidate& out, const ChainItem& item, int32_t itemIndex);
+    int32_t ExtendForward(const ItemTable& startTable, int32_t candidate);
+    int32_t ExtendBackward(const ItemTable& endTable, int32_t candidate);
+    int32_t CountGapRuns(const LineCandidate& cand, const ChainItem& item, int32_t& maxThickness);
+    int32_t MergeLines(int32_t a, int32_t b, int32_t removeB);
+    void MergeOverlapping();
+
+    // ---- state, in the documented order ----
+    // Record arrays hold `capacity` slots (the process-wide counter's value when
+    // they grew); entries 0 .. count - 1 are valid.
+    int32_t minHorLength = 0;
+    int32_t minVerLength = 0;
+    int32_t direction = 0;
+    int32_t area[4] = {0, 0, 0, 0};
+    int32_t lineCount = 0;
+    std::vector<FrameLine> lines;
+    int32_t paramsSet = 0;
+    DirLineParams params{};
+    std::vector<LineCandidate> candidates;
+    int32_t itemCount = 0;
+    std::vector<ChainItem> items;
+    int32_t candidateCount = 0;
+    int32_t alongExtentHist[128] = {};
+    int32_t crossExtentHist[128] = {};
+    int32_t stripCount = 1;
+    int32_t currentStrip = 0;
+    std::vector<std::unique_ptr<CConnTree>> trees;
+    int32_t stripFirstItem = 0;
+    // Item count after chain extraction of each strip; one entry per strip.
+    std::vector<int32_t> stripItemEnd;
+
+    // ---- helpers of the scanning, tree and chain code (add below) ----
+
+    // ---- helpers of the candidate, line, building and merging code (add below) ----
+};

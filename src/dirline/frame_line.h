@@ -1,0 +1,54 @@
+// The line record, the line candidate with its least-squares sums, and the
+// angle and fit helpers shared by extraction, detection and erasure.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+// The values of pi used everywhere, and no more precise ones.
+constexpr double kPi = 3.1415926535;
+constexpr double kHalfPi = 1.57079632675;
+constexpr double kQuarterPi = 0.785398163375;
+
+// Infinite cost.
+constexpr double kInfiniteCost = 1.7e308;
+
+struct FrameLine {
+    int32_t candidate;  // index into the extractor's candidates; < 0: none
+    int32_t kind;
+    int32_t x1;
+    int32_t y1;
+    int32_t x2;
+    int32_t y2;
+    double angle;
+    double width;
+    double quality;
+    int32_t offSkew;
+    int32_t reliable;
+};
+static_assert(std::is_trivially_copyable_v<FrameLine>);
+
+struct LineCandidate {
+    int32_t firstItem;
+    int32_t lastItem;
+    int32_t start;
+    int32_t end;
+    int32_t crossStart;
+    int32_t crossEnd;
+    int32_t pointCount;
+    double linearity;
+    double quality;
+    double stripAngle;
+    double width;
+    double sumT;
+    double sumC;
+    double sumTT;
+    double sumTC;
+};
+static_assert(std::is_trivially_copyable_v<LineCandidate>);
+
+// Direction from (x1, y1) to (x2, y2), counter-clockwise with y pointing up.
+double LineAngle(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
+// Cross-coordinate of the candidate's least-squares line at along-coordinate t.
+double FitCrossAt(const LineCandidate& cand, double t);

@@ -1,0 +1,37 @@
+// State that the extractors of one thread share: the capacity counters of the
+// item, candidate and line arrays, and the scratch of chain fitting and of the gap
+// measure. thread_local, so engines on different threads never share it, while on
+// one thread it behaves as one process-wide store.
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t kItemCapacityStart = 5000;
+constexpr int32_t kItemCapacityStep = 3000;
+constexpr int32_t kCandidateCapacityStart = 1000;
+constexpr int32_t kCandidateCapacityStep = 1000;
+constexpr int32_t kLineCapacityStart = 50;
+constexpr int32_t kLineCapacityStep = 50;
+
+// Chain fitting keeps five int32 per run in scratch for items of up to this many runs.
+constexpr int32_t kFitScratchRuns = 5000;
+// Each frontier list of the gap measure holds this many node indices.
+constexpr int32_t kFrontierSize = 4000;
+
+struct ExtractorShared {
+    // Read and written by the item array growth (chain extraction); reset to the
+    // start value whenever an extractor allocates a new item array.
+    int32_t itemCapacity = kItemCapacityStart;
+    // Read and written by candidate formation; never shrinks.
+    int32_t candidateCapacity = kCandidateCapacityStart;
+    // Read and written by line building; never shrinks.
+    int32_t lineCapacity = kLineCapacityStart;
+    // Scratch of FitItem.
+    int32_t fitScratch[kFitScratchRuns * 5];
+    // The two frontier lists of CConnTree::MeasureGap.
+    int32_t frontierA[kFrontierSize];
+    int32_t frontierB[kFrontierSize];
+};
+
+// The calling thread's shared extractor state.
+ExtractorShared& SharedState();

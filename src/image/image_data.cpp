@@ -1,0 +1,70 @@
+// Storage of the raster image: creation, release and copying of the pixel buffer
+// and its row table.
+#include "image/image_data.h"
+
+#include <cstring>
+#include <limits>
+
+#include "image/image_codec.h"
+#include "platform/try_alloc.h"
+
+namespace {
+// Largest pixel buffer an image may have: byte counts are passed around as int32.
+constexpr int64_t kMaxImageBytes = std::numeric_limits<int32_t>::max();
+}  // namespace
+
+CImageData::CImageData() : codec(CImageCodec::CreateNothrow()) {}
+
+CImageData::CImageData(const CImageData& source) : codec(CImageCodec::CreateNothrow()) {
+    if (source.HasPixels()) (void)CopyFrom(source);
+}
+
+CImageData::~CImageData() { FreeBits(); }
+
+int64_t CImageData::StrideFor(int64_t width, int32_t bitCount) {
+    if (width < 0) return 0;
+    switch (bitCount) {
+        case 1: return (width + 31) / 32 * 4;
+        case 8: return (width + 3) / 4 * 4;
+        case 24: return (3 * width + 3) / 4 * 4;
+        default: return 0;
+    }
+}
+
+int32_t CImageData::Create(int32_t newWidth, int32_t newHeight, int32_t newBitCount, int32_t resolution) {
+    FreeBits();
+    width = newWidth;
+    height = newHeight;
+    bitCount = newBitCount;
+    if (bitCount != 1 && bitCount != 8 && bitCount != 24) return 0;
+    if (width <= 0 || height <= 0) return 0;
+    const int64_t rowBytes = StrideFor(width, bitCount);
+    if (rowBytes > kMaxImageBytes / height) return 0;
+    stride = static_cast<int32_t>(rowBytes);
+    const size_t total = static_cast<size_t>(rowBytes) * static_cast<size_t>(height);
+    // Both allocations or neither: a half-made image is released at once.
+    if (!TryResize(pixelStore, total) || !TryResize(rowStore, static_cast<size_t>(height))) {
+        FreeBits();
+        return 0;
+    }
+    bits = pixelStore.data();
+    rows = rowStore.data();
+    for (int32_t i = 0; i < height; ++i) rows[i] = bits + static_cast<size_t>(i) * stride;
+    xResolution = resolution;
+    yResolution = resolution;
+    return 1;
+}
+
+void CImageData::FreeBits() {
+    std::vector<uint8_t>().swap(pixelStore);
+    std::vector<uint8_t*>().swap(rowStore);
+    bits = nullptr;
+    rows = nullptr;
+}
+
+int32_t CImageData::CopyFrom(const CImageData& source) {
+    if (!source.HasPixels() || &source == this) return source.HasPixels() ? 1 : 0;
+    if (Create(source.width, source.height, source.bitCount, source.xResolution) == 0) return 0;
+    std::memcpy(bits, source.bits, static_cast<size_t>(height) * stride);
+    return 1;
+}

@@ -1,0 +1,66 @@
+// The in-memory page image: one contiguous pixel buffer of 1, 8 or 24 bits per
+// pixel and a table of row pointers into it. Rows are padded to 4 bytes.
+// 1 bit: bit 7 of a byte is the leftmost pixel, set = black. 8 bit: 0 = black.
+// 24 bit: bytes blue, green, red.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CImageCodec;
+
+class CImageData {
+public:
+    CImageData();
+    // Copies the pixels of a source that has them (resolution: the source's x
+    // resolution); a source without pixels gives an image without pixels.
+    CImageData(const CImageData& source);
+    CImageData& operator=(const CImageData&) = delete;
+    virtual ~CImageData();
+
+    // Allocates a zero-filled image. Returns 1, or 0 with the image empty for an
+    // unsupported depth, a size whose buffer cannot exist, or a failed allocation.
+    // width, height and bitCount stay stored even when the depth is refused.
+    [[nodiscard]] int32_t Create(int32_t width, int32_t height, int32_t bitCount, int32_t resolution);
+    // Releases the pixels and the row table; the other fields keep their values.
+    void FreeBits();
+    // Recreates this image as a copy of source. Returns 0, changing nothing, when
+    // the source has no pixels (or the copy cannot be allocated), else 1.
+    [[nodiscard]] int32_t CopyFrom(const CImageData& source);
+    bool HasPixels() const { return rows != nullptr && bits != nullptr; }
+
+    // Bytes per row for a width and depth (0 for an unsupported depth or a negative
+    // width), computed in 64 bits.
+    static int64_t StrideFor(int64_t width, int32_t bitCount);
+
+    uint8_t** rows = nullptr;
+    uint8_t* bits = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t bitCount = 0;
+    int32_t stride = 0;
+    int32_t resolutionKnown = 0;
+    int32_t xResolution = 0;
+    int32_t yResolution = 0;
+    std::unique_ptr<CImageCodec> codec;
+
+private:
+    friend class CImageCodec;
+    // Owners of the two allocations behind `bits` and `rows`.
+    std::vector<uint8_t> pixelStore;
+    std::vector<uint8_t*> rowStore;
+};
+
+class CRasterImage : public CImageData {
+public:
+    CRasterImage() = default;
+    CRasterImage(const CRasterImage& source) = default;
+    ~CRasterImage() override = default;
+
+    // Colour to gray with conversion `type`, into destination or in place when
+    // destination is null. Always returns 1; bitCount tells the outcome.
+    int32_t ConvertToGray(CRasterImage* destination, int32_t type);
+    // Gray to black-and-white with binarization `method`, likewise.
+    int32_t Binarize(CRasterImage* destination, int32_t method);
+};
