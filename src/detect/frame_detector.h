@@ -1,0 +1,92 @@
+// The frame detector: reads the detection parameters, runs one line extractor per
+// direction over the page rectangle, estimates the skew from the found lines,
+// drops lines far off it, joins split lines against the other direction, and
+// holds the state of line erasure.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "detect/line_geometry.h"
+#include "detect/line_piece.h"
+#include "dirline/dir_line.h"
+#include "dirline/dir_line_params.h"
+#include "dirline/frame_line.h"
+#include "image/image_data.h"
+#include "platform/object_base.h"
+
+// Results of CFrameDetector::Detect.
+constexpr int32_t kDetectDone = 0;
+constexpr int32_t kDetectNoPixels = 514;
+constexpr int32_t kDetectExtractionFailed = 18;
+
+// Angles of the skew estimation, in radians.
+constexpr double kTenDegrees = 0.17453292519444444;
+constexpr double kFiveDegrees = 0.08726646259722222;
+constexpr double kTwoDegrees = 0.03490658503888889;
+
+class CFrameDetector : public CObjectBase {
+public:
+    CFrameDetector();
+    // Releases the erasure plan and clears both extractors.
+    ~CFrameDetector() override;
+    CFrameDetector(const CFrameDetector&) = delete;
+    CFrameDetector& operator=(const CFrameDetector&) = delete;
+
+    // ---- detection flow ----
+    // Finds the frame inside the inclusive rectangle of a 1-bit page; the page is
+    // not owned and must outlive the detector's use of it. Returns kDetectDone,
+    // kDetectNoPixels (nothing changed) or kDetectExtractionFailed.
+    [[nodiscard]] int32_t Detect(CRasterImage& page, int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // Reads the profile into `params` and hands the block to both extractors.
+    void PrepareExtractors();
+    // Fills `params` from the profile file found by ProfilePath().
+    void ReadParameters();
+    // Copies both line sets, horizontal first, into `out` (replaced). Returns the
+    // total count, or -1 (out empty) when both sets are empty or memory runs out.
+    int32_t AllLines(std::vector<FrameLine>& out) const;
+
+    // ---- skew ----
+    // Length-weighted mean line angle over every line; sets `skew`, `skewValid`
+    // and the offSkew marks. Without voters the skew is 0.0.
+    double EstimateSkew();
+    // The same from long lines of quality above 0.9 only.
+    double EstimatePageSkew();
+
+    // ---- cross-direction cleanup ----
+    // Joins the pieces of a split line in each set when no more than two lines of
+    // the other direction cross the gap. Always returns 0.
+    int32_t CleanCrossLines(int32_t joinLength);
+
+    // ---- erasure (defined by the erasure code in src/erase) ----
+    // Reruns the extractors when the last detection did not complete, then erases
+    // the detected lines from `image`. Always returns 0.
+    int32_t EraseLines();
+    // Plans the erasure and erases once per detector. Returns 0 after erasing,
+    // -1 when this detector has already erased.
+    int32_t EraseDetectedLines();
+    // Cuts every line into pieces between its nodes into `pieceList`. Returns 0
+    // when the plan holds a piece, -1 otherwise (plan empty).
+    int32_t BuildErasePieces(int32_t toleranceCap);
+
+    // ---- state, in the documented order ----
+    CRasterImage* image = nullptr;  // not owned
+    int32_t area[4] = {0, 0, 0, 0};
+    CDirLine horizontal;  // direction 1
+    CDirLine vertical;    // direction 0
+    DirLineParams params{};
+    int32_t pieceCount = 0;
+    std::vector<LinePiece> pieceList;
+    int32_t detected = 0;
+    int32_t linesErased = 0;
+    int32_t skewValid = 0;
+    double skew = 0.0;
+
+    // ---- helpers of the erasure code (add below) ----
+
+private:
+    // Shared body of the two estimators; `strict` selects the long-line vote.
+    double EstimateSkewWith(bool strict);
+    // One direction of the cleanup over `own`, with `other` as the crossing lines.
+    void CleanDirection(CDirLine& own, const CDirLine& other, int32_t joinLength);
+};
