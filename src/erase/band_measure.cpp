@@ -1,0 +1,149 @@
+// Band measurement: two counters that follow a digital straight line through a
+// 1-bit image, one byte-wise along rows with a bit-count table, one pixel-wise
+// down columns, and the band measure that runs them over shifted copies.
+#include "erase/band_measure.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+// Set bits of every byte value.
+constexpr std::array<uint8_t, 256> MakeBitCountTable() {
+    std::array<uint8_t, 256> t{};
+    for (int32_t v = 0; v < 256; ++v) {
+        int32_t n = 0;
+        for (int32_t b = v; b != 0; b >>= 1) n += b & 1;
+        t[static_cast<size_t>(v)] = static_cast<uint8_t>(n);
+    }
+    return t;
+}
+constexpr std::array<uint8_t, 256> kBitCountTable = MakeBitCountTable();
+
+// An offset is dark when its count reaches this: horizontal and vertical lines.
+constexpr int32_t kDarkRowCount = 15;
+constexpr int32_t kDarkColumnCount = 10;
+// The band is thin when up + down stays below this.
+constexpr int32_t kThinHorizontal = 20;
+constexpr int32_t kThinVertical = 15;
+// The counted stretch leaves out this many pixels at each end.
+constexpr int32_t kEndMargin = 5;
+// Longest runs of dark offsets counted toward smaller and larger coordinates.
+constexpr int32_t kMaxUp = 41;
+constexpr int32_t kMaxDown = 40;
+// A counted line may rise at most 1 in this.
+constexpr int64_t kSlopeLimit = 5;
+
+bool IsOneBit(const CRasterImage& img) { return img.HasPixels() && img.bitCount == 1; }
+
+// Black pixels of `row` in columns a .. b - 1 (a < b).
+int32_t CountBits(const uint8_t* row, int32_t a, int32_t b) {
+    const int32_t firstByte = a >> 3;
+    const int32_t lastByte = (b - 1) >> 3;
+    const uint8_t head = static_cast<uint8_t>(0xFFu >> (a & 7));
+    const uint8_t tail = static_cast<uint8_t>(0xFFu << (7 - ((b - 1) & 7)));
+    if (firstByte == lastByte) return kBitCountTable[row[firstByte] & head & tail];
+    int32_t n = kBitCountTable[row[firstByte] & head];
+    for (int32_t k = firstByte + 1; k < lastByte; ++k) n += kBitCountTable[row[k]];
+    return n + kBitCountTable[row[lastByte] & tail];
+}
+
+// a + b as an int32, or false when it does not fit.
+bool AddFits(int32_t a, int32_t b, int32_t& out) {
+    const int64_t s = static_cast<int64_t>(a) + b;
+    if (s < std::numeric_limits<int32_t>::min() || s > std::numeric_limits<int32_t>::max()) return false;
+    out = static_cast<int32_t>(s);
+    return true;
+}
+
+}  // namespace
+
+int32_t CountAlongRow(const CRasterImage& img, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    if (!IsOneBit(img)) return -1;
+    if (x1 > x2) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    const int32_t w = img.width;
+    const int32_t h = img.height;
+    const int64_t rise = std::llabs(static_cast<int64_t>(y1) - y2);
+    if (x1 < 0 || x2 >= w || x2 - x1 < kSlopeLimit * rise || x2 <= x1) return -1;
+    int32_t step = x2 - x1;
+    if (rise != 0) step = std::max<int32_t>(1, static_cast<int32_t>((x2 - x1) / rise));
+    if (y1 < 2 || y1 > h - 3) return -1;
+    const int32_t move = y2 > y1 ? 1 : -1;
+    int32_t sum = 0;
+    int32_t row = y1;
+    // x advances by whole steps from x1, so every step after the first moves the row.
+    for (int32_t x = x1; x < x2; x += step) {
+        if (x != x1) {
+            row += move;
+            if (row <= 1 || row >= h - 2) return sum;
+        }
+        const int32_t e = std::min(x2, x + step);
+        sum += CountBits(img.bits + static_cast<int64_t>(row) * img.stride, x, e);
+        if (step > x2 - x) break;  // x + step would pass x2 (and could overflow)
+    }
+    return sum;
+}
+
+int32_t CountAlongColumn(const CRasterImage& img, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    if (!IsOneBit(img)) return -1;
+    if (y1 > y2) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    const int32_t w = img.width;
+    const int32_t h = img.height;
+    const int64_t drift = std::llabs(static_cast<int64_t>(x1) - x2);
+    if (y1 < 0 || y2 >= h || y2 - y1 < kSlopeLimit * drift || y2 <= y1) return -1;
+    // The slope test makes step at least 5 whenever the column moves.
+    const int32_t step = drift == 0 ? y2 - y1 : static_cast<int32_t>((y2 - y1) / drift);
+    if (x1 < 2 || x1 >= w - 3) return -1;
+    const int32_t move = x2 > x1 ? 1 : -1;
+    int32_t count = 0;
+    int32_t col = x1;
+    const uint8_t* row = img.bits + static_cast<int64_t>(y1) * img.stride;
+    for (int32_t y = y1; y <= y2; ++y, row += img.stride) {
+        if (y != y1 && drift != 0 && (y - y1) % step == 0) col += move;
+        // The walk may drift past x2 by a few columns; beyond the page is white.
+        if (col < 0 || col >= w) continue;
+        count += (row[col >> 3] >> (7 - (col & 7))) & 1;
+    }
+    return count;
+}
+
+int32_t MeasureBand(const CRasterImage& img, LinePoint a, LinePoint b, int32_t horizontal, int32_t& up,
+                    int32_t& down) {
+    // Counts at offsets -50 .. 49; offset -50 is never computed.
+    std::array<int32_t, 2 * kBandReach + 2> counts{};
+    const auto at = [&counts](int32_t i) -> int32_t& { return counts[static_cast<size_t>(i + kBandReach + 1)]; };
+    const int64_t extent = horizontal ? img.height : img.width;
+    const int64_t lo = horizontal ? std::min(a.y, b.y) : std::min(a.x, b.x);
+    const int64_t hi = horizontal ? std::max(a.y, b.y) : std::max(a.x, b.x);
+    const int64_t first = std::max<int64_t>(-kBandReach, -lo);
+    const int64_t last = std::min<int64_t>(kBandReach, extent - 1 - hi);
+    for (int64_t k = first; k <= last; ++k) {
+        const int32_t i = static_cast<int32_t>(k);
+        int32_t p1 = 0, q1 = 0, p2 = 0, q2 = 0;
+        int32_t n = -1;
+        if (horizontal) {
+            if (AddFits(a.x, kEndMargin, p1) && AddFits(a.y, i, q1) && AddFits(b.x, -kEndMargin, p2) &&
+                AddFits(b.y, i, q2))
+                n = CountAlongRow(img, p1, q1, p2, q2);
+        } else {
+            if (AddFits(a.x, i, p1) && AddFits(a.y, kEndMargin, q1) && AddFits(b.x, i, p2) &&
+                AddFits(b.y, -kEndMargin, q2))
+                n = CountAlongColumn(img, p1, q1, p2, q2);
+        }
+        at(i) = n;
+    }
+    const int32_t dark = horizontal ? kDarkRowCount : kDarkColumnCount;
+    up = 0;
+    while (up < kMaxUp && at(-up) >= dark) ++up;
+    down = 0;
+    while (down < kMaxDown && at(down) >= dark) ++down;
+    return up + down < (horizontal ? kThinHorizontal : kThinVertical) ? 1 : 0;
+}

@@ -1,0 +1,33 @@
+// Band measurement before a line is erased: the black pixels along copies of a
+// stretch shifted across it tell how wide the dark band around the line is. A
+// thin band is a clean ruling line; a wide one is a line running through text.
+#pragma once
+
+#include <cstdint>
+
+#include "detect/line_piece.h"
+#include "image/image_data.h"
+
+// Shifted copies further than this from the line are not counted.
+constexpr int32_t kBandReach = 49;
+
+// Number of black pixels in a 1-bit image along the nearly horizontal digital
+// line from (x1, y1) to (x2, y2), column x2 left out; the walk stops when its
+// row leaves rows 2 .. height - 3. Returns -1 when the line is steeper than 1 in
+// 5, empty, leaves the columns of the image, starts outside rows 2 .. height - 3,
+// or the image is not a 1-bit image with pixels.
+int32_t CountAlongRow(const CRasterImage& img, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
+// The same for a nearly vertical line, both end rows included. Returns -1 when the
+// line is steeper than 1 in 5 off the vertical, empty, leaves the rows of the
+// image, starts outside columns 2 .. width - 4, or the image is not 1-bit. Where
+// the walk drifts out of the image's columns, pixels count as white.
+int32_t CountAlongColumn(const CRasterImage& img, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
+// Measures the band around the stretch a-b of a horizontal (horizontal != 0) or
+// vertical line: `up` counts the dark shifted copies from the line toward smaller
+// coordinates (at most 41), `down` toward larger ones (at most 40), the line
+// itself in both. Returns 1 when the band is thin (up + down below 20 for a
+// horizontal line, below 15 for a vertical one), else 0.
+int32_t MeasureBand(const CRasterImage& img, LinePoint a, LinePoint b, int32_t horizontal, int32_t& up,
+                    int32_t& down);
