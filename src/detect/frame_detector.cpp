@@ -1,0 +1,80 @@
+// The detection flow of the frame detector: parameters, both extractors, a skew
+// pass with the off-skew filter, the cross-direction cleanup, a second skew
+// pass; and the combined line list that erasure planning walks.
+#include "detect/frame_detector.h"
+
+#include <algorithm>
+
+#include "detect/detect_params.h"
+#include "platform/try_alloc.h"
+
+namespace {
+
+// Gap bridged by the cleanup when the horizontal extractor made no length estimate.
+constexpr int32_t kDefaultJoinLength = 50;
+
+}  // namespace
+
+CFrameDetector::CFrameDetector() = default;
+
+CFrameDetector::~CFrameDetector() {
+    pieceList.clear();
+    pieceCount = 0;
+    horizontal.Clear();
+    vertical.Clear();
+}
+
+void CFrameDetector::ReadParameters() { params = ReadParametersFrom(ProfilePath()); }
+
+void CFrameDetector::PrepareExtractors() {
+    ReadParameters();
+    (void)horizontal.SetParameters(1, params);
+    (void)vertical.SetParameters(0, params);
+}
+
+int32_t CFrameDetector::Detect(CRasterImage& page, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    if (!page.HasPixels()) {
+        return kDetectNoPixels;  // the detector keeps its state, `detected` included
+    }
+    detected = 0;
+    image = &page;
+    area[0] = left;
+    area[1] = top;
+    area[2] = right;
+    area[3] = bottom;
+    PrepareExtractors();
+    if (horizontal.Detect(page, left, top, right, bottom) != 0) {
+        return kDetectExtractionFailed;  // the vertical extractor is not run
+    }
+    if (vertical.Detect(page, left, top, right, bottom) != 0) {
+        return kDetectExtractionFailed;
+    }
+    auto skewPass = [this] {
+        const double s = EstimateSkew();
+        skew = s;
+        skewValid = 1;
+        if (params.hasSlantLine == 0) {
+            (void)horizontal.KeepNearSkew(s);
+            (void)vertical.KeepNearSkew(s);
+        }
+    };
+    skewPass();
+    const int32_t m = horizontal.minHorLength;
+    (void)CleanCrossLines(m == 0 ? kDefaultJoinLength : std::max(m, horizontal.minVerLength));
+    skewPass();
+    detected = 1;
+    return kDetectDone;
+}
+
+int32_t CFrameDetector::AllLines(std::vector<FrameLine>& out) const {
+    out.clear();
+    const int32_t nH = std::max(horizontal.lineCount, 0);
+    const int32_t nV = std::max(vertical.lineCount, 0);
+    const int64_t total = int64_t{nH} + nV;
+    if (total == 0 || !TryResize(out, static_cast<std::size_t>(total))) {
+        return -1;
+    }
+    std::copy_n(horizontal.lines.begin(), nH, out.begin());
+    std::copy_n(vertical.lines.begin(), nV, out.begin() + nH);
+    return static_cast<int32_t>(total);
+}
