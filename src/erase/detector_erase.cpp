@@ -1,0 +1,70 @@
+// The detector's erasure: after a detection that did not complete, the extractors
+// are run again; then the plan's qualifying stretches are handed to the extractor
+// of each line's direction, or, without a plan, every strong long line is erased
+// whole. A detector erases once.
+#include <algorithm>
+
+#include "detect/frame_detector.h"
+#include "erase/erase_geometry.h"
+
+namespace {
+
+// Planning caps every crossing and end tolerance at this many pixels.
+constexpr int32_t kToleranceCap = 30;
+// A horizontal stretch qualifies above this quality when the line reaches at
+// least kMinHorizontalReach pixels beyond the stretch's start.
+constexpr double kHorizontalQuality = 0.94;
+constexpr int32_t kMinHorizontalReach = 80;
+// A vertical line qualifies from this quality when it spans kMinVerticalSpan rows.
+constexpr double kVerticalQuality = 0.94;
+constexpr int32_t kMinVerticalSpan = 200;
+
+}  // namespace
+
+int32_t CFrameDetector::EraseLines() {
+    if (detected == 0 && image != nullptr) {
+        // Only the extractors run again: no parameters, skew or cleanup.
+        (void)horizontal.Detect(*image, area[0], area[1], area[2], area[3]);
+        (void)vertical.Detect(*image, area[0], area[1], area[2], area[3]);
+        detected = 1;
+    }
+    (void)EraseDetectedLines();
+    return 0;
+}
+
+int32_t CFrameDetector::EraseDetectedLines() {
+    if (BuildErasePieces(kToleranceCap) != 0) pieceCount = 0;
+    if (linesErased == 1) return -1;
+    // Without a page there is nothing to paint; the detector still counts as erased.
+    if (image != nullptr && image->HasPixels()) {
+        CRasterImage& page = *image;
+        if (pieceCount == 0) {
+            (void)EraseWholeLines(horizontal, page);
+            (void)EraseWholeLines(vertical, page);
+        } else {
+            const int32_t nH = std::max(horizontal.lineCount, 0);
+            const int32_t count = std::min(pieceCount, static_cast<int32_t>(pieceList.size()));
+            for (int32_t s = 0; s < count; ++s) {
+                const LinePiece& piece = pieceList[static_cast<size_t>(s)];
+                const int32_t e = piece.line;
+                const bool isHorizontal = e < nH;
+                CDirLine& ex = isHorizontal ? horizontal : vertical;
+                const int32_t index = isHorizontal ? e : e - nH;
+                if (index < 0 || index >= ex.lineCount) continue;
+                const FrameLine& l = ex.lines[static_cast<size_t>(index)];
+                const bool qualifies =
+                    isHorizontal ? (l.quality > kHorizontalQuality && int64_t{l.x2} - piece.from.x >= kMinHorizontalReach)
+                                 : (l.quality >= kVerticalQuality && int64_t{l.y2} - l.y1 >= kMinVerticalSpan);
+                if (!qualifies) continue;
+                // The stretch runs to the end of the unbroken run of this line's pieces.
+                int32_t last = s;
+                while (last + 1 < count && pieceList[static_cast<size_t>(last + 1)].line == e) ++last;
+                const LinePiece stretch{e, piece.from, pieceList[static_cast<size_t>(last)].to};
+                (void)EraseLinePiece(ex, page, stretch, index, 1);
+                s = last;
+            }
+        }
+    }
+    linesErased = 1;
+    return 0;
+}
