@@ -102,4 +102,38 @@ public:
     // ---- helpers of the scanning, tree and chain code (add below) ----
 
     // ---- helpers of the candidate, line, building and merging code (add below) ----
+    // Start, end and length tables over the current strip's items. Return 0, or -1
+    // when the memory cannot be had.
+    [[nodiscard]] int32_t BuildStartTable(ItemTable& table);
+    [[nodiscard]] int32_t BuildEndTable(ItemTable& table);
+    [[nodiscard]] int32_t BuildLengthTable(ItemTable& table);
+    // Deletes the candidates from `firstNew` on that lie wholly in the overlap with
+    // a neighbouring strip; the others keep their order.
+    void DropOverlapCandidates(int32_t firstNew);
+    // Grows the candidate array (and the shared counter when the count reached it)
+    // once the count fills it. Returns 0, or -1 when the memory cannot be had.
+    [[nodiscard]] int32_t GrowCandidatesIfFull();
+    // A fresh line array with room for the shared counter's value; count 0.
+    // Returns 0, or -1 with no array when the memory cannot be had.
+    [[nodiscard]] int32_t AllocateLines();
+    // Grows the line array like GrowCandidatesIfFull.
+    [[nodiscard]] int32_t GrowLinesIfFull();
+    // The run tree of the strip that produced `item`, or null.
+    CConnTree* TreeOfItem(int32_t item) const;
+    // The tree of the strip being processed, or null.
+    CConnTree* CurrentTree() const;
+    // Node `run` of `tree`, or null when the tree is missing or the index is not a
+    // node in use.
+    static const RunNode* NodeOf(const CConnTree* tree, int32_t run) {
+        if (tree == nullptr || run < 0 || run >= tree->nextFree || run >= static_cast<int32_t>(tree->nodes.size()))
+            return nullptr;
+        return &tree->nodes[static_cast<size_t>(run)];
+    }
+    bool IsValidItem(int32_t i) const { return i >= 0 && i < itemCount && i < static_cast<int32_t>(items.size()); }
+    bool IsValidCandidate(int32_t c) const {
+        return c >= 0 && c < candidateCount && c < static_cast<int32_t>(candidates.size());
+    }
+    // Best free item continuing the candidate after its end (forward) or before its
+    // start; the shared body of ExtendForward and ExtendBackward.
+    int32_t Extend(const ItemTable& table, int32_t candidate, bool forward);
 };

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "dirline/chain_item.h"
+
 // The values of pi used everywhere, and no more precise ones.
 constexpr double kPi = 3.1415926535;
 constexpr double kHalfPi = 1.57079632675;
@@ -47,8 +49,22 @@ struct LineCandidate {
 };
 static_assert(std::is_trivially_copyable_v<LineCandidate>);
 
+// v truncated toward zero. Values beyond the int32 range are clamped to it and
+// NaN gives 0, so that a degenerate fit can never make the conversion undefined.
+inline int32_t TruncateToInt32(double v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int32_t>(v);
+}
+
 // Direction from (x1, y1) to (x2, y2), counter-clockwise with y pointing up.
 double LineAngle(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
 // Cross-coordinate of the candidate's least-squares line at along-coordinate t.
 double FitCrossAt(const LineCandidate& cand, double t);
+// The same for a chain item's own fit (the same five sums, the same formula).
+double FitCrossAt(const ChainItem& item, double t);
+// The least-squares line through n points with the sums sT, sC, sTT, sTC, at t.
+// With all points on one t the mean c (or sC itself for no points).
+double FitCrossAt(int32_t n, double sT, double sC, double sTT, double sTC, double t);

@@ -1,0 +1,52 @@
+// Bucket tables over the chain items of one strip: items listed by the scan line
+// of their first run (start table), of their last run (end table), or by their
+// length (length table). Each bucket is a singly linked list of entries, newest
+// entry first, so a bucket lists its items from the highest index to the lowest.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/try_alloc.h"
+
+struct ItemTableEntry {
+    int32_t item;  // index into the extractor's item array
+    int32_t next;  // next entry of the same bucket, -1 after the last
+};
+
+struct ItemTable {
+    // Entry e belongs to the e-th item of the strip.
+    std::vector<ItemTableEntry> entries;
+    // First entry of each bucket, -1 for an empty bucket.
+    std::vector<int32_t> heads;
+
+    // Sizes the table for `itemCount` entries and `bucketCount` empty buckets.
+    // Returns false when the memory cannot be had.
+    [[nodiscard]] bool Init(int32_t itemCount, int32_t bucketCount) {
+        entries.clear();
+        heads.clear();
+        if (itemCount < 0 || bucketCount < 0) return false;
+        if (!TryResize(entries, static_cast<size_t>(itemCount))) return false;
+        if (!TryResize(heads, static_cast<size_t>(bucketCount))) return false;
+        for (int32_t& h : heads) h = -1;
+        for (ItemTableEntry& e : entries) e = {-1, -1};
+        return true;
+    }
+
+    // Puts entry e (holding `item`) at the head of `bucket`. A bucket outside the
+    // table leaves the entry unlisted.
+    void Insert(int32_t e, int32_t item, int32_t bucket) {
+        if (e < 0 || e >= static_cast<int32_t>(entries.size())) return;
+        if (bucket < 0 || bucket >= static_cast<int32_t>(heads.size())) return;
+        entries[static_cast<size_t>(e)] = {item, heads[static_cast<size_t>(bucket)]};
+        heads[static_cast<size_t>(bucket)] = e;
+    }
+
+    // First entry of `bucket`, -1 for an empty bucket or one outside the table.
+    int32_t Head(int32_t bucket) const {
+        if (bucket < 0 || bucket >= static_cast<int32_t>(heads.size())) return -1;
+        return heads[static_cast<size_t>(bucket)];
+    }
+    int32_t Item(int32_t e) const { return entries[static_cast<size_t>(e)].item; }
+    int32_t Next(int32_t e) const { return entries[static_cast<size_t>(e)].next; }
+};

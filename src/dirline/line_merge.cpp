@@ -1,0 +1,273 @@
+// Line merging: a candidate grows across gaps by joining the cheapest free items
+// that continue it within a search window (kept as a best-three list), and after
+// line building duplicates on the same ruling line are fused or dropped.
+#include <algorithm>
+#include <cmath>
+
+#include "dirline/dir_line.h"
+#include "dirline/item_table.h"
+
+namespace {
+
+// Extension looks this far along the line at least and at most.
+constexpr int32_t kMinWindow = 40;
+constexpr int32_t kMaxWindow = 80;
+// An item whose start lies further than this across the candidate's fit is not
+// considered.
+constexpr double kMaxCrossOffset = 15.0;
+// The empty slot of the best-three list; anything above kNoCost is no item.
+constexpr double kEmptySlot = 1e100;
+constexpr double kNoCost = 1e99;
+// A thick item is never joined to a much thinner candidate.
+constexpr double kThickItem = 8.0;
+// Items of at least this many runs are judged by their deviation relative to the
+// candidate's width.
+constexpr int32_t kLongItemRuns = 20;
+// Lines more than 1.5 degrees apart are never fused.
+constexpr double kMergeAngle = 0.02617993877916667;
+// Lines must share at least six along-positions (E - S >= 5) to be fused.
+constexpr int32_t kMinShared = 5;
+// Slack at the ends when one line covers another.
+constexpr int32_t kCoverSlack = 3;
+
+struct BestThree {
+    double cost[3] = {kEmptySlot, kEmptySlot, kEmptySlot};
+    int32_t item[3] = {-1, -1, -1};
+
+    // Keeps the three cheapest; among equal costs the earlier entry stays ahead.
+    void Insert(double c, int32_t i) {
+        if (!(c < cost[2])) return;
+        int32_t s = 0;
+        while (!(cost[s] > c)) ++s;  // stops at slot 2 at the latest, since c < cost[2]
+        for (int32_t q = 2; q > s; --q) {
+            cost[q] = cost[q - 1];
+            item[q] = item[q - 1];
+        }
+        cost[s] = c;
+        item[s] = i;
+    }
+};
+
+}  // namespace
+
+int32_t CDirLine::CandidateFromItem(LineCandidate& out, const ChainItem& item, int32_t itemIndex) {
+    out.firstItem = itemIndex;
+    out.lastItem = itemIndex;
+    out.start = item.start;
+    out.end = item.end;
+    out.crossStart = item.crossStart;
+    out.crossEnd = item.crossEnd;
+    out.pointCount = item.pointCount;
+    out.linearity = item.linearity;
+    out.width = item.width;
+    out.sumT = item.sumT;
+    out.sumC = item.sumC;
+    out.sumTT = item.sumTT;
+    out.sumTC = item.sumTC;
+    out.quality = 1.0;
+    return 0;
+}
+
+int32_t CDirLine::ExtendForward(const ItemTable& startTable, int32_t candidate) {
+    return Extend(startTable, candidate, true);
+}
+
+int32_t CDirLine::ExtendBackward(const ItemTable& endTable, int32_t candidate) {
+    return Extend(endTable, candidate, false);
+}
+
+int32_t CDirLine::Extend(const ItemTable& table, int32_t candidate, bool forward) {
+    if (!IsValidCandidate(candidate)) return -1;
+    const CConnTree* tree = CurrentTree();
+    if (tree == nullptr) return -1;
+    const LineCandidate cand = candidates[static_cast<size_t>(candidate)];
+    int32_t window = std::clamp(2 * (cand.end - cand.start) + 2, kMinWindow, kMaxWindow);
+    if (!forward && minHorLength > 0) window = minHorLength;
+    const int32_t firstRunLine = tree->FirstRunLine();
+    BestThree best;
+
+    // Collects the free items listed at position p; false once p lies further
+    // from the candidate than the third-best cost.
+    auto visit = [&](int32_t p, int32_t distance) {
+        if (distance > best.cost[2]) return false;
+        for (int32_t e = table.Head(p - firstRunLine); e >= 0; e = table.Next(e)) {
+            const int32_t i = table.Item(e);
+            if (!IsValidItem(i)) continue;
+            const ChainItem& it = items[static_cast<size_t>(i)];
+            if (it.prevItem != -1 || it.nextItem != -1) continue;
+            const double c = FitCrossAt(cand, forward ? it.start : it.end);
+            const int32_t itemCross = forward ? it.crossStart : it.crossEnd;
+            if (!(std::fabs(itemCross - c) < kMaxCrossOffset)) continue;
+            best.Insert(ItemJoinCost(candidate, i, best.cost[2]), i);
+        }
+        return true;
+    };
+    if (forward) {
+        const int32_t lastLine = tree->firstLine + tree->lineCount - 1;
+        for (int32_t p = cand.end + 1; p < cand.end + window && p <= lastLine; ++p)
+            if (p >= tree->firstLine && !visit(p, p - cand.end)) break;
+    } else {
+        const int32_t lowest = std::max(cand.start - window, firstRunLine);
+        for (int32_t p = cand.start - 1; p >= lowest; --p)
+            if (!visit(p, cand.start - p)) break;
+    }
+
+    const double w = cand.width;
+    for (int32_t s = 0; s < 3; ++s) {
+        if (best.cost[s] > kNoCost) return -1;
+        const ChainItem& it = items[static_cast<size_t>(best.item[s])];
+        if (it.width > kThickItem && it.width > 2 * w) continue;
+        const int32_t u = forward ? it.start - cand.end - 1 : cand.start - it.end - 1;
+        const double d = forward ? std::sqrt((best.cost[s] - u) * 0.5) : std::sqrt(best.cost[s] - u);
+        if (it.runCount < kLongItemRuns) {
+            if (d >= std::max(3.0, w)) continue;
+        } else if (d >= 1.5 * w) {
+            continue;
+        }
+        int32_t thick = -1;
+        const int32_t n = CountGapRuns(cand, it, thick);
+        const int32_t maxGap = params.maxGap;
+        const bool accept = u - n <= 1 || (n <= 1 && u < maxGap) || (thick >= 0 && 2 * w > thick && u - n < maxGap) ||
+                            (2 * w <= thick && u < 4);
+        if (accept) return JoinItem(candidate, best.item[s]);
+    }
+    return -1;
+}
+
+int32_t CDirLine::CountGapRuns(const LineCandidate& cand, const ChainItem& item, int32_t& maxThickness) {
+    // Set here already, so that a caller never reads an unset value.
+    maxThickness = -1;
+    int32_t first = 0;
+    int32_t last = 0;
+    if (cand.end < item.start) {
+        first = cand.end + 1;
+        last = item.start - 1;
+    } else if (cand.start > item.end) {
+        first = item.end + 1;
+        last = cand.start - 1;
+    } else {
+        return 0;
+    }
+    const CConnTree* tree = CurrentTree();
+    if (tree == nullptr) return 0;
+    const int32_t r = std::min(TruncateToInt32(cand.width), 4);
+    int32_t count = 0;
+    for (int32_t t = first; t <= last; ++t) {
+        const int32_t k = t - tree->firstLine;
+        if (k < 0 || k >= tree->lineCount || k >= static_cast<int32_t>(tree->lineHeads.size())) continue;
+        const double c = FitCrossAt(cand, t);
+        for (const RunNode* n = NodeOf(tree, tree->lineHeads[static_cast<size_t>(k)]); n != nullptr;
+             n = NodeOf(tree, n->next)) {
+            if (n->hi < c - r) continue;
+            if (n->lo > c + r) break;  // runs of a line ascend in c
+            ++count;
+            maxThickness = std::max(maxThickness, n->hi - n->lo + 1);
+        }
+    }
+    return count;
+}
+
+int32_t CDirLine::MergeLines(int32_t a, int32_t b, int32_t removeB) {
+    // Merging a line with itself would delete it; it is refused like a bad index.
+    if (a < 0 || a >= lineCount || b < 0 || b >= lineCount || a == b) return -1;
+    FrameLine& la = lines[static_cast<size_t>(a)];
+    const FrameLine lb = lines[static_cast<size_t>(b)];
+    if (la.candidate >= candidateCount || lb.candidate >= candidateCount) return -1;
+    const bool horizontal = direction == 1;
+    auto s = [horizontal](const FrameLine& l) { return horizontal ? l.x1 : l.y1; };
+    auto e = [horizontal](const FrameLine& l) { return horizontal ? l.x2 : l.y2; };
+
+    bool withCandidates = true;
+    if (la.candidate < 0 || lb.candidate < 0) {
+        if ((la.candidate < 0 && la.kind != 3) || (lb.candidate < 0 && lb.kind != 3)) return -1;
+        // The union of both extents; on a tie A keeps its own end point.
+        if (s(lb) < s(la)) {
+            la.x1 = lb.x1;
+            la.y1 = lb.y1;
+        }
+        if (e(lb) > e(la)) {
+            la.x2 = lb.x2;
+            la.y2 = lb.y2;
+        }
+        la.angle = LineAngle(la.x1, la.y1, la.x2, la.y2);
+        la.width = std::max(la.width, lb.width);
+        la.quality = std::min(la.quality, lb.quality);
+        if (la.candidate < 0) {
+            la.candidate = lb.candidate;
+            la.kind = lb.kind;
+        }
+        withCandidates = la.candidate >= 0 && lb.candidate >= 0;
+    }
+    if (withCandidates) {
+        // s = the later start and e = the earlier end; a shared value is A's own.
+        const bool startOwn = s(la) >= s(lb);
+        const bool endOwn = e(la) <= e(lb);
+        if (startOwn && endOwn) {
+            la = lb;  // A lies inside B
+            if (horizontal) FillLine(la, candidates[static_cast<size_t>(la.candidate)]);
+        } else if (!startOwn && !endOwn) {
+            if (horizontal) FillLine(la, candidates[static_cast<size_t>(la.candidate)]);  // B inside A
+        } else {
+            (void)JoinItem(la.candidate, candidates[static_cast<size_t>(lb.candidate)].firstItem);
+            FillLine(la, candidates[static_cast<size_t>(la.candidate)]);
+        }
+    }
+    if (removeB != 0) RemoveLine(b);
+    return 0;
+}
+
+void CDirLine::MergeOverlapping() {
+    const bool horizontal = direction == 1;
+    auto s = [horizontal](const FrameLine& l) { return horizontal ? l.x1 : l.y1; };
+    auto e = [horizontal](const FrameLine& l) { return horizontal ? l.x2 : l.y2; };
+    auto c1 = [horizontal](const FrameLine& l) { return horizontal ? l.y1 : l.x1; };
+    auto c2 = [horizontal](const FrameLine& l) { return horizontal ? l.y2 : l.x2; };
+
+    for (int32_t j = 0; j < lineCount - 1; ++j) {
+        int32_t g = j + 1;
+        while (g < lineCount) {
+            const FrameLine& lj = lines[static_cast<size_t>(j)];
+            const FrameLine& lg = lines[static_cast<size_t>(g)];
+            if (std::fabs(lj.angle - lg.angle) > kMergeAngle) {
+                ++g;
+                continue;
+            }
+            const int32_t S = std::max(s(lj), s(lg));
+            const int32_t E = std::min(e(lj), e(lg));
+            if (E - S < kMinShared) {
+                ++g;
+                continue;
+            }
+            const double wMax = std::max(lj.width, lg.width);
+            const double tol = horizontal ? 0.5 * wMax + 3 : wMax + 3;
+            // Covering tests: strict for horizontal lines, inclusive for vertical.
+            auto covers = [&](double d) { return horizontal ? std::fabs(d) < tol : std::fabs(d) <= tol; };
+            auto meets = [&](double d) { return std::fabs(d) < tol; };
+            if (s(lj) < s(lg) + kCoverSlack && e(lj) > e(lg) - kCoverSlack && covers(CrossAt(lj, s(lg)) - c1(lg)) &&
+                covers(CrossAt(lj, e(lg)) - c2(lg))) {
+                RemoveLine(g);
+                g = j + 1;
+                continue;
+            }
+            if (s(lg) < s(lj) + kCoverSlack && e(lg) > e(lj) - kCoverSlack && covers(CrossAt(lg, s(lj)) - c1(lj)) &&
+                covers(CrossAt(lg, e(lj)) - c2(lj))) {
+                lines[static_cast<size_t>(j)] = lines[static_cast<size_t>(g)];
+                RemoveLine(g);
+                g = j + 1;
+                continue;
+            }
+            bool joined;
+            if (s(lj) == S)
+                joined = meets(CrossAt(lg, S) - c1(lj)) && meets(CrossAt(lj, E) - c2(lg));
+            else
+                joined = meets(CrossAt(lj, S) - c1(lg)) && meets(CrossAt(lg, E) - c2(lj));
+            // A merge that is refused changes nothing; the scan then goes on instead
+            // of meeting the same pair again.
+            if (joined && MergeLines(j, g, 1) == 0) {
+                g = j + 1;
+                continue;
+            }
+            ++g;
+        }
+    }
+}
