@@ -11,3 +11,7 @@ constexpr int kExitUsage = 2;
 constexpr int kExitFile = 3;
 
 void AddConvertCommand(CLI::App& app, int& exitCode);
+void AddDetectCommand(CLI::App& app, int& exitCode);
+void AddEraseCommand(CLI::App& app, int& exitCode);
+void AddMatchCommand(CLI::App& app, int& exitCode);
+void AddTemplateCommand(CLI::App& app, int& exitCode);

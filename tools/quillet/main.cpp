@@ -10,6 +10,10 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", std::string("quillet ") + QUILLET_VERSION);
     int exitCode = kExitDone;
     AddConvertCommand(app, exitCode);
+    AddDetectCommand(app, exitCode);
+    AddEraseCommand(app, exitCode);
+    AddMatchCommand(app, exitCode);
+    AddTemplateCommand(app, exitCode);
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {

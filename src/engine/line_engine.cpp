@@ -1,0 +1,98 @@
+// The engine's state machine: Unloaded (no detector), Loaded (detector, no frame),
+// Detected (frame found). Pages are copied in, converted to black and white, and
+// handed to the detector; erasure and matching work on the stored result.
+#include "engine/line_engine.h"
+
+#include <cstring>
+#include <new>
+
+#include "match/normalise.h"
+
+namespace {
+
+// Resolution given to every page handed over by a host.
+constexpr int32_t kHostResolution = 300;
+// Gray conversion of colour pages: standard luminance.
+constexpr int32_t kGrayLuminance = 0;
+// Binarization of gray pages: the frame binarizer.
+constexpr int32_t kFrameBinarizer = 6;
+
+}  // namespace
+
+CLineEngine::CLineEngine() = default;
+
+CLineEngine::~CLineEngine() {
+    FreeLineTemplate();
+}
+
+int32_t CLineEngine::LoadLineTemplate(const char* path) {
+    if (path == nullptr) return 0;
+    frameDetected = 0;
+    skew = 0.0;
+    if (ReadTemplateFile(path, templates) == 0) return 0;
+    // Release the replaced objects before making their successors.
+    detector.reset();
+    workImage.reset();
+    detector.reset(new (std::nothrow) CFrameDetector());
+    workImage.reset(new (std::nothrow) CRasterImage());
+    if (!detector || !workImage) {
+        detector.reset();
+        workImage.reset();
+        return 0;
+    }
+    return 1;
+}
+
+int32_t CLineEngine::LoadPageRows(uint8_t* const* hostRows, int32_t width, int32_t height, int32_t bitsPerPixel,
+                                  CRasterImage& image) {
+    if (hostRows == nullptr || width <= 0 || height <= 0) return -1;
+    for (int32_t i = 0; i < height; ++i) {
+        if (hostRows[i] == nullptr) return -1;
+    }
+    if (image.Create(width, height, bitsPerPixel, kHostResolution) == 0) return -1;
+    for (int32_t i = 0; i < height; ++i) std::memcpy(image.rows[i], hostRows[i], static_cast<size_t>(image.stride));
+    if (image.bitCount == 24) image.ConvertToGray(nullptr, kGrayLuminance);
+    if (image.bitCount == 8) image.Binarize(nullptr, kFrameBinarizer);
+    return image.bitCount == 1 && image.HasPixels() ? 0 : -1;
+}
+
+int32_t CLineEngine::DetectFrame(uint8_t* const* hostRows, int32_t width, int32_t height, int32_t bitsPerPixel,
+                                 int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    if (!detector || !workImage) return 0;
+    CRasterImage page;
+    if (LoadPageRows(hostRows, width, height, bitsPerPixel, page) != 0) return 0;
+    if (workImage->CopyFrom(page) == 0) return 0;
+    if (detector->Detect(*workImage, left, top, right, bottom) != 0) return 0;
+    skew = detector->EstimatePageSkew();
+    frameDetected = 1;
+    return 1;
+}
+
+int32_t CLineEngine::EraseLine(uint8_t* const* hostRows, int32_t, int32_t rowCount, double* skewOut) {
+    if (frameDetected == 0 || !detector || !workImage || !workImage->HasPixels()) return 0;
+    if (hostRows == nullptr || skewOut == nullptr || rowCount < 0) return 0;
+    // Only the page's own rows exist to be copied.
+    const int32_t count = rowCount < workImage->height ? rowCount : workImage->height;
+    for (int32_t i = 0; i < count; ++i) {
+        if (hostRows[i] == nullptr) return 0;
+    }
+    (void)detector->EraseLines();
+    for (int32_t i = 0; i < count; ++i)
+        std::memcpy(hostRows[i], workImage->rows[i], static_cast<size_t>(workImage->stride));
+    *skewOut = skew;
+    return 1;
+}
+
+int32_t CLineEngine::LineMatch(int32_t* idOut, double* scoreOut) {
+    if (!detector || !workImage || idOut == nullptr || scoreOut == nullptr) return 0;
+    const CDirLine& h = detector->horizontal;
+    const CDirLine& v = detector->vertical;
+    return MatchTemplates(templates, frameDetected, h.lines.data(), h.lineCount, v.lines.data(), v.lineCount,
+                          workImage->width, workImage->height, skew, idOut, scoreOut);
+}
+
+void CLineEngine::FreeLineTemplate() {
+    workImage.reset();
+    detector.reset();
+    templates.Clear();
+}

@@ -1,0 +1,46 @@
+// The engine behind the five exports: the template store, the working image
+// (the last page given to DetectFrame, black and white), the detector that keeps
+// that page's line sets, and whether a frame was detected with its page skew.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "detect/frame_detector.h"
+#include "image/image_data.h"
+#include "match/line_template.h"
+
+class CLineEngine {
+public:
+    CLineEngine();
+    virtual ~CLineEngine();
+    CLineEngine(const CLineEngine&) = delete;
+    CLineEngine& operator=(const CLineEngine&) = delete;
+
+    // Reads the template file at `path` into the store and makes a new detector and
+    // an empty working image. Returns 1 when the file could be opened, else 0.
+    int32_t LoadLineTemplate(const char* path);
+    // Copies, binarizes and detects the host's page. Returns 1 when a frame was
+    // detected; 0 for bad arguments (nothing changed), no detector, or a failed detection.
+    int32_t DetectFrame(uint8_t* const* hostRows, int32_t width, int32_t height, int32_t bitsPerPixel,
+                        int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // Erases the detected lines (once per detector) and hands back the 1-bit page
+    // and the skew. Returns 0, writing nothing, when no frame has been detected.
+    int32_t EraseLine(uint8_t* const* hostRows, int32_t ignored, int32_t rowCount, double* skewOut);
+    // Best template identifier and score. Returns 1; 0 without a detector or outputs.
+    int32_t LineMatch(int32_t* idOut, double* scoreOut);
+    // Releases the detector and the working image and empties the store.
+    void FreeLineTemplate();
+
+    // Copies the host's rows into `image` and converts it to 1 bit per pixel.
+    // Returns 0 on success, -1 for rows, sizes or depths that cannot be taken.
+    static int32_t LoadPageRows(uint8_t* const* hostRows, int32_t width, int32_t height, int32_t bitsPerPixel,
+                                CRasterImage& image);
+
+    int32_t frameDetected = 0;
+    double skew = 0.0;
+    CTemplateStore templates;
+    std::unique_ptr<CFrameDetector> detector;
+    std::unique_ptr<CRasterImage> workImage;
+};
