@@ -1,5 +1,6 @@
 // Image file reading and writing for a raster image (BMP, TIFF, PNG, JPEG, PNM),
-// with the image's pixel conventions on the memory side.
+// with the image's pixel conventions on the memory side: 1 bit set = black, 8-bit
+// gray 0 = black, 24-bit bytes blue, green, red.
 #pragma once
 
 #include <cstdint>
@@ -24,11 +25,38 @@ public:
 class CImageCodec : public CImageCodecBase {
 public:
     ~CImageCodec() override = default;
+    // Palette images load through their palette: a black-and-white 1-bit palette as
+    // 1 bit, other gray palettes as 8-bit gray, colour palettes as 24 bits. Other
+    // gray files load as 8 bits, colour files as 24 bits (transparency over white).
+    // The resolution comes from the file; resolutionKnown is 1 when it is non-zero.
     [[nodiscard]] int32_t Load(CImageData& image, const std::string& path) override;
+    // Extensions, in any case: bmp, tif, tiff, jpg, jpeg, png, pbm, pgm, ppm, pnm.
+    // TIFF is LZW-compressed, or CCITT group 4 for a 1-bit image with option 3.
+    // JPEG stores 1-bit images as gray. pnm takes the image's own kind (P4, P5, P6);
+    // pbm, pgm and ppm accept the kinds they can hold without loss (pgm 1 and 8
+    // bits, ppm any) and refuse the others. Nothing is left on disk after a failure.
     [[nodiscard]] int32_t Save(const CImageData& image, const std::string& path, int32_t option) override;
+    // Loads the file as Load does and scales it to fit maxWidth x maxHeight keeping
+    // its aspect (at least 1 x 1), keeping its depth. The resolution fields are left
+    // as they were. Returns 1, or 0 with the image unchanged.
     [[nodiscard]] int32_t LoadThumbnail(CImageData& image, const std::string& path, int32_t maxWidth,
                                         int32_t maxHeight) override;
 
+    // Load and Save that also tell why they failed, in a few words for a message
+    // ("no such file", "not an image file", ...).
+    [[nodiscard]] int32_t LoadFile(CImageData& image, const std::string& path, std::string& reason);
+    [[nodiscard]] int32_t SaveFile(const CImageData& image, const std::string& path, int32_t option,
+                                   std::string& reason);
+
+    // True when Save knows the path's extension.
+    static bool IsKnownExtension(const std::string& path);
+    // True when the extension is tif or tiff, in any case.
+    static bool IsTiffPath(const std::string& path);
+
     // A new codec, or null when it cannot be allocated.
     static std::unique_ptr<CImageCodec> CreateNothrow();
+
+private:
+    // Moves the pixels and geometry of `loaded` into `image`, whose codec stays.
+    static void Adopt(CImageData& image, CImageData& loaded);
 };

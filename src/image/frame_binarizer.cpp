@@ -1,0 +1,204 @@
+// The frame binarizer. The smoothing runs once per 7-row window: the checkerboard
+// kernel is symmetric, so the rows are summed in pairs (0 + 6, 1 + 5, 2 + 4, 3) and
+// the columns in pairs around the centre, leaving eight multiplications per pixel
+// in integer arithmetic with the same sums as the full kernel. The 3 x 3 pixel
+// weighting is the separable [1 2 1] x [1 2 1]. Blocks are 8 pixels wide, so each
+// output byte is decided against one threshold.
+#include "image/frame_binarizer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "image/threshold_tools.h"
+#include "platform/try_alloc.h"
+
+const int32_t CFrameBinarizer::kKernel[7][7] = {
+    {23, 117, 211, 234, 211, 117, 23},         {117, 540, 915, 1056, 915, 540, 117},
+    {211, 915, 1549, 1807, 1549, 915, 211},    {234, 1056, 1807, 2113, 1807, 1056, 234},
+    {211, 915, 1549, 1807, 1549, 915, 211},    {117, 540, 915, 1056, 915, 540, 117},
+    {23, 117, 211, 234, 211, 117, 23},
+};
+
+namespace {
+
+// Gray threshold of pages too small for blocks, and of blocks that never got one.
+constexpr int32_t kPlainThreshold = 128;
+
+// Full 49-cell smoothing of the column x, with columns outside the page taking the
+// nearest edge column. Used for the three columns at each side.
+inline int32_t EdgeSmoothed(const uint8_t* const* win, int32_t x, int32_t width) {
+    int32_t sum = 0;
+    for (int32_t r = 0; r < 7; ++r) {
+        for (int32_t c = 0; c < 7; ++c) {
+            const int32_t cx = std::clamp(x - 3 + c, 0, width - 1);
+            sum += CFrameBinarizer::kKernel[r][c] * win[r][cx];
+        }
+    }
+    return sum >> 15;  // the 49 weights sum to 32893, so this stays at most 255
+}
+
+}  // namespace
+
+int32_t CFrameBinarizer::Run(const uint8_t* const* gray, uint8_t* const* out, int32_t width, int32_t height) {
+    if (width < 8 || height < 8) {
+        ThresholdRows(gray, out, width, height, kPlainThreshold);
+        return 1;
+    }
+    // The source rows are read directly: nothing here changes them, so they serve
+    // as the gray copy. The output rows are the destination's own white rows.
+    blockCols = (width + 7) / 8;
+    blockRows = (height + 7) / 8;
+    const size_t blocks = static_cast<size_t>(blockCols) * static_cast<size_t>(blockRows);
+    if (!TryResize(blockMin, blocks) || !TryResize(blockMax, blocks) || !TryResize(threshold, blocks)) return 0;
+    BlockStatistics(gray, width, height);
+    BlockThresholds();
+    PixelDecisions(gray, out, width, height);
+    return 1;
+}
+
+void CFrameBinarizer::BlockStatistics(const uint8_t* const* gray, int32_t width, int32_t height) {
+    std::vector<int32_t> s06(static_cast<size_t>(width)), s15(static_cast<size_t>(width));
+    std::vector<int32_t> s24(static_cast<size_t>(width)), s33(static_cast<size_t>(width));
+    std::vector<uint8_t> smoothed(static_cast<size_t>(width));
+    // Blocks of rows no window reaches keep minimum 0 and maximum 0.
+    std::fill(blockMin.begin(), blockMin.end(), uint8_t{0});
+    std::fill(blockMax.begin(), blockMax.end(), uint8_t{0});
+    int32_t* p06 = s06.data();
+    int32_t* p15 = s15.data();
+    int32_t* p24 = s24.data();
+    int32_t* p33 = s33.data();
+    uint8_t* v = smoothed.data();
+    for (int32_t j = 0; j + 6 < height; ++j) {
+        const uint8_t* const* win = gray + j;
+        for (int32_t x = 0; x < width; ++x) {
+            p06[x] = win[0][x] + win[6][x];
+            p15[x] = win[1][x] + win[5][x];
+            p24[x] = win[2][x] + win[4][x];
+            p33[x] = win[3][x];
+        }
+        // Interior: only cells with an even row + column, weights summing to 16473.
+        for (int32_t x = 3; x < width - 3; ++x) {
+            const int32_t sum = 23 * (p06[x - 3] + p06[x + 3]) + 211 * (p06[x - 1] + p06[x + 1]) +
+                                540 * (p15[x - 2] + p15[x + 2]) + 1056 * p15[x] +
+                                211 * (p24[x - 3] + p24[x + 3]) + 1549 * (p24[x - 1] + p24[x + 1]) +
+                                1056 * (p33[x - 2] + p33[x + 2]) + 2113 * p33[x];
+            v[x] = static_cast<uint8_t>(std::min(sum >> 14, 255));
+        }
+        for (int32_t x = 0; x < 3; ++x) v[x] = static_cast<uint8_t>(EdgeSmoothed(win, x, width));
+        for (int32_t x = width - 3; x < width; ++x) v[x] = static_cast<uint8_t>(EdgeSmoothed(win, x, width));
+
+        const size_t rowBase = static_cast<size_t>(j / 8) * static_cast<size_t>(blockCols);
+        uint8_t* mn = blockMin.data() + rowBase;
+        uint8_t* mx = blockMax.data() + rowBase;
+        if (j % 8 == 0) {
+            std::memset(mn, 255, static_cast<size_t>(blockCols));
+            std::memset(mx, 0, static_cast<size_t>(blockCols));
+        }
+        for (int32_t c = 0; c < blockCols; ++c) {
+            const int32_t x0 = 8 * c;
+            const int32_t x1 = std::min(x0 + 8, width);
+            uint8_t lo = mn[c], hi = mx[c];
+            for (int32_t x = x0; x < x1; ++x) {
+                lo = std::min(lo, v[x]);
+                hi = std::max(hi, v[x]);
+            }
+            mn[c] = lo;
+            mx[c] = hi;
+        }
+    }
+}
+
+void CFrameBinarizer::BlockThresholds() {
+    const size_t blocks = threshold.size();
+    std::vector<uint8_t> other(blocks);
+    for (size_t i = 0; i < blocks; ++i) {
+        threshold[i] = blockMax[i] - blockMin[i] > kMinContrast
+                           ? static_cast<uint8_t>((blockMin[i] + blockMax[i]) / 2)
+                           : uint8_t{0};
+    }
+    // The mean of the non-zero values in the clipped 3 x 3 neighbourhood of block
+    // (r, c) of plane `in`, or the block's own value when fewer than two are non-zero.
+    auto average = [this](const uint8_t* in, int32_t r, int32_t c, bool& averaged) -> uint8_t {
+        int32_t n = 0, s = 0;
+        for (int32_t rr = std::max(r - 1, 0); rr <= std::min(r + 1, blockRows - 1); ++rr) {
+            const uint8_t* row = in + static_cast<size_t>(rr) * blockCols;
+            for (int32_t cc = std::max(c - 1, 0); cc <= std::min(c + 1, blockCols - 1); ++cc) {
+                if (row[cc] != 0) {
+                    ++n;
+                    s += row[cc];
+                }
+            }
+        }
+        if (n < 2) return in[static_cast<size_t>(r) * blockCols + c];
+        averaged = true;
+        return static_cast<uint8_t>((s + n / 2) / n);
+    };
+    uint8_t* read = threshold.data();
+    uint8_t* write = other.data();
+    // Blocks still 0 after pass 2; from pass 3 on only they can change.
+    std::vector<int32_t> empty;
+    for (int32_t pass = 1; pass <= kMaxPasses; ++pass) {
+        bool averaged = false;
+        if (pass <= 2) {
+            for (int32_t r = 0; r < blockRows; ++r)
+                for (int32_t c = 0; c < blockCols; ++c)
+                    write[static_cast<size_t>(r) * blockCols + c] = average(read, r, c, averaged);
+        } else {
+            // Every non-zero block copies itself, so the plane is copied whole and
+            // only the blocks without a value are worked out.
+            std::memcpy(write, read, blocks);
+            size_t kept = 0;
+            for (const int32_t i : empty) {
+                const uint8_t value = average(read, i / blockCols, i % blockCols, averaged);
+                write[i] = value;
+                if (value == 0) empty[kept++] = i;
+            }
+            empty.resize(kept);
+        }
+        std::swap(read, write);
+        if (!averaged) break;
+        if (pass == 2) {
+            for (size_t i = 0; i < blocks; ++i)
+                if (read[i] == 0) empty.push_back(static_cast<int32_t>(i));
+        }
+    }
+    if (read != threshold.data()) std::memcpy(threshold.data(), read, blocks);
+    for (uint8_t& t : threshold)
+        if (t == 0) t = static_cast<uint8_t>(kPlainThreshold);
+}
+
+void CFrameBinarizer::PixelDecisions(const uint8_t* const* gray, uint8_t* const* out, int32_t width,
+                                     int32_t height) const {
+    std::vector<int32_t> column(static_cast<size_t>(width));
+    std::vector<int32_t> weighted(static_cast<size_t>(width) + 8);
+    int32_t* v = column.data();
+    int32_t* s = weighted.data();
+    const int32_t fullBytes = width / 8;
+    // Rows 0 and H - 1 stay white.
+    for (int32_t y = 1; y < height - 1; ++y) {
+        const uint8_t* up = gray[y - 1];
+        const uint8_t* cur = gray[y];
+        const uint8_t* dn = gray[y + 1];
+        for (int32_t x = 0; x < width; ++x) v[x] = up[x] + 2 * cur[x] + dn[x];
+        s[0] = 2 * (v[0] + v[1]);
+        for (int32_t x = 1; x < width - 1; ++x) s[x] = v[x - 1] + 2 * v[x] + v[x + 1];
+        s[width - 1] = 2 * (v[width - 2] + v[width - 1]);
+        const uint8_t* t = threshold.data() + static_cast<size_t>(y / 8) * blockCols;
+        uint8_t* o = out[y];
+        for (int32_t k = 0; k < fullBytes; ++k) {
+            const int32_t limit = 16 * t[k];
+            const int32_t* p = s + 8 * k;
+            o[k] = static_cast<uint8_t>((p[0] < limit) << 7 | (p[1] < limit) << 6 | (p[2] < limit) << 5 |
+                                        (p[3] < limit) << 4 | (p[4] < limit) << 3 | (p[5] < limit) << 2 |
+                                        (p[6] < limit) << 1 | (p[7] < limit));
+        }
+        if (fullBytes * 8 < width) {
+            // The last, partial byte: bits after the last pixel stay 0.
+            const int32_t limit = 16 * t[fullBytes];
+            uint8_t byte = 0;
+            for (int32_t x = fullBytes * 8; x < width; ++x)
+                if (s[x] < limit) byte |= static_cast<uint8_t>(0x80u >> (x & 7));
+            o[fullBytes] = byte;
+        }
+    }
+}

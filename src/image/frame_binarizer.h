@@ -1,0 +1,36 @@
+// Method 6, the frame binarizer: an adaptive threshold over 8 x 8 pixel blocks.
+// Each block's threshold is the mid-range of a 7 x 7 smoothed copy of the page
+// when its contrast exceeds 40 levels; blocks without contrast borrow from their
+// neighbours. Each pixel's 3 x 3 weighted sum is compared with 16 times its
+// block's threshold.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class CFrameBinarizer {
+public:
+    // Binarizes W x H gray rows into 1-bit rows that start all white. Pages
+    // narrower or lower than 8 pixels are thresholded at 128. Returns 1, or 0 with
+    // the output left white when the working memory cannot be had.
+    int32_t Run(const uint8_t* const* gray, uint8_t* const* out, int32_t width, int32_t height);
+
+    // Smoothing weights, 15 fraction bits over all 49 cells, 14 over the 25 cells
+    // with an even row + column.
+    static const int32_t kKernel[7][7];
+    // The limit on threshold passes.
+    static constexpr int32_t kMaxPasses = 100;
+    // A block needs more than this spread between its smoothed minimum and maximum.
+    static constexpr int32_t kMinContrast = 40;
+
+private:
+    void BlockStatistics(const uint8_t* const* gray, int32_t width, int32_t height);
+    void BlockThresholds();
+    void PixelDecisions(const uint8_t* const* gray, uint8_t* const* out, int32_t width, int32_t height) const;
+
+    int32_t blockCols = 0;
+    int32_t blockRows = 0;
+    std::vector<uint8_t> blockMin;
+    std::vector<uint8_t> blockMax;
+    std::vector<uint8_t> threshold;  // the map: one plane of blockCols x blockRows
+};

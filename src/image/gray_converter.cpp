@@ -1,0 +1,146 @@
+// Colour to gray conversion. Every type is one pass over the pixels, rows top to
+// bottom and pixels left to right; the type is chosen once per image so the inner
+// loops carry no dispatch. Type 0 evaluates (0.587 G + 0.299 R) + 0.114 B in double
+// precision exactly as written, from tables of the three products.
+#include "image/gray_converter.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// The three products of the luminance, one table per channel. Each entry is the
+// same double the expression computes, so the sums round identically.
+struct LumaTables {
+    std::array<double, 256> g{}, r{}, b{};
+    LumaTables() {
+        for (int32_t v = 0; v < 256; ++v) {
+            g[v] = 0.587 * v;
+            r[v] = 0.299 * v;
+            b[v] = 0.114 * v;
+        }
+    }
+};
+
+const LumaTables& Luma() {
+    static const LumaTables tables;
+    return tables;
+}
+
+inline uint8_t LumaY(const LumaTables& t, int32_t b, int32_t g, int32_t r) {
+    return static_cast<uint8_t>(static_cast<int32_t>((t.g[g] + t.r[r]) + t.b[b]));
+}
+
+// Integer luminance: each quotient truncates on its own; white gives 254.
+inline int32_t LumaL(int32_t b, int32_t g, int32_t r) { return 11 * b / 100 + 59 * g / 100 + 30 * r / 100; }
+
+// Gray value of one pixel for the integer types 1..12 except 4, which carries state.
+template <int32_t kType>
+inline uint8_t Pixel(int32_t b, int32_t g, int32_t r, const LumaTables& t) {
+    if constexpr (kType == 1) {
+        return static_cast<uint8_t>(r);
+    } else if constexpr (kType == 2) {
+        return static_cast<uint8_t>(g);
+    } else if constexpr (kType == 3) {
+        return static_cast<uint8_t>(b);
+    } else if constexpr (kType == 5) {
+        const int32_t k = 3 * r - b - g;
+        if (k > 240) return 255;
+        if (b - g > 70 && b - r > 70 && b > 100) return 255;  // strongly blue ink drops out too
+        if (k <= 0) return 0;
+        return static_cast<uint8_t>(LumaL(b, g, r));
+    } else if constexpr (kType == 6) {
+        const int32_t k = 3 * g - b - r;
+        if (k > 160) return 255;
+        if (k <= 0) return 0;
+        return static_cast<uint8_t>(LumaL(b, g, r));
+    } else if constexpr (kType == 7) {
+        const int32_t k = 3 * b - g - r;
+        if (k > 160) return 255;
+        if (k <= 0) return 0;
+        return static_cast<uint8_t>(LumaL(b, g, r));
+    } else if constexpr (kType == 8) {
+        const int32_t k = 3 * b - g - r;
+        if (k > 160) return 255;
+        if (k <= 0) return 0;
+        if (2 * g - 5 > b + r) return 245;
+        return static_cast<uint8_t>(LumaL(b, g, r));
+    } else if constexpr (kType == 9) {
+        const int32_t k = b >= r ? 3 * b - g - r : 3 * r - b - g;
+        if (k > 160) return 255;
+        if (k <= 0) return 0;
+        return static_cast<uint8_t>(LumaL(b, g, r));
+    } else if constexpr (kType == 10) {
+        if (b == 255 && g == 255 && r == 255) return 245;
+        return LumaY(t, b, g, r);
+    } else if constexpr (kType == 11) {
+        return static_cast<uint8_t>(std::min({b, g, r}));
+    } else if constexpr (kType == 12) {
+        int32_t v = (r - b) / 4 + g - b;
+        if (v < 0) v = v / 4;
+        return static_cast<uint8_t>(std::clamp(std::max(g, r) + v, 0, 255));
+    } else {
+        return LumaY(t, b, g, r);
+    }
+}
+
+template <int32_t kType>
+void ConvertRows(const CImageData& src, CImageData& dst) {
+    const LumaTables& t = Luma();
+    for (int32_t y = 0; y < src.height; ++y) {
+        const uint8_t* in = src.rows[y];
+        uint8_t* out = dst.rows[y];
+        for (int32_t x = 0; x < src.width; ++x, in += 3) out[x] = Pixel<kType>(in[0], in[1], in[2], t);
+    }
+}
+
+// Type 4: the running value is the largest max(B, G) seen so far in walking order;
+// a pixel whose red reaches max(B, G) takes min(B, G), any other the running value.
+void ConvertRowsType4(const CImageData& src, CImageData& dst) {
+    uint8_t v = 0;
+    for (int32_t y = 0; y < src.height; ++y) {
+        const uint8_t* in = src.rows[y];
+        uint8_t* out = dst.rows[y];
+        for (int32_t x = 0; x < src.width; ++x, in += 3) {
+            const uint8_t b = in[0], g = in[1], r = in[2];
+            const uint8_t mx = std::max(b, g), mn = std::min(b, g);
+            if (mx > v) v = mx;
+            out[x] = r >= mx ? mn : v;
+        }
+    }
+}
+
+}  // namespace
+
+int32_t CGrayConverter::Apply(CRasterImage& destination) {
+    if (source == nullptr || !source->HasPixels() || source->bitCount != 24) return 0;
+    // Writing into the source would read pixels already overwritten.
+    if (&destination == source) return 0;
+    if (destination.Create(source->width, source->height, 8, 300) == 0) return 0;
+    switch (type) {
+        case 1: ConvertRows<1>(*source, destination); break;
+        case 2: ConvertRows<2>(*source, destination); break;
+        case 3: ConvertRows<3>(*source, destination); break;
+        case 4: ConvertRowsType4(*source, destination); break;
+        case 5: ConvertRows<5>(*source, destination); break;
+        case 6: ConvertRows<6>(*source, destination); break;
+        case 7: ConvertRows<7>(*source, destination); break;
+        case 8: ConvertRows<8>(*source, destination); break;
+        case 9: ConvertRows<9>(*source, destination); break;
+        case 10: ConvertRows<10>(*source, destination); break;
+        case 11: ConvertRows<11>(*source, destination); break;
+        case 12: ConvertRows<12>(*source, destination); break;
+        default: ConvertRows<0>(*source, destination); break;
+    }
+    return 1;
+}
+
+int32_t CGrayConverter::ApplyInPlace() {
+    // Refused sources are left alone before any copy is made.
+    if (source == nullptr || !source->HasPixels() || source->bitCount != 24) return 1;
+    CRasterImage copy(*source);
+    CGrayConverter converter(&copy);
+    converter.type = type;
+    (void)converter.Apply(*source);  // a copy without pixels is refused: source unchanged
+    return 1;
+}

@@ -1,0 +1,24 @@
+// Colour to gray: turns a 24-bit image (bytes blue, green, red) into an 8-bit gray
+// image by one of thirteen conversion types (standard luminance, single channels,
+// colour-dropping variants that whiten ink of a dominant colour).
+#pragma once
+
+#include <cstdint>
+
+#include "image/image_filter.h"
+
+class CGrayConverter : public CImageFilter {
+public:
+    explicit CGrayConverter(CRasterImage* sourceImage) : CImageFilter(sourceImage) {}
+
+    // Recreates destination as the 8-bit gray image (resolution 300). Returns 0,
+    // with the destination untouched, when the source has no pixels, is not
+    // 24-bit or is the destination itself; 0 with the destination empty when it
+    // cannot be created.
+    [[nodiscard]] int32_t Apply(CRasterImage& destination) override;
+    // Replaces a 24-bit source by its gray image through a private copy. Always
+    // returns 1; the source keeps its pixels when it is not 24-bit or memory runs out.
+    int32_t ApplyInPlace() override;
+
+    int32_t type = 0;  // conversion type; numbers outside 1..12 mean 0
+};
