@@ -83,6 +83,9 @@ public:
     double skew = 0.0;
 
     // ---- helpers of the erasure code (add below) ----
+    // Number of lines the erasure cleared (stretches handed to EraseLinePiece, or
+    // lines erased whole); written by EraseDetectedLines, read by reports.
+    int32_t erasedLines = 0;
 
 private:
     // Shared body of the two estimators; `strict` selects the long-line vote.

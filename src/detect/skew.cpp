@@ -5,6 +5,7 @@
 #include "detect/frame_detector.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -34,10 +35,14 @@ double CFrameDetector::EstimateSkewWith(bool strict) {
     int64_t minHorVote = 0;
     int64_t minVerVote = 0;
     if (strict) {
-        const int64_t w = image != nullptr ? image->width : 0;
-        const int64_t h = image != nullptr ? image->height : 0;
-        minHorVote = (3 * w) / 4;
-        minVerVote = h / 2;
+        if (image != nullptr) {
+            minHorVote = (3 * int64_t{image->width}) / 4;
+            minVerVote = int64_t{image->height} / 2;
+        } else {
+            // No page to measure against: no line is long enough to vote.
+            minHorVote = INT64_MAX;
+            minVerVote = INT64_MAX;
+        }
     }
     auto votes = [&](const FrameLine& l, int32_t weight, int64_t minWeight) {
         return !strict || (weight > minWeight && l.quality > kVoterQuality);

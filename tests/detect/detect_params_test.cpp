@@ -34,6 +34,7 @@ TEST(DetectParams, MissingFileGivesEveryDefault) {
     fixtures::TempDir dir;
     ExpectDefaults(ReadParametersFrom(dir.Path("form.ini")));
     ExpectDefaults(FromText("[Other]\nRLS=0\nMaxGap=3\n"));  // no "Parameters" section
+    ExpectDefaults(ReadParametersFrom(dir.Path("")));          // a directory cannot be read
 }
 
 struct KeyCase {

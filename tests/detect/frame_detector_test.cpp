@@ -157,6 +157,37 @@ TEST_F(DetectorWithProfile, StraightPageHasNoLineOffSkew) {
     }
 }
 
+TEST_F(DetectorWithProfile, SlantedLineIsKeptOnlyWhenTheFormHasSlantedLines) {
+    // Five ruled rows, two columns, and a long stroke 0.149 rad (8.5 degrees) off
+    // the horizontal: more than 7 degrees from the skew.
+    fixtures::Page p(1200, 1600);
+    for (int32_t i = 0; i < 5; ++i) {
+        fixtures::HLine(p, 100, 1100, 200 + 200 * i, 3);
+    }
+    fixtures::VLine(p, 100, 200, 1000, 3);
+    fixtures::VLine(p, 1100, 200, 1000, 3);
+    fixtures::Segment(p, 100, 1500, 1100, 1350, 3, fixtures::kLineInk);
+    CRasterImage page = fixtures::ToRaster(p, 1);
+    auto slantedLines = [](const CFrameDetector& det) {
+        int32_t n = 0;
+        for (int32_t i = 0; i < det.horizontal.lineCount; ++i) {
+            n += std::fabs(det.horizontal.lines[i].angle) > 0.1 ? 1 : 0;
+        }
+        return n;
+    };
+    CFrameDetector det;
+    WriteProfile("[Parameters]\nHasSlantLine=0\n");
+    ASSERT_EQ(det.Detect(page, 0, 0, page.width - 1, page.height - 1), kDetectDone);
+    EXPECT_EQ(slantedLines(det), 0);
+    EXPECT_EQ(det.horizontal.lineCount, 5);
+    WriteProfile("[Parameters]\nHasSlantLine=1\n");
+    det.skewValid = 0;
+    ASSERT_EQ(det.Detect(page, 0, 0, page.width - 1, page.height - 1), kDetectDone);
+    EXPECT_EQ(slantedLines(det), 1);
+    EXPECT_EQ(det.skewValid, 1);  // estimated all the same
+    EXPECT_NEAR(det.skew, 0.0, 0.002);
+}
+
 TEST_F(DetectorWithProfile, EditedProfileChangesTheNextDetection) {
     CRasterImage page = RotatedForm(0.0);
     CFrameDetector det;

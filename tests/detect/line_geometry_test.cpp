@@ -105,4 +105,12 @@ TEST(CrossPoint, MeetingPointBeyondTheToleranceIsOutside) {
     EXPECT_EQ(q.y, 80);
 }
 
+TEST(CrossPoint, MeetingPointBeyondTheCoordinateRangeSaturates) {
+    // B meets the row y = 0 about 72 columns beyond the largest int32 column.
+    LinePoint q{0, 0};
+    EXPECT_EQ(CrossPoint(Line(0, 0, 100, 0), Line(2147483000, -1000, 2147483647, -100), q, 10), kCrossOutside);
+    EXPECT_EQ(q.x, 2147483647);
+    EXPECT_EQ(q.y, 0);
+}
+
 }  // namespace

@@ -145,6 +145,17 @@ TEST(PageSkew, OnlyLongCleanLinesVote) {
     EXPECT_EQ(det.EstimatePageSkew(), 0.0);
 }
 
+TEST(PageSkew, WithoutAPageNoLineVotes) {
+    std::vector<FrameLine> h;
+    for (int32_t i = 0; i < 20; ++i) {
+        h.push_back(WithAngle(Line(0, 10 * i, 3000, 10 * i), 0.01));
+    }
+    CFrameDetector det;  // `image` is still unset
+    SetLines(det.horizontal, 1, h);
+    EXPECT_EQ(det.EstimatePageSkew(), 0.0);
+    EXPECT_NEAR(det.EstimateSkew(), 0.01, 1e-12);
+}
+
 TEST(PageSkew, VerticalVotersLongerThanHalfThePageHeight) {
     CRasterImage page;
     page.width = 2000;
