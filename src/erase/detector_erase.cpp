@@ -35,12 +35,16 @@ int32_t CFrameDetector::EraseLines() {
 int32_t CFrameDetector::EraseDetectedLines() {
     if (BuildErasePieces(kToleranceCap) != 0) pieceCount = 0;
     if (linesErased == 1) return -1;
+    erasedLines = 0;
     // Without a page there is nothing to paint; the detector still counts as erased.
     if (image != nullptr && image->HasPixels()) {
         CRasterImage& page = *image;
         if (pieceCount == 0) {
-            (void)EraseWholeLines(horizontal, page);
-            (void)EraseWholeLines(vertical, page);
+            int32_t h = 0;
+            int32_t v = 0;
+            (void)EraseWholeLines(horizontal, page, &h);
+            (void)EraseWholeLines(vertical, page, &v);
+            erasedLines = h + v;
         } else {
             const int32_t nH = std::max(horizontal.lineCount, 0);
             const int32_t count = std::min(pieceCount, static_cast<int32_t>(pieceList.size()));
@@ -61,6 +65,7 @@ int32_t CFrameDetector::EraseDetectedLines() {
                 while (last + 1 < count && pieceList[static_cast<size_t>(last + 1)].line == e) ++last;
                 const LinePiece stretch{e, piece.from, pieceList[static_cast<size_t>(last)].to};
                 (void)EraseLinePiece(ex, page, stretch, index, 1);
+                ++erasedLines;
                 s = last;
             }
         }

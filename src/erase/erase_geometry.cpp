@@ -149,8 +149,9 @@ int32_t EraseLinePiece(const CDirLine& ex, CRasterImage& img, const LinePiece& p
     return 0;
 }
 
-int32_t EraseWholeLines(const CDirLine& ex, CRasterImage& img) {
+int32_t EraseWholeLines(const CDirLine& ex, CRasterImage& img, int32_t* erased) {
     const int32_t count = HeldCount(ex.lineCount, ex.lines.size());
+    int32_t done = 0;
     for (int32_t i = 0; i < count; ++i) {
         const FrameLine& line = ex.lines[static_cast<size_t>(i)];
         const int64_t extent = std::max(int64_t{line.x2} - line.x1, int64_t{line.y2} - line.y1);
@@ -161,6 +162,8 @@ int32_t EraseWholeLines(const CDirLine& ex, CRasterImage& img) {
             item = ex.items[static_cast<size_t>(item)].nextItem;
         }
         (void)PaintEndCaps(ex, img, {line.x1, line.y1}, {line.x2, line.y2}, TruncateToInt32(line.width));
+        ++done;
     }
+    if (erased != nullptr) *erased = done;
     return 0;
 }

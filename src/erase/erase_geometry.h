@@ -37,5 +37,6 @@ int32_t EraseItemRuns(const CDirLine& ex, CRasterImage& img, int32_t item, int32
 int32_t PaintEndCaps(const CDirLine& ex, CRasterImage& img, LinePoint a, LinePoint b, int32_t w);
 
 // Erases every line of quality 0.92 or more that extends 200 pixels or more
-// along x or y, whole, in strict mode, with its end caps. Returns 0.
-int32_t EraseWholeLines(const CDirLine& ex, CRasterImage& img);
+// along x or y, whole, in strict mode, with its end caps. Returns 0; the number
+// of lines erased goes to *erased when given.
+int32_t EraseWholeLines(const CDirLine& ex, CRasterImage& img, int32_t* erased = nullptr);
