@@ -188,6 +188,34 @@ TEST_F(DetectorWithProfile, SlantedLineIsKeptOnlyWhenTheFormHasSlantedLines) {
     EXPECT_NEAR(det.skew, 0.0, 0.002);
 }
 
+TEST_F(DetectorWithProfile, CleanupBridgesGapsShorterThanTheMinimumLength) {
+    // A ruled row split by a 100-pixel gap, inside a frame of two columns and a
+    // second row. The cleanup bridges gaps shorter than the larger minimum length.
+    fixtures::Page p(1200, 1000);
+    fixtures::HLine(p, 100, 500, 300, 3);
+    fixtures::HLine(p, 600, 1100, 300, 3);
+    fixtures::HLine(p, 100, 1100, 700, 3);
+    fixtures::VLine(p, 100, 100, 900, 3);
+    fixtures::VLine(p, 1100, 100, 900, 3);
+    CRasterImage page = fixtures::ToRaster(p, 1);
+    struct Case {
+        const char* profile;
+        int32_t horizontalLines;
+    } cases[] = {
+        {"", 3},                            // estimated lengths, far below 100
+        {"MinHorLineLength=90\n", 3},       // 100 >= 90: the gap stays
+        {"MinHorLineLength=120\n", 2},      // 100 < 120: joined
+        {"MinHorLineLength=60\nMinVerLineLength=150\n", 2},  // the larger of the two
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        WriteProfile(std::string("[Parameters]\n") + c.profile);
+        CFrameDetector det;
+        ASSERT_EQ(det.Detect(page, 0, 0, page.width - 1, page.height - 1), kDetectDone);
+        EXPECT_EQ(det.horizontal.lineCount, c.horizontalLines);
+    }
+}
+
 TEST_F(DetectorWithProfile, EditedProfileChangesTheNextDetection) {
     CRasterImage page = RotatedForm(0.0);
     CFrameDetector det;
