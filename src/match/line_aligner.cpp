@@ -1,0 +1,170 @@
+// Reference-corner search and the integer point and line distances.
+#include "match/line_aligner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr int64_t kMaxDiff = std::numeric_limits<int32_t>::max();
+// Quality a line needs to take part in the corner search.
+constexpr double kReferenceQuality = 0.9;
+// A vertical line begins on a horizontal one (and the reverse) when its end lies
+// closer than this.
+constexpr int32_t kCornerTolerance = 20;
+// Lines needed at a corner.
+constexpr int32_t kCornerLines = 2;
+
+int64_t ClampDiff(int64_t d) { return std::clamp(d, -kMaxDiff, kMaxDiff); }
+
+int32_t SaturatedTrunc(double v) {
+    // v is never negative here; NaN cannot arise from finite integer inputs.
+    return v >= 2147483647.0 ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(v);
+}
+
+int32_t SaturatedAbs(int64_t v) {
+    const int64_t a = v < 0 ? -v : v;
+    return a > kMaxDiff ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(a);
+}
+
+int32_t LineLength(const AlignedLine& l) { return l.len; }
+int32_t LineLength(const FrameLine& l) { return TruncatedDistance(l.x1, l.y1, l.x2, l.y2); }
+int32_t LineLength(const TemplateLine& l) { return TruncatedDistance(l.x1, l.y1, l.x2, l.y2); }
+
+int32_t ToInt32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), kMaxDiff));
+}
+
+template <class Line>
+bool FindCorner(const Line* hs, int32_t nh, const Line* vs, int32_t nv, ReferencePoint& out) {
+    if (hs == nullptr || nh < 0) {
+        nh = 0;
+    }
+    if (vs == nullptr || nv < 0) {
+        nv = 0;
+    }
+    if (nh == 0 || nv == 0) {
+        return false;  // a corner needs lines of both directions
+    }
+    // Lengths once per line; the sets hold at most a few hundred lines.
+    int32_t maxH = 0;
+    for (int32_t i = 0; i < nh; ++i) {
+        maxH = std::max(maxH, LineLength(hs[i]));
+    }
+    int32_t maxV = 0;
+    for (int32_t i = 0; i < nv; ++i) {
+        maxV = std::max(maxV, LineLength(vs[i]));
+    }
+
+    bool rowFound = false;
+    int32_t row = 0;
+    for (int32_t i = 0; i < nh && !rowFound; ++i) {
+        const Line& h = hs[i];
+        if (!(LineLength(h) >= maxH / 4 && h.quality >= kReferenceQuality)) {
+            continue;
+        }
+        int32_t count = 0;
+        for (int32_t j = 0; j < nv && count < kCornerLines; ++j) {
+            const Line& v = vs[j];
+            if (LineLength(v) >= maxV / 2 && v.quality >= kReferenceQuality &&
+                PointLineDistance(h.x1, h.y1, h.x2, h.y2, v.x1, v.y1) < kCornerTolerance) {
+                ++count;
+            }
+        }
+        if (count >= kCornerLines) {
+            rowFound = true;
+            row = ToInt32(std::min<int64_t>(h.y1, h.y2));
+        }
+    }
+
+    bool columnFound = false;
+    int32_t column = 0;
+    for (int32_t i = 0; i < nv && !columnFound; ++i) {
+        const Line& v = vs[i];
+        if (!(LineLength(v) >= maxV / 4 && v.quality >= kReferenceQuality)) {
+            continue;
+        }
+        int32_t count = 0;
+        for (int32_t j = 0; j < nh && count < kCornerLines; ++j) {
+            const Line& h = hs[j];
+            if (LineLength(h) >= maxH / 2 && h.quality >= kReferenceQuality &&
+                (TruncatedDistance(v.x1, v.y1, h.x1, h.y1) < kCornerTolerance ||
+                 TruncatedDistance(v.x2, v.y2, h.x1, h.y1) < kCornerTolerance)) {
+                ++count;
+            }
+        }
+        if (count >= kCornerLines) {
+            columnFound = true;
+            column = ToInt32(std::min<int64_t>(v.x1, v.x2));
+        }
+    }
+
+    if (!rowFound || !columnFound) {
+        return false;
+    }
+    out.column = column;
+    out.row = row;
+    return true;
+}
+
+}  // namespace
+
+int64_t SquaredDistance(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
+    const int64_t dx = ClampDiff(ax - bx);
+    const int64_t dy = ClampDiff(ay - by);
+    return dx * dx + dy * dy;  // below 2^63 after the clamp
+}
+
+int32_t TruncatedDistance(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
+    return SaturatedTrunc(std::sqrt(static_cast<double>(SquaredDistance(ax, ay, bx, by))));
+}
+
+int32_t PointLineDistance(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t px, int64_t py) {
+    const int64_t dx = bx - ax;
+    const int64_t dy = by - ay;
+    const int64_t ex = px - ax;
+    const int64_t ey = py - ay;
+    if (dx == 0) {
+        return SaturatedAbs(ex);
+    }
+    if (dy == 0) {
+        return SaturatedAbs(ey);
+    }
+    const auto fits = [](int64_t d) { return d >= -kMaxDiff && d <= kMaxDiff; };
+    if (fits(dx) && fits(dy) && fits(ex) && fits(ey)) {
+        // Each product stays below 2^62, so the integer arithmetic cannot overflow.
+        const int64_t cross = dx * ey - dy * ex;
+        const int64_t norm = dx * dx + dy * dy;
+        const double magnitude = static_cast<double>(cross < 0 ? -cross : cross);
+        return SaturatedTrunc(magnitude / std::sqrt(static_cast<double>(norm)));
+    }
+    // Only coordinates far outside any page get here; doubles keep it finite.
+    const double fx = static_cast<double>(dx);
+    const double fy = static_cast<double>(dy);
+    const double cross = fx * static_cast<double>(ey) - fy * static_cast<double>(ex);
+    return SaturatedTrunc(std::fabs(cross) / std::sqrt(fx * fx + fy * fy));
+}
+
+AlignedLine MakeAlignedLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double quality) {
+    return AlignedLine{x1, y1, x2, y2, quality, TruncatedDistance(x1, y1, x2, y2)};
+}
+
+bool CLineAligner::FindReferencePoint(const AlignedLine* horizontal, int32_t horizontalCount,
+                                      const AlignedLine* vertical, int32_t verticalCount,
+                                      ReferencePoint& out) const {
+    return FindCorner(horizontal, horizontalCount, vertical, verticalCount, out);
+}
+
+bool CLineAligner::FindReferencePoint(const FrameLine* horizontal, int32_t horizontalCount,
+                                      const FrameLine* vertical, int32_t verticalCount,
+                                      ReferencePoint& out) const {
+    return FindCorner(horizontal, horizontalCount, vertical, verticalCount, out);
+}
+
+bool CLineAligner::FindReferencePoint(const TemplateLine* horizontal, int32_t horizontalCount,
+                                      const TemplateLine* vertical, int32_t verticalCount,
+                                      ReferencePoint& out) const {
+    return FindCorner(horizontal, horizontalCount, vertical, verticalCount, out);
+}

@@ -1,0 +1,265 @@
+// Match scoring: alignment, the four pairing passes and the length sums.
+#include "match/score.h"
+
+#include <algorithm>
+
+#include "platform/try_alloc.h"
+
+namespace {
+
+// The single-precision 0.9, compared as a double; the double 0.9 is used as well.
+constexpr double kQualityQ = static_cast<double>(0.9f);
+static_assert(kQualityQ == 0.8999999761581421);
+constexpr double kQuality = 0.9;
+// Shortest lines that seek partners and count in the sums.
+constexpr int32_t kMinHorizontalLength = 400;
+constexpr int32_t kMinVerticalLength = 100;
+// A pair differs in length by less than this, and its end points lie closer than
+// kMaxEndDistance (both ends for vertical lines, end point 1 for horizontal ones).
+constexpr int32_t kMaxLengthDifference = 200;
+constexpr int32_t kMaxEndDistance = 150;
+constexpr int64_t kMaxEndDistanceSquared = int64_t{kMaxEndDistance} * kMaxEndDistance;
+// The first cost a candidate is compared with.
+constexpr int64_t kNoCost = 2147483647;
+// Total detected length under which a template without countable lines fits.
+constexpr uint64_t kSmallPageLength = 2000;
+
+bool HorizontalSeeker(const AlignedLine& l) { return l.quality >= kQualityQ && l.len >= kMinHorizontalLength; }
+bool VerticalSeeker(const AlignedLine& l) { return l.len >= kMinVerticalLength && l.quality >= kQualityQ; }
+
+// One pairing pass: every seeker that passes `isSeeker` gets the candidate of least
+// cost d1 + d2 + |len difference| among those passing the pair test, the lowest
+// index on ties, or -1. Distances are compared squared before any square root,
+// which decides the same tests exactly.
+template <bool kBothEnds, class Filter>
+void PairPass(const AlignedLine* seekers, int32_t seekerCount, int32_t* partners, const AlignedLine* candidates,
+              int32_t candidateCount, Filter isSeeker) {
+    for (int32_t i = 0; i < seekerCount; ++i) {
+        partners[i] = -1;
+        const AlignedLine& s = seekers[i];
+        if (!isSeeker(s)) {
+            continue;
+        }
+        int64_t best = kNoCost;
+        int32_t bestIndex = -1;
+        for (int32_t j = 0; j < candidateCount; ++j) {
+            const AlignedLine& c = candidates[j];
+            const int64_t delta = s.len > c.len ? int64_t{s.len} - c.len : int64_t{c.len} - s.len;
+            if (delta >= kMaxLengthDifference || delta >= best) {
+                continue;  // the cost can only be larger than delta
+            }
+            const int64_t squared1 = SquaredDistance(c.x1, c.y1, s.x1, s.y1);
+            if (squared1 >= kMaxEndDistanceSquared) {
+                continue;
+            }
+            if (kBothEnds && SquaredDistance(c.x2, c.y2, s.x2, s.y2) >= kMaxEndDistanceSquared) {
+                continue;
+            }
+            const int64_t d1 = TruncatedDistance(c.x1, c.y1, s.x1, s.y1);
+            if (d1 + delta >= best) {
+                continue;
+            }
+            const int64_t cost = d1 + TruncatedDistance(c.x2, c.y2, s.x2, s.y2) + delta;
+            if (cost < best) {
+                best = cost;
+                bestIndex = j;
+            }
+        }
+        partners[i] = bestIndex;
+    }
+}
+
+void Shift(AlignedLine* lines, int32_t count, const ReferencePoint& ref) {
+    for (int32_t i = 0; i < count; ++i) {
+        lines[i].x1 -= ref.column;
+        lines[i].y1 -= ref.row;
+        lines[i].x2 -= ref.column;
+        lines[i].y2 -= ref.row;
+    }
+}
+
+void ToAligned(const TemplateLine* lines, int32_t count, AlignedLine* out) {
+    for (int32_t i = 0; i < count; ++i) {
+        out[i] = MakeAlignedLine(lines[i].x1, lines[i].y1, lines[i].x2, lines[i].y2, lines[i].quality);
+    }
+}
+
+bool ToAligned(const FrameLine* lines, int32_t count, std::vector<AlignedLine>& out) {
+    if (!TryResize(out, static_cast<std::size_t>(count))) {
+        return false;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        out[static_cast<std::size_t>(i)] =
+            MakeAlignedLine(lines[i].x1, lines[i].y1, lines[i].x2, lines[i].y2, lines[i].quality);
+    }
+    return true;
+}
+
+int32_t UsableCount(const void* lines, int32_t count) { return lines == nullptr || count < 0 ? 0 : count; }
+
+}  // namespace
+
+bool AlignLineSets(const TemplateLine* templateHorizontal, int32_t templateHorizontalCount,
+                   const TemplateLine* templateVertical, int32_t templateVerticalCount,
+                   const FrameLine* detectedHorizontal, int32_t detectedHorizontalCount,
+                   const FrameLine* detectedVertical, int32_t detectedVerticalCount,
+                   ReferencePoint& templateReference, ReferencePoint& detectedReference) {
+    const CLineAligner aligner;
+    ReferencePoint t{0, 0};
+    ReferencePoint d{0, 0};
+    if (!aligner.FindReferencePoint(templateHorizontal, templateHorizontalCount, templateVertical,
+                                    templateVerticalCount, t)) {
+        return false;
+    }
+    if (!aligner.FindReferencePoint(detectedHorizontal, detectedHorizontalCount, detectedVertical,
+                                    detectedVerticalCount, d)) {
+        return false;
+    }
+    templateReference = t;
+    detectedReference = d;
+    return true;
+}
+
+bool CTemplateScorer::SetDetected(const FrameLine* horizontal, int32_t horizontalCount, const FrameLine* vertical,
+                                  int32_t verticalCount) {
+    detectedAligned = false;
+    horizontalCount = UsableCount(horizontal, horizontalCount);
+    verticalCount = UsableCount(vertical, verticalCount);
+    if (!ToAligned(horizontal, horizontalCount, detectedHorizontal) ||
+        !ToAligned(vertical, verticalCount, detectedVertical) ||
+        !TryResize(partnersDH, detectedHorizontal.size()) || !TryResize(partnersDV, detectedVertical.size())) {
+        detectedHorizontal.clear();
+        detectedVertical.clear();
+        partnersDH.clear();
+        partnersDV.clear();
+        return false;
+    }
+    std::fill(partnersDH.begin(), partnersDH.end(), -1);
+    std::fill(partnersDV.begin(), partnersDV.end(), -1);
+    // The detected corner is the same for every template, so it is found once.
+    ReferencePoint ref{0, 0};
+    if (aligner.FindReferencePoint(detectedHorizontal.data(), horizontalCount, detectedVertical.data(),
+                                   verticalCount, ref)) {
+        detectedAligned = true;
+        Shift(detectedHorizontal.data(), horizontalCount, ref);
+        Shift(detectedVertical.data(), verticalCount, ref);
+    }
+    return true;
+}
+
+double CTemplateScorer::Score(const LineTemplate& record) {
+    templateHorizontalCount = UsedHorizontalCount(record);
+    templateVerticalCount = UsedVerticalCount(record);
+    std::fill(partnersTH, partnersTH + kTemplateSlots, -1);
+    std::fill(partnersTV, partnersTV + kTemplateSlots, -1);
+    std::fill(partnersDH.begin(), partnersDH.end(), -1);
+    std::fill(partnersDV.begin(), partnersDV.end(), -1);
+
+    ToAligned(record.horizontalLines, templateHorizontalCount, templateHorizontal);
+    ToAligned(record.verticalLines, templateVerticalCount, templateVertical);
+    ReferencePoint ref{0, 0};
+    if (!aligner.FindReferencePoint(templateHorizontal, templateHorizontalCount, templateVertical,
+                                    templateVerticalCount, ref)) {
+        return 0.0;
+    }
+    if (!detectedAligned) {
+        return 0.0;
+    }
+    Shift(templateHorizontal, templateHorizontalCount, ref);
+    Shift(templateVertical, templateVerticalCount, ref);
+
+    const int32_t nDH = static_cast<int32_t>(detectedHorizontal.size());
+    const int32_t nDV = static_cast<int32_t>(detectedVertical.size());
+    PairPass<false>(detectedHorizontal.data(), nDH, partnersDH.data(), templateHorizontal, templateHorizontalCount,
+                    HorizontalSeeker);
+    PairPass<false>(templateHorizontal, templateHorizontalCount, partnersTH, detectedHorizontal.data(), nDH,
+                    HorizontalSeeker);
+    PairPass<true>(detectedVertical.data(), nDV, partnersDV.data(), templateVertical, templateVerticalCount,
+                   VerticalSeeker);
+    PairPass<true>(templateVertical, templateVerticalCount, partnersTV, detectedVertical.data(), nDV,
+                   VerticalSeeker);
+
+    // 64-bit totals: 32-bit ones could wrap on absurd template lengths.
+    uint64_t matchedDetected = 0;
+    uint64_t unmatchedDetected = 0;
+    uint64_t matchedTemplate = 0;
+    uint64_t unmatchedTemplate = 0;
+    for (int32_t i = 0; i < nDH; ++i) {
+        const AlignedLine& l = detectedHorizontal[static_cast<std::size_t>(i)];
+        if (partnersDH[static_cast<std::size_t>(i)] != -1) {
+            if (l.len >= kMinHorizontalLength) {
+                matchedDetected += static_cast<uint64_t>(l.len);
+            }
+        } else if (l.quality > kQualityQ && l.len > kMinHorizontalLength) {
+            unmatchedDetected += static_cast<uint64_t>(l.len);
+        }
+    }
+    for (int32_t i = 0; i < nDV; ++i) {
+        const AlignedLine& l = detectedVertical[static_cast<std::size_t>(i)];
+        if (partnersDV[static_cast<std::size_t>(i)] != -1) {
+            if (l.len > kMinVerticalLength) {
+                matchedDetected += static_cast<uint64_t>(l.len);
+            }
+        } else if (l.quality >= kQuality && l.len > kMinVerticalLength) {
+            unmatchedDetected += static_cast<uint64_t>(l.len);
+        }
+    }
+    for (int32_t i = 0; i < templateHorizontalCount; ++i) {
+        const AlignedLine& l = templateHorizontal[i];
+        if (partnersTH[i] != -1) {
+            if (l.len > kMinHorizontalLength) {
+                matchedTemplate += static_cast<uint64_t>(l.len);
+            }
+        } else if (l.quality >= kQuality && l.len > kMinHorizontalLength) {
+            unmatchedTemplate += static_cast<uint64_t>(l.len);
+        }
+    }
+    for (int32_t i = 0; i < templateVerticalCount; ++i) {
+        const AlignedLine& l = templateVertical[i];
+        if (partnersTV[i] != -1) {
+            if (l.len > kMinVerticalLength) {
+                matchedTemplate += static_cast<uint64_t>(l.len);
+            }
+        } else if (l.quality > kQuality && l.len > kMinVerticalLength) {
+            unmatchedTemplate += static_cast<uint64_t>(l.len);
+        }
+    }
+
+    const uint64_t totalDetected = matchedDetected + unmatchedDetected;
+    const uint64_t totalTemplate = matchedTemplate + unmatchedTemplate;
+    if (totalDetected < kSmallPageLength && totalTemplate == 0) {
+        return 1.0;
+    }
+    if (totalDetected == 0 || totalTemplate == 0 || nDV == 0 || nDH == 0) {
+        return 0.0;
+    }
+    return 0.5 * (static_cast<double>(matchedTemplate) / static_cast<double>(totalTemplate) +
+                  static_cast<double>(matchedDetected) / static_cast<double>(totalDetected));
+}
+
+bool CTemplateScorer::CopyPartners(MatchPartners& out) const {
+    if (!TryResize(out.templateHorizontal, static_cast<std::size_t>(templateHorizontalCount)) ||
+        !TryResize(out.templateVertical, static_cast<std::size_t>(templateVerticalCount)) ||
+        !TryResize(out.detectedHorizontal, partnersDH.size()) ||
+        !TryResize(out.detectedVertical, partnersDV.size())) {
+        return false;
+    }
+    std::copy(partnersTH, partnersTH + templateHorizontalCount, out.templateHorizontal.begin());
+    std::copy(partnersTV, partnersTV + templateVerticalCount, out.templateVertical.begin());
+    std::copy(partnersDH.begin(), partnersDH.end(), out.detectedHorizontal.begin());
+    std::copy(partnersDV.begin(), partnersDV.end(), out.detectedVertical.begin());
+    return true;
+}
+
+double ScoreTemplate(const LineTemplate& record, const FrameLine* detectedHorizontal, int32_t detectedHorizontalCount,
+                     const FrameLine* detectedVertical, int32_t detectedVerticalCount, MatchPartners* partners) {
+    CTemplateScorer scorer;
+    if (!scorer.SetDetected(detectedHorizontal, detectedHorizontalCount, detectedVertical, detectedVerticalCount)) {
+        return 0.0;
+    }
+    const double score = scorer.Score(record);
+    if (partners != nullptr && !scorer.CopyPartners(*partners)) {
+        *partners = MatchPartners{};
+    }
+    return score;
+}

@@ -1,0 +1,72 @@
+// Match scoring: how well one template fits the detected lines, from 0.0 to 1.0.
+// Both sides are aligned on their reference corners, every long good line of each
+// side is paired with the nearest similar line of the other side, and the lengths
+// of paired lines are compared with the lengths of all lines that should be paired.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "dirline/frame_line.h"
+#include "match/line_aligner.h"
+#include "match/line_template.h"
+
+// The partner tables of one scoring: per line the index of its partner in the other
+// set of the same direction, or -1.
+struct MatchPartners {
+    std::vector<int32_t> templateHorizontal;
+    std::vector<int32_t> templateVertical;
+    std::vector<int32_t> detectedHorizontal;
+    std::vector<int32_t> detectedVertical;
+};
+
+// Finds the reference corner of the template sets, then of the detected sets.
+// Returns true with both points set when both exist; the points are left as they
+// were when either is missing.
+[[nodiscard]] bool AlignLineSets(const TemplateLine* templateHorizontal, int32_t templateHorizontalCount,
+                                 const TemplateLine* templateVertical, int32_t templateVerticalCount,
+                                 const FrameLine* detectedHorizontal, int32_t detectedHorizontalCount,
+                                 const FrameLine* detectedVertical, int32_t detectedVerticalCount,
+                                 ReferencePoint& templateReference, ReferencePoint& detectedReference);
+
+// Score of `record` (its counts clamped to 0..50) against the detected lines, which
+// are the skew-turned copies. Nothing is modified. When `partners` is given it
+// receives the four partner tables (all -1 when the sets could not be aligned).
+// A null set counts as empty. Memory for the detected side is allocated here; when
+// it runs out the score is 0.0.
+double ScoreTemplate(const LineTemplate& record, const FrameLine* detectedHorizontal, int32_t detectedHorizontalCount,
+                     const FrameLine* detectedVertical, int32_t detectedVerticalCount,
+                     MatchPartners* partners = nullptr);
+
+// Scores many templates against one set of detected lines. The detected side is
+// measured and aligned once, which gives the same scores as ScoreTemplate per record.
+class CTemplateScorer {
+public:
+    // Takes the detected lines (copied). Returns false, with nothing to score
+    // against, when memory runs out.
+    [[nodiscard]] bool SetDetected(const FrameLine* horizontal, int32_t horizontalCount, const FrameLine* vertical,
+                                   int32_t verticalCount);
+    // True when the detected lines have a reference corner; without one every
+    // template scores 0.0.
+    bool DetectedAligned() const { return detectedAligned; }
+    // Score of one record against the detected lines; the partner tables of this
+    // scoring are then available below.
+    double Score(const LineTemplate& record);
+    // Copies the partner tables of the last Score into `out`. Returns false when
+    // memory runs out.
+    [[nodiscard]] bool CopyPartners(MatchPartners& out) const;
+
+private:
+    CLineAligner aligner;
+    std::vector<AlignedLine> detectedHorizontal;  // relative to the detected corner
+    std::vector<AlignedLine> detectedVertical;
+    std::vector<int32_t> partnersDH;
+    std::vector<int32_t> partnersDV;
+    bool detectedAligned = false;
+    AlignedLine templateHorizontal[kTemplateSlots];
+    AlignedLine templateVertical[kTemplateSlots];
+    int32_t partnersTH[kTemplateSlots];
+    int32_t partnersTV[kTemplateSlots];
+    int32_t templateHorizontalCount = 0;
+    int32_t templateVerticalCount = 0;
+};
