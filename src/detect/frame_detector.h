@@ -20,11 +20,6 @@ constexpr int32_t kDetectDone = 0;
 constexpr int32_t kDetectNoPixels = 514;
 constexpr int32_t kDetectExtractionFailed = 18;
 
-// Angles of the skew estimation, in radians.
-constexpr double kTenDegrees = 0.17453292519444444;
-constexpr double kFiveDegrees = 0.08726646259722222;
-constexpr double kTwoDegrees = 0.03490658503888889;
-
 class CFrameDetector : public CObjectBase {
 public:
     CFrameDetector();

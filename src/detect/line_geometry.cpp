@@ -5,8 +5,6 @@
 #include <cmath>
 #include <limits>
 
-#include "detect/frame_detector.h"
-
 namespace {
 
 // Rounds a finite value to an int32 as value + 0.5 truncated toward zero,

@@ -8,6 +8,12 @@
 #include "detect/line_piece.h"
 #include "dirline/frame_line.h"
 
+// Angle tolerances of the skew estimation, the cleanup and the meeting-point
+// test, in radians.
+constexpr double kTenDegrees = 0.17453292519444444;
+constexpr double kFiveDegrees = 0.08726646259722222;
+constexpr double kTwoDegrees = 0.03490658503888889;
+
 // Results of CrossPoint.
 constexpr int32_t kCrossMeets = 0;
 constexpr int32_t kCrossParallel = -1;
