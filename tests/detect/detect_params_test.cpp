@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstdlib>
 #include <limits>
 #include <string>
 
+#include "detect/frame_detector.h"
 #include "fixtures/temp_files.h"
 #include "platform/profile.h"
 
@@ -140,6 +143,23 @@ TEST_F(ProfileEnvironment, FileIsReadAfreshAtEveryCall) {
     EXPECT_EQ(ReadParametersFrom(ProfilePath()).maxGap, 7);
     std::filesystem::remove(path);
     EXPECT_EQ(ReadParametersFrom(ProfilePath()).maxGap, 15);
+}
+
+TEST_F(ProfileEnvironment, DetectorReadsTheEnvironmentsFileOrFormIniInTheCurrentDirectory) {
+    fixtures::TempDir dir;
+    const std::string path = dir.Write("custom.ini", "[Parameters]\nMaxLineWidth=9\n");
+    dir.Write("form.ini", "[Parameters]\nMaxLineWidth=11\n");
+    CFrameDetector det;
+    setenv("QUILLET_PROFILE", path.c_str(), 1);
+    det.ReadParameters();
+    EXPECT_EQ(det.params.maxLineWidth, 9);
+
+    unsetenv("QUILLET_PROFILE");
+    const std::filesystem::path oldCwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path(""));
+    det.ReadParameters();
+    std::filesystem::current_path(oldCwd);
+    EXPECT_EQ(det.params.maxLineWidth, 11);
 }
 
 }  // namespace
