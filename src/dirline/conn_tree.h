@@ -86,5 +86,29 @@ public:
     int32_t componentCount = 0;
 
     // --- internal steps (owned by the run-tree code; add private helpers here) ---
+    // Adds one block of 5000 nodes to the pool and appends them to the free chain.
+    // Nodes refer to each other by index, so a move of the pool leaves every link
+    // valid. Returns 1, or 0 with the tree unchanged when memory runs out.
     [[nodiscard]] int32_t GrowPool();
+    // Copies `count` runs into consecutive free nodes. Returns 0, or -1 for count <= 0
+    // or a pool that cannot grow; on failure no node is taken from the free chain.
+    [[nodiscard]] int32_t AddRuns(const ScanRun* runs, int32_t count);
+    // Links the runs of scan line k to the overlapping runs of line k - 1 (LinkUp) or
+    // k + 1 (LinkDown). Return 0, -1 for k outside the tree, -2 for a line without runs.
+    int32_t LinkUp(int32_t k);
+    int32_t LinkDown(int32_t k);
+    // Depth-first walk of the component of `origin` into `box`. `marks` has one byte
+    // per node. Returns 0, or -1 when the stack cannot be allocated.
+    [[nodiscard]] int32_t WalkComponent(ComponentBox& box, int32_t origin, uint8_t* marks);
+
+private:
+    template <class IsMarked, class Mark>
+    [[nodiscard]] int32_t Walk(ComponentBox& box, int32_t origin, IsMarked isMarked, Mark mark);
+    int32_t MeasureGapUp(int32_t a, int32_t b, int32_t& thickness, int32_t& uncovered);
+    int32_t MeasureGapDown(int32_t a, int32_t b, int32_t& thickness, int32_t& uncovered);
+
+    // Marks of ComponentOf: a node is marked when its entry equals the current epoch,
+    // so each call starts from clean marks without clearing the array.
+    std::vector<uint32_t> walkMarks;
+    uint32_t walkEpoch = 0;
 };

@@ -1,0 +1,228 @@
+// Chain items: the strip's run tree is cut into chains of runs linked one to one
+// over consecutive scan lines. Each chain gets a least-squares line through the
+// centres of its ordinary runs, a thickness, a linearity measured in axes turned
+// by 45 degrees, and `excluded` marks on the runs that are not line body.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "dirline/dir_line.h"
+#include "dirline/process_state.h"
+#include "platform/try_alloc.h"
+
+namespace {
+
+// A run at least this much longer than thick that touches the strip's edge across
+// the lines ends a chain: it is a line of the other direction.
+constexpr int32_t kLongEdgeRun = 100;
+// Chains shorter than this may be dropped by the small-chain filter.
+constexpr int32_t kTinyChain = 2;
+constexpr int32_t kSmallChain = 4;
+// Preliminary width when no run is thinner than the width limit.
+constexpr double kDefaultWidth = 3.0;
+// The deviation test runs for items of fewer runs than this.
+constexpr int32_t kDeviationRuns = 50;
+// Items of more runs than this get a linearity and a slant correction.
+constexpr int32_t kMinFitRuns = 8;
+constexpr double kSlantWidth = 8.0;
+constexpr double kTinyMoment = 1e-7;
+
+// Fields of one run kept by FitItem.
+enum : int32_t { kT = 0, kLo = 1, kHi = 2, kLen = 3, kNode = 4, kFields = 5 };
+
+}  // namespace
+
+int32_t CDirLine::ExtractChains() {
+    if (currentStrip < 0 || static_cast<size_t>(currentStrip) >= trees.size() || !trees[currentStrip]) return -1;
+    CConnTree& tree = *trees[currentStrip];
+    if (tree.nextFree <= 0) return 0;
+    std::vector<uint8_t> marks;
+    if (!TryResize(marks, static_cast<size_t>(tree.nextFree))) return -1;
+    ExtractorShared& shared = SharedState();
+    if (items.empty()) {
+        shared.itemCapacity = kItemCapacityStart;
+        if (!TryResize(items, static_cast<size_t>(shared.itemCapacity))) return -1;
+    }
+    // The long-run stop compares a run's core with the strip's cross-direction
+    // bounds: rows for column runs, columns for row runs.
+    const int32_t edgeLo = direction == 1 ? tree.top : tree.left;
+    const int32_t edgeHi = direction == 1 ? tree.bottom : tree.right;
+    const bool filter = params.filterSmallDscc != 0;
+    int32_t status = 0;
+    const RunNode* nd = tree.nodes.data();
+    for (int32_t k = 0; k < tree.lineCount && status == 0; ++k) {
+        for (int32_t r = tree.lineHeads[static_cast<size_t>(k)]; r >= 0; r = nd[r].next) {
+            if (marks[static_cast<size_t>(r)] != 0) continue;
+            int32_t firstRun = r;
+            int32_t lastRun = r;
+            int32_t length = 1;
+            marks[static_cast<size_t>(r)] = 1;
+            for (;;) {
+                const RunNode& last = nd[lastRun];
+                if (last.downCount != 1) break;
+                const int32_t n = last.downFirst;
+                const RunNode& next = nd[n];
+                if (next.hi - next.lo >= kLongEdgeRun && (next.lo == edgeLo || next.hi == edgeHi)) break;
+                if (next.upCount != 1 || next.upFirst != lastRun) break;
+                lastRun = n;
+                ++length;
+                marks[static_cast<size_t>(n)] = 1;
+            }
+            if (filter) {
+                // Dropped runs stay marked, so no other chain starts from them.
+                if (length <= kTinyChain) continue;
+                if (length <= kSmallChain && nd[firstRun].upCount == 0 && nd[lastRun].downCount == 0) continue;
+            }
+            ChainItem item{};
+            item.firstRun = firstRun;
+            item.lastRun = lastRun;
+            item.prevItem = -1;
+            item.nextItem = -1;
+            item.runCount = length;
+            items[static_cast<size_t>(itemCount)] = item;
+            ++itemCount;
+            if (itemCount == shared.itemCapacity) {
+                shared.itemCapacity += kItemCapacityStep;
+                if (!TryResize(items, static_cast<size_t>(shared.itemCapacity))) {
+                    shared.itemCapacity -= kItemCapacityStep;
+                    status = -1;
+                    break;
+                }
+            } else if (static_cast<size_t>(itemCount) >= items.size()) {
+                // Another extractor moved the shared counter past this array's size.
+                if (!TryResize(items, static_cast<size_t>(std::max(shared.itemCapacity, itemCount + 1)))) {
+                    status = -1;
+                    break;
+                }
+            }
+        }
+    }
+    // The items kept are fitted even when the array could not grow, so that every
+    // stored item is complete.
+    for (int32_t i = stripFirstItem; i < itemCount; ++i) (void)FitItem(items[static_cast<size_t>(i)]);
+    return status;
+}
+
+int32_t CDirLine::FitItem(ChainItem& item) {
+    if (currentStrip < 0 || static_cast<size_t>(currentStrip) >= trees.size() || !trees[currentStrip]) return -1;
+    CConnTree& tree = *trees[currentStrip];
+    const int32_t N = item.runCount;
+    if (N <= 0) return -1;
+    std::vector<int32_t> own;
+    int32_t* sc = SharedState().fitScratch;
+    if (N > kFitScratchRuns) {
+        if (!TryResize(own, static_cast<size_t>(N) * kFields)) return -1;
+        sc = own.data();
+    }
+    RunNode* nd = tree.nodes.data();
+    int32_t run = item.firstRun;
+    int32_t got = 0;
+    for (; got < N && run >= 0 && run < tree.nextFree; ++got) {
+        const RunNode& r = nd[run];
+        int32_t* e = sc + static_cast<size_t>(got) * kFields;
+        e[kT] = RunLine(r);
+        e[kLo] = r.lo;
+        e[kHi] = r.hi;
+        e[kLen] = r.hi - r.lo + 1;
+        e[kNode] = run;
+        run = r.downFirst;
+    }
+    if (got != N) return -1;
+    auto at = [sc](int32_t k, int32_t f) { return sc[static_cast<size_t>(k) * kFields + f]; };
+
+    // Preliminary width: the mean core length of the runs thinner than the limit.
+    int64_t thinSum = 0;
+    int32_t thinCount = 0;
+    for (int32_t k = 0; k < N; ++k) {
+        if (at(k, kLen) < params.maxLineWidth) {
+            thinSum += at(k, kLen);
+            ++thinCount;
+        }
+    }
+    const double w0 = thinCount > 0 ? static_cast<double>(thinSum) / thinCount : kDefaultWidth;
+
+    // First pass over the inner runs: the least-squares sums of the ordinary runs.
+    int32_t n = 0;
+    int64_t lenSum = 0;
+    int64_t sT = 0, sTT = 0, sLo = 0, sHi = 0, sTLo = 0, sTHi = 0;
+    for (int32_t k = 1; k <= N - 2; ++k) {
+        const int32_t len = at(k, kLen);
+        if (len > 2.0 * w0) continue;
+        const int64_t t = at(k, kT);
+        ++n;
+        lenSum += len;
+        sT += t;
+        sTT += t * t;
+        sLo += at(k, kLo);
+        sHi += at(k, kHi);
+        sTLo += t * at(k, kLo);
+        sTHi += t * at(k, kHi);
+    }
+    item.pointCount = n;
+    item.sumT = static_cast<double>(sT);
+    item.sumTT = static_cast<double>(sTT);
+    item.sumC = static_cast<double>(sHi + sLo) / 2.0;
+    item.sumTC = static_cast<double>(sTHi + sTLo) / 2.0;
+    item.start = at(0, kT);
+    item.end = at(N - 1, kT);
+    LineCandidate fit{};
+    fit.pointCount = item.pointCount;
+    fit.sumT = item.sumT;
+    fit.sumC = item.sumC;
+    fit.sumTT = item.sumTT;
+    fit.sumTC = item.sumTC;
+    item.crossStart = static_cast<int32_t>(FitCrossAt(fit, item.start));
+    item.crossEnd = static_cast<int32_t>(FitCrossAt(fit, item.end));
+
+    double w1 = w0;
+    double mU = 0.0;
+    double mV = 0.0;
+    if (n > 0) {
+        w1 = static_cast<double>(lenSum) / n;
+        mU = (item.sumT + item.sumC) / n;
+        mV = (item.sumC - item.sumT) / n;
+    }
+
+    // The end runs are never line body.
+    nd[at(0, kNode)].line |= static_cast<int32_t>(kExcludedMask);
+    nd[at(N - 1, kNode)].line |= static_cast<int32_t>(kExcludedMask);
+
+    // Second pass: thick inner runs are excluded, the others are line points.
+    int64_t widthSum = 0;
+    int32_t j = 0;
+    double sUU = 0.0, sVV = 0.0, sUV = 0.0, deviation = 0.0;
+    for (int32_t k = 1; k <= N - 2; ++k) {
+        const int32_t len = at(k, kLen);
+        if (len > 1.5 * w1) {
+            nd[at(k, kNode)].line |= static_cast<int32_t>(kExcludedMask);
+            continue;
+        }
+        const int32_t t = at(k, kT);
+        const int32_t m = (at(k, kLo) + at(k, kHi)) / 2;  // truncated toward zero
+        const double u = static_cast<double>(t + m) - mU;
+        const double v = static_cast<double>(m - t) - mV;
+        widthSum += len;
+        ++j;
+        sUU += u * u;
+        sVV += v * v;
+        sUV += u * v;
+        if (N < kDeviationRuns) deviation += std::fabs(m - FitCrossAt(fit, t));
+    }
+    if (deviation > 1.5 * j) {
+        // A wavy item: no candidate extension may take it.
+        item.prevItem = -2;
+        item.nextItem = -2;
+    }
+    item.width = j > 0 ? static_cast<double>(widthSum) / j : w1;
+    if (N > kMinFitRuns && sUU >= kTinyMoment && sVV >= kTinyMoment) {
+        item.linearity = std::fabs(sUV) / std::sqrt(sUU * sVV);
+    } else {
+        item.linearity = 1.0;
+    }
+    // A run measures a slanted line's thickness along the scan line, too long by
+    // 1 / cos of the slant.
+    if (N > kMinFitRuns && item.width >= kSlantWidth) {
+        item.width *= std::cos(LineAngle(item.start, item.crossStart, item.end, item.crossEnd));
+    }
+    return 0;
+}

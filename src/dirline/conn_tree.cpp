@@ -1,0 +1,503 @@
+// The connected-run tree of one strip: a node pool growing in blocks of 5000, one
+// list of runs per scan line, overlap links to the neighbouring lines made by a
+// merge-like sweep, the two-sided gap measure between two runs, and the
+// depth-first component walks.
+#include "dirline/conn_tree.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "dirline/process_state.h"
+#include "platform/try_alloc.h"
+
+QUILLET_IMPLEMENT_CLASS(CConnTree, CObjectBase)
+
+namespace {
+
+// Nodes added to the pool at each growth.
+constexpr int32_t kPoolStep = 5000;
+// Line-head values: no runs on the line, line not added yet.
+constexpr int32_t kHeadEmpty = -1;
+constexpr int32_t kHeadNotAdded = -2;
+
+// Builds the next frontier from the up- or down-neighbours of the runs of f,
+// keeping it free of repeats: neighbour lists of consecutive runs can only share
+// their boundary run, which is the last entry of the next frontier so far.
+// Also gives the least `start` and the greatest `end` over f (-1 for empty f).
+// Returns the size of the next frontier, or -1 when it would not fit in `cap`.
+int32_t Expand(const RunNode* nodes, const int32_t* f, int32_t fn, int32_t* next, int32_t cap, bool up,
+               int32_t& minStart, int32_t& maxEnd) {
+    int32_t nn = 0;
+    minStart = std::numeric_limits<int32_t>::max();
+    maxEnd = -1;
+    for (int32_t i = 0; i < fn; ++i) {
+        const RunNode& r = nodes[f[i]];
+        minStart = std::min(minStart, r.start);
+        maxEnd = std::max(maxEnd, r.end);
+        int32_t q = up ? r.upFirst : r.downFirst;
+        int32_t left = up ? r.upCount : r.downCount;
+        if (nn > 0) {
+            while (left > 0 && q == next[nn - 1]) {
+                q = nodes[q].next;
+                --left;
+            }
+        }
+        for (; left > 0 && q >= 0; --left, q = nodes[q].next) {
+            if (nn >= cap) return -1;
+            next[nn++] = q;
+        }
+    }
+    return nn;
+}
+
+// The two frontier lists: the shared scratch, or lists of their own for trees
+// whose scan lines could hold more runs than the scratch has room for.
+struct FrontierLists {
+    int32_t* f = nullptr;
+    int32_t* n = nullptr;
+    int32_t cap = 0;
+    std::vector<int32_t> own;
+
+    bool Set(int32_t scanLength) {
+        // A scan line of L pixels holds at most (L + 1) / 2 runs.
+        const int64_t need = (static_cast<int64_t>(scanLength) + 1) / 2 + 1;
+        if (need <= kFrontierSize) {
+            ExtractorShared& s = SharedState();
+            f = s.frontierA;
+            n = s.frontierB;
+            cap = kFrontierSize;
+            return true;
+        }
+        if (!TryResize(own, static_cast<size_t>(2 * need))) return false;
+        f = own.data();
+        n = own.data() + need;
+        cap = static_cast<int32_t>(need);
+        return true;
+    }
+};
+
+bool Contains(const int32_t* f, int32_t fn, int32_t run) {
+    for (int32_t i = 0; i < fn; ++i)
+        if (f[i] == run) return true;
+    return false;
+}
+
+}  // namespace
+
+CConnTree::CConnTree() = default;
+
+CConnTree::~CConnTree() { Release(); }
+
+void CConnTree::Release() {
+    std::vector<int32_t>().swap(lineHeads);
+    std::vector<RunNode>().swap(nodes);
+    std::vector<uint8_t>().swap(visited);
+    std::vector<int32_t>().swap(stack);
+    std::vector<ComponentBox>().swap(components);
+    std::vector<uint32_t>().swap(walkMarks);
+    walkEpoch = 0;
+    componentCount = 0;
+    lineCount = 0;
+    // A released tree starts its pool afresh at the next Init.
+    nextFree = -1;
+    capacity = 0;
+    firstRunLine = kLineMask;
+}
+
+int32_t CConnTree::Init(int32_t l, int32_t t, int32_t r, int32_t b) {
+    Release();
+    if (r < l || b < t) return 0;
+    left = l;
+    top = t;
+    right = r;
+    bottom = b;
+    int64_t first = 0;
+    int64_t last = 0;
+    if (direction == 1) {
+        first = l;
+        last = r;
+    } else if (direction == 0) {
+        first = t;
+        last = b;
+    } else {
+        return 0;
+    }
+    // A node keeps t in 29 bits; scan-line coordinates beyond them cannot be stored.
+    if (first < 0 || last > kLineMask) return 0;
+    firstLine = static_cast<int32_t>(first);
+    const int64_t n = last - first + 1;
+    if (!TryResize(lineHeads, static_cast<size_t>(n))) return 0;
+    std::fill(lineHeads.begin(), lineHeads.end(), kHeadNotAdded);
+    lineCount = static_cast<int32_t>(n);
+    if (GrowPool() == 0) {
+        std::vector<int32_t>().swap(lineHeads);
+        lineCount = 0;
+        return 0;
+    }
+    return 1;
+}
+
+int32_t CConnTree::GrowPool() {
+    if (capacity > std::numeric_limits<int32_t>::max() - kPoolStep) return 0;
+    const int32_t first = capacity;
+    const int32_t newCapacity = capacity + kPoolStep;
+    // The vector's own growth is geometric, so the blocks of 5000 cost no
+    // quadratic copying; the pool's capacity still grows by exactly one block.
+    if (!TryResize(nodes, static_cast<size_t>(newCapacity))) return 0;
+    for (int32_t i = first; i < newCapacity; ++i) {
+        RunNode& n = nodes[static_cast<size_t>(i)];
+        n = RunNode{};
+        n.prev = i - 1;
+        n.next = i + 1;
+        n.upCount = 0;
+        n.upFirst = -1;
+        n.downCount = 0;
+        n.downFirst = -1;
+    }
+    nodes[static_cast<size_t>(newCapacity - 1)].next = -1;
+    nodes[static_cast<size_t>(first)].prev = -1;
+    if (nextFree < 0) {
+        nextFree = 0;
+    } else {
+        int32_t last = nextFree;
+        while (nodes[static_cast<size_t>(last)].next >= 0) last = nodes[static_cast<size_t>(last)].next;
+        nodes[static_cast<size_t>(last)].next = first;
+        nodes[static_cast<size_t>(first)].prev = last;
+    }
+    capacity = newCapacity;
+    return 1;
+}
+
+int32_t CConnTree::AddRuns(const ScanRun* runs, int32_t count) {
+    if (count <= 0 || runs == nullptr || nextFree < 0) return -1;
+    const int32_t firstNode = nextFree;
+    int32_t last = -1;
+    for (int32_t i = 0; i < count; ++i) {
+        RunNode& n = nodes[static_cast<size_t>(nextFree)];
+        const ScanRun& r = runs[i];
+        n.line = r.line;
+        n.start = r.start;
+        n.end = r.end;
+        n.lo = r.lo;
+        n.hi = r.hi;
+        n.peak = r.peak;
+        n.valley = r.valley;
+        n.upCount = 0;
+        n.upFirst = -1;
+        n.downCount = 0;
+        n.downFirst = -1;
+        if (n.next < 0 && GrowPool() == 0) {
+            // The pool is exhausted and cannot grow: give the line's nodes back to
+            // the free chain (they are consecutive and still chained) and fail.
+            nextFree = firstNode;
+            nodes[static_cast<size_t>(nextFree)].prev = -1;
+            return -1;
+        }
+        last = nextFree;
+        nextFree = nodes[static_cast<size_t>(nextFree)].next;
+    }
+    nodes[static_cast<size_t>(last)].next = -1;
+    nodes[static_cast<size_t>(nextFree)].prev = -1;
+    return 0;
+}
+
+int32_t CConnTree::AddLine(const ScanRun* runs, int32_t count, int32_t t) {
+    const int64_t k64 = static_cast<int64_t>(t) - firstLine;
+    if (k64 < 0 || k64 >= lineCount) return -1;
+    const int32_t k = static_cast<int32_t>(k64);
+    if (count < 0) return -1;
+    if (count == 0) {
+        lineHeads[static_cast<size_t>(k)] = kHeadEmpty;
+        return 0;
+    }
+    const int32_t head = nextFree;
+    if (AddRuns(runs, count) != 0) {
+        // The line was not added.
+        return -1;
+    }
+    if (t < firstRunLine) firstRunLine = t;
+    lineHeads[static_cast<size_t>(k)] = head;
+    LinkUp(k);
+    LinkDown(k - 1);
+    LinkDown(k);
+    LinkUp(k + 1);
+    return 0;
+}
+
+int32_t CConnTree::LinkUp(int32_t k) {
+    if (k < 0 || k >= lineCount) return -1;
+    const int32_t head = lineHeads[static_cast<size_t>(k)];
+    if (head < 0) return -2;
+    RunNode* nd = nodes.data();
+    if (k == 0) {
+        for (int32_t a = head; a >= 0; a = nd[a].next) {
+            nd[a].upCount = 0;
+            nd[a].upFirst = -1;
+        }
+        return 0;
+    }
+    int32_t q = lineHeads[static_cast<size_t>(k - 1)];
+    if (q < 0) return 0;
+    for (int32_t a = head; a >= 0; a = nd[a].next) {
+        RunNode& ra = nd[a];
+        bool first = true;
+        while (q >= 0) {
+            const RunNode& rq = nd[q];
+            if (rq.hi < ra.lo) {
+                q = rq.next;
+                continue;
+            }
+            if (rq.lo <= ra.hi) {
+                if (first) {
+                    ra.upFirst = q;
+                    ra.upCount = 0;
+                    first = false;
+                }
+                ++ra.upCount;
+            }
+            // q may also overlap the next run of line k.
+            if (rq.hi >= ra.hi) break;
+            q = rq.next;
+        }
+    }
+    return 0;
+}
+
+int32_t CConnTree::LinkDown(int32_t k) {
+    if (k < 0 || k >= lineCount) return -1;
+    const int32_t head = lineHeads[static_cast<size_t>(k)];
+    if (head < 0) return -2;
+    RunNode* nd = nodes.data();
+    if (k == lineCount - 1) {
+        for (int32_t a = head; a >= 0; a = nd[a].next) {
+            nd[a].downCount = 0;
+            nd[a].downFirst = -1;
+        }
+        return 0;
+    }
+    int32_t q = lineHeads[static_cast<size_t>(k + 1)];
+    if (q < 0) return 0;
+    for (int32_t a = head; a >= 0; a = nd[a].next) {
+        RunNode& ra = nd[a];
+        bool first = true;
+        while (q >= 0) {
+            const RunNode& rq = nd[q];
+            if (rq.hi < ra.lo) {
+                q = rq.next;
+                continue;
+            }
+            if (rq.lo <= ra.hi) {
+                if (first) {
+                    ra.downFirst = q;
+                    ra.downCount = 0;
+                    first = false;
+                }
+                ++ra.downCount;
+            }
+            if (rq.hi >= ra.hi) break;
+            q = rq.next;
+        }
+    }
+    return 0;
+}
+
+int32_t CConnTree::MeasureGap(int32_t a, int32_t b, int32_t& thickness, int32_t& uncovered) {
+    if (a < 0 || b < 0 || a >= nextFree || b >= nextFree) return 0;
+    const int32_t ta = RunLine(nodes[static_cast<size_t>(a)]);
+    const int32_t tb = RunLine(nodes[static_cast<size_t>(b)]);
+    if (ta > tb) return MeasureGapUp(a, b, thickness, uncovered);
+    if (ta < tb) return MeasureGapDown(a, b, thickness, uncovered);
+    return 0;
+}
+
+int32_t CConnTree::MeasureGapUp(int32_t a, int32_t b, int32_t& thickness, int32_t& uncovered) {
+    const RunNode* nd = nodes.data();
+    const int32_t ta = RunLine(nd[a]);
+    const int32_t tb = RunLine(nd[b]);
+    FrontierLists fl;
+    thickness = 1;
+    uncovered = ta - tb;
+    if (!fl.Set(direction == 1 ? bottom - top + 1 : right - left + 1)) return 0;
+    int32_t* f = fl.f;
+    int32_t* n = fl.n;
+    int32_t fn = 1;
+    int32_t minStart = 0;
+    int32_t maxEnd = -1;
+    f[0] = a;
+    // Phase 1: from a towards smaller t, as far as the ink goes or down to tb.
+    for (int32_t line = ta;;) {
+        const int32_t nn = Expand(nd, f, fn, n, fl.cap, true, minStart, maxEnd);
+        for (int32_t i = 0; i < fn; ++i) uncovered = std::min(uncovered, RunLine(nd[f[i]]) - tb);
+        if (nn <= 0) break;
+        std::swap(f, n);
+        fn = nn;
+        if (maxEnd != -1) thickness = std::max(thickness, maxEnd - minStart + 1);
+        --line;
+        if (line <= tb) break;
+    }
+    if (Contains(f, fn, b)) return 1;
+    // Phase 2: from b towards larger t, up to the line before a's farthest reach.
+    const int32_t limit = tb + uncovered - 1;
+    if (tb > limit) return 0;
+    f[0] = b;
+    fn = 1;
+    for (int32_t line = tb;;) {
+        const int32_t nn = Expand(nd, f, fn, n, fl.cap, false, minStart, maxEnd);
+        for (int32_t i = 0; i < fn; ++i) uncovered = std::min(uncovered, limit - RunLine(nd[f[i]]));
+        if (nn <= 0) return 0;
+        std::swap(f, n);
+        fn = nn;
+        if (maxEnd != -1) thickness = std::max(thickness, maxEnd - minStart + 1);
+        ++line;
+        if (line > limit) return 0;
+    }
+}
+
+int32_t CConnTree::MeasureGapDown(int32_t a, int32_t b, int32_t& thickness, int32_t& uncovered) {
+    const RunNode* nd = nodes.data();
+    const int32_t ta = RunLine(nd[a]);
+    const int32_t tb = RunLine(nd[b]);
+    FrontierLists fl;
+    thickness = 1;
+    uncovered = tb - ta;
+    if (!fl.Set(direction == 1 ? bottom - top + 1 : right - left + 1)) return 0;
+    int32_t* f = fl.f;
+    int32_t* n = fl.n;
+    int32_t fn = 1;
+    int32_t minStart = 0;
+    int32_t maxEnd = -1;
+    f[0] = a;
+    for (int32_t line = ta;;) {
+        const int32_t nn = Expand(nd, f, fn, n, fl.cap, false, minStart, maxEnd);
+        for (int32_t i = 0; i < fn; ++i) uncovered = std::min(uncovered, tb - RunLine(nd[f[i]]));
+        if (nn <= 0) break;
+        std::swap(f, n);
+        fn = nn;
+        // This direction updates the thickness only for a positive greatest end.
+        if (maxEnd > 0) thickness = std::max(thickness, maxEnd - minStart + 1);
+        ++line;
+        if (line >= tb) break;
+    }
+    if (Contains(f, fn, b)) return 1;
+    const int32_t limit = tb - uncovered + 1;
+    if (tb < limit) return 0;
+    f[0] = b;
+    fn = 1;
+    for (int32_t line = tb;;) {
+        const int32_t nn = Expand(nd, f, fn, n, fl.cap, true, minStart, maxEnd);
+        for (int32_t i = 0; i < fn; ++i) uncovered = std::min(uncovered, RunLine(nd[f[i]]) - limit);
+        if (nn <= 0) return 0;
+        std::swap(f, n);
+        fn = nn;
+        if (maxEnd > 0) thickness = std::max(thickness, maxEnd - minStart + 1);
+        --line;
+        if (line < limit) return 0;
+    }
+}
+
+template <class IsMarked, class Mark>
+int32_t CConnTree::Walk(ComponentBox& box, int32_t origin, IsMarked isMarked, Mark mark) {
+    const RunNode* nd = nodes.data();
+    const RunNode& o = nd[origin];
+    box.originRun = origin;
+    box.tMin = RunLine(o);
+    box.tMax = RunLine(o);
+    box.cMin = o.lo;
+    box.cMax = o.hi;
+    box.pixelCount = 0;
+    if (stack.size() < static_cast<size_t>(nextFree)) {
+        if (!TryResize(stack, static_cast<size_t>(nextFree))) return -1;
+    }
+    int32_t* st = stack.data();
+    int32_t depth = 0;
+    st[depth++] = origin;
+    mark(origin);
+    while (depth > 0) {
+        const RunNode& cur = nd[st[depth - 1]];
+        int32_t pick = -1;
+        int32_t q = cur.upFirst;
+        for (int32_t c = cur.upCount; c > 0 && q >= 0; --c, q = nd[q].next) {
+            if (!isMarked(q)) {
+                pick = q;
+                break;
+            }
+        }
+        if (pick < 0) {
+            q = cur.downFirst;
+            for (int32_t c = cur.downCount; c > 0 && q >= 0; --c, q = nd[q].next) {
+                if (!isMarked(q)) {
+                    pick = q;
+                    break;
+                }
+            }
+        }
+        if (pick < 0) {
+            --depth;
+            continue;
+        }
+        const RunNode& r = nd[pick];
+        const int32_t t = RunLine(r);
+        if (t < box.tMin) box.tMin = t;
+        else if (t > box.tMax) box.tMax = t;
+        if (r.lo < box.cMin) box.cMin = r.lo;
+        if (r.hi > box.cMax) box.cMax = r.hi;
+        box.pixelCount += r.end - r.start + 1;
+        mark(pick);
+        st[depth++] = pick;
+    }
+    return 0;
+}
+
+int32_t CConnTree::WalkComponent(ComponentBox& box, int32_t origin, uint8_t* marks) {
+    if (origin < 0 || origin >= nextFree || marks == nullptr) return -1;
+    return Walk(
+        box, origin, [marks](int32_t i) { return marks[i] != 0; }, [marks](int32_t i) { marks[i] = 1; });
+}
+
+int32_t CConnTree::LabelComponents() {
+    if (nextFree <= 0) return -1;
+    std::vector<ComponentBox>().swap(components);
+    componentCount = 0;
+    std::vector<uint8_t> marks;
+    if (!TryResize(marks, static_cast<size_t>(nextFree))) return -1;
+    visited.swap(marks);
+    std::vector<ComponentBox> boxes;
+    // Room for boxes is added in blocks of at least 1000.
+    if (!TryReserve(boxes, 1000)) return -1;
+    for (int32_t j = 0; j < nextFree; ++j) {
+        if (visited[static_cast<size_t>(j)] != 0) continue;
+        if (boxes.size() == boxes.capacity()) {
+            if (!TryReserve(boxes, boxes.size() + std::max<size_t>(1000, boxes.size()))) return -1;
+        }
+        ComponentBox box{};
+        if (WalkComponent(box, j, visited.data()) != 0) return -2;
+        boxes.push_back(box);
+    }
+    // Shrink to the exact count.
+    std::vector<ComponentBox> exact;
+    if (!TryReserve(exact, boxes.size())) return -1;
+    exact.assign(boxes.begin(), boxes.end());
+    components.swap(exact);
+    componentCount = static_cast<int32_t>(components.size());
+    return 0;
+}
+
+int32_t CConnTree::ComponentOf(ComponentBox& box, int32_t run) {
+    if (run < 0 || run >= nextFree) return -1;
+    if (walkMarks.size() < static_cast<size_t>(nextFree)) {
+        std::vector<uint32_t> fresh;
+        if (!TryResize(fresh, static_cast<size_t>(nextFree))) return -1;
+        walkMarks.swap(fresh);
+        walkEpoch = 0;
+    }
+    if (++walkEpoch == 0) {
+        // The epoch wrapped: clear the marks once and start again.
+        std::fill(walkMarks.begin(), walkMarks.end(), 0u);
+        walkEpoch = 1;
+    }
+    uint32_t* marks = walkMarks.data();
+    const uint32_t epoch = walkEpoch;
+    return Walk(
+        box, run, [marks, epoch](int32_t i) { return marks[i] == epoch; },
+        [marks, epoch](int32_t i) { marks[i] = epoch; });
+}

@@ -1,0 +1,134 @@
+// The extractor object and its detection driver: the rectangle is cut into strips
+// 400 pixels apart that overlap by 21; each strip is scanned into a run tree, cut
+// into chain items and turned into candidates, and after the last strip the
+// candidates become the line set.
+#include "dirline/dir_line.h"
+
+#include <algorithm>
+
+#include "platform/try_alloc.h"
+
+QUILLET_IMPLEMENT_CLASS(CDirLine, CObjectBase)
+
+namespace {
+
+// Strips start this many pixels apart and reach this far past their start, so
+// consecutive strips share 21 coordinates.
+constexpr int32_t kStripStep = 400;
+constexpr int32_t kStripReach = 420;
+
+// The built-in parameter block.
+constexpr DirLineParams kDefaultParams = {30, 30, 50, 15, 1, 0, 0, 15};
+// Set by the constructor before any parameter block arrives.
+constexpr int32_t kDefaultMaxGap = 15;
+
+// Quality threshold and length margin of line building.
+constexpr double kMinQuality = 0.8;
+constexpr int32_t kLengthMargin = 5;
+
+template <class T>
+void Free(std::vector<T>& v) {
+    std::vector<T>().swap(v);
+}
+
+}  // namespace
+
+CDirLine::CDirLine() {
+    params.maxGap = kDefaultMaxGap;
+    stripItemEnd.assign(1, 0);
+}
+
+CDirLine::~CDirLine() { Clear(); }
+
+int32_t CDirLine::SetParameters(int32_t dir, const DirLineParams& block) {
+    direction = dir;
+    paramsSet = 1;
+    params = block;
+    return 0;
+}
+
+void CDirLine::SetDefaultParameters() {
+    params = kDefaultParams;
+    paramsSet = 1;
+}
+
+void CDirLine::Clear() {
+    for (int32_t i = 0; i <= currentStrip && static_cast<size_t>(i) < trees.size(); ++i) trees[i].reset();
+    Free(trees);
+    currentStrip = 0;
+    Free(lines);
+    lineCount = 0;
+    Free(candidates);
+    candidateCount = 0;
+    Free(items);
+    itemCount = 0;
+    stripFirstItem = 0;
+    std::fill(std::begin(alongExtentHist), std::end(alongExtentHist), 0);
+    std::fill(std::begin(crossExtentHist), std::end(crossExtentHist), 0);
+    minVerLength = 0;
+    minHorLength = 0;
+}
+
+int32_t CDirLine::Detect(CRasterImage& image, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    Clear();
+    area[0] = left;
+    area[1] = top;
+    area[2] = right;
+    area[3] = bottom;
+    const bool alongY = direction != 0;
+    const int64_t first = alongY ? top : left;
+    const int64_t last = alongY ? bottom : right;
+    // An inverted rectangle has no strips.
+    const int64_t n = last < first ? 0 : (last - first + kStripStep - 1) / kStripStep;
+    stripCount = static_cast<int32_t>(n);
+    if (n == 0) {
+        Free(stripItemEnd);
+        return -1;
+    }
+    // A rectangle that strip scanning would refuse fails before the strip tables
+    // are sized for it.
+    if (left < 0 || top < 0 || right >= image.width || bottom >= image.height) {
+        Free(stripItemEnd);
+        return -1;
+    }
+    std::vector<int32_t> ends;
+    if (!TryResize(trees, static_cast<size_t>(n)) || !TryResize(ends, static_cast<size_t>(n))) {
+        Free(trees);
+        Free(stripItemEnd);
+        return -1;
+    }
+    stripItemEnd.swap(ends);
+
+    const int32_t ownMinLength = direction == 1 ? params.minHorLineLength : params.minVerLineLength;
+    for (int32_t i = 0; i < stripCount; ++i) {
+        try {
+            trees[i] = std::make_unique<CConnTree>();
+        } catch (...) {
+            return -1;
+        }
+        trees[i]->direction = direction;
+        currentStrip = i;
+        const int64_t offset = static_cast<int64_t>(kStripStep) * i;
+        const int32_t s0 = static_cast<int32_t>(first + offset);
+        const int32_t s1 = static_cast<int32_t>(first + std::min(offset + kStripReach, last - first));
+        const int32_t status = alongY ? ScanStrip(image, left, s0, right, s1) : ScanStrip(image, s0, top, s1, bottom);
+        if (status != 0) return -1;
+        (void)ExtractChains();
+        stripItemEnd[i] = itemCount;
+        (void)FormCandidates();
+        if (ownMinLength == 0) (void)EstimateSizes(i == stripCount - 1 ? 1 : 0);
+        stripFirstItem = itemCount;
+    }
+    if (params.minHorLineLength != 0) minHorLength = params.minHorLineLength;
+    if (params.minVerLineLength != 0) minVerLength = params.minVerLineLength;
+    (void)BuildLines(image, std::max(minHorLength, minVerLength) + kLengthMargin, kMinQuality, params.maxLineWidth);
+    return 0;
+}
+
+int32_t CDirLine::StripOfItem(int32_t item) const {
+    // Only the strips of the current detection are looked at.
+    const int32_t n = std::min<int32_t>(stripCount, static_cast<int32_t>(stripItemEnd.size()));
+    for (int32_t j = 0; j < n; ++j)
+        if (item < stripItemEnd[j]) return j;
+    return -1;
+}

@@ -1,0 +1,203 @@
+// Black runs of 1-bit scan lines. Rows are read byte by byte, passing white and
+// black bytes whole. Columns are read eight at a time: each group of eight rows of
+// a byte column is turned into one byte per column by a multiply, and the runs are
+// read off the column bitmaps a word at a time. Both give exactly the runs of the
+// plain pixel-by-pixel walk.
+#include "dirline/run_finders.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t kPaper = 255;
+constexpr uint8_t kInk = 0;
+
+void Open(ScanRun& r, int32_t c) {
+    r.line = 0;
+    r.start = c;
+    r.lo = c;
+    r.peak = kPaper;
+    r.valley = kInk;
+}
+
+void Close(ScanRun& r, int32_t c) {
+    r.end = c;
+    r.hi = c;
+}
+
+inline const uint8_t* RowOf(const uint8_t* bits, int32_t stride, int32_t y) {
+    return bits + static_cast<int64_t>(y) * stride;
+}
+
+inline int32_t Ctz(uint64_t v) { return __builtin_ctzll(v); }
+
+// Bridging rule shared by columns and rows.
+bool Bridges(const ScanRun& p, const ScanRun& r) {
+    const int64_t gap = static_cast<int64_t>(r.start) - p.end;
+    if (gap <= 3) return true;
+    return gap >= 4 && gap <= 6 && p.end - p.start > 20 && r.end - r.start > 20;
+}
+
+void DeleteRun(ScanRun* runs, int32_t& count, int32_t i) {
+    std::memmove(runs + i, runs + i + 1, sizeof(ScanRun) * static_cast<size_t>(count - i - 1));
+    --count;
+}
+
+}  // namespace
+
+int32_t FindColumnRuns(const uint8_t* bits, int32_t stride, int32_t x, int32_t y0, int32_t y1, ScanRun* out) {
+    if (y0 > y1) return 0;
+    const int32_t byte = x >> 3;
+    const uint8_t mask = static_cast<uint8_t>(0x80u >> (x & 7));
+    int32_t count = 0;
+    bool open = false;
+    for (int32_t y = y0; y <= y1; ++y) {
+        const bool black = (RowOf(bits, stride, y)[byte] & mask) != 0;
+        if (black && !open) {
+            Open(out[count], y);
+            open = true;
+        } else if (!black && open) {
+            Close(out[count++], y - 1);
+            open = false;
+        }
+    }
+    if (open) Close(out[count++], y1);
+    return count;
+}
+
+int32_t FindRowRuns(const uint8_t* bits, int32_t stride, int32_t y, int32_t x0, int32_t x1, ScanRun* out) {
+    if (x0 > x1) return 0;
+    const uint8_t* row = RowOf(bits, stride, y);
+    int32_t count = 0;
+    bool open = false;
+    const int32_t b0 = x0 >> 3;
+    const int32_t b1 = x1 >> 3;
+    for (int32_t b = b0; b <= b1; ++b) {
+        const uint8_t v = row[b];
+        const int32_t base = b * 8;
+        const int32_t first = b == b0 ? x0 : base;
+        const int32_t last = b == b1 ? x1 : base + 7;
+        if (first == base && last == base + 7) {
+            if (v == 0) {
+                if (open) {
+                    Close(out[count++], base - 1);
+                    open = false;
+                }
+                continue;
+            }
+            if (v == 0xFF) {
+                if (!open) {
+                    Open(out[count], base);
+                    open = true;
+                }
+                continue;
+            }
+        }
+        for (int32_t x = first; x <= last; ++x) {
+            const bool black = ((v >> (7 - (x - base))) & 1u) != 0;
+            if (black && !open) {
+                Open(out[count], x);
+                open = true;
+            } else if (!black && open) {
+                Close(out[count++], x - 1);
+                open = false;
+            }
+        }
+    }
+    if (open) Close(out[count++], x1);
+    return count;
+}
+
+void TransposeByteColumn(const uint8_t* bits, int32_t stride, int32_t byteColumn, int32_t y0, int32_t y1,
+                         uint64_t* out, int32_t words) {
+    std::memset(out, 0, sizeof(uint64_t) * 8 * static_cast<size_t>(words));
+    const int32_t rows = y1 - y0 + 1;
+    const uint8_t* p = RowOf(bits, stride, y0) + byteColumn;
+    for (int32_t g = 0; g * 8 < rows; ++g) {
+        const int32_t n = rows - g * 8 < 8 ? rows - g * 8 : 8;
+        // Byte i of x is row y0 + 8g + i.
+        uint64_t x = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            x |= static_cast<uint64_t>(p[0]) << (8 * i);
+            p += stride;
+        }
+        if (x == 0) continue;
+        const int32_t word = g >> 3;
+        const int32_t shift = 8 * (g & 7);
+        for (int32_t j = 0; j < 8; ++j) {
+            // Pixel j of each row byte is bit 7 - j; gather the eight of them into
+            // one byte, row i at bit i. The multiply moves bit 8i to bit 56 + i, and
+            // no two partial products meet, so no carry disturbs the top byte.
+            const uint64_t col = (((x >> (7 - j)) & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56;
+            out[j * words + word] |= col << shift;
+        }
+    }
+}
+
+int32_t RunsFromColumnBits(const uint64_t* bitmap, int32_t rows, int32_t y0, ScanRun* out) {
+    if (rows <= 0) return 0;
+    const int32_t words = ColumnWords(rows);
+    int32_t count = 0;
+    bool open = false;
+    for (int32_t w = 0; w < words; ++w) {
+        const uint64_t x = bitmap[w];
+        if (!open && x == 0) continue;
+        if (open && x == ~0ull) continue;
+        int32_t b = 0;
+        while (b < 64) {
+            if (!open) {
+                const uint64_t m = x >> b;
+                if (m == 0) break;
+                b += Ctz(m);
+                Open(out[count], y0 + w * 64 + b);
+                open = true;
+            } else {
+                const uint64_t m = ~x >> b;
+                if (m == 0) break;  // the run goes on into the next word
+                b += Ctz(m);
+                Close(out[count++], y0 + w * 64 + b - 1);
+                open = false;
+            }
+        }
+    }
+    // Bits past the last row are clear, so only a run reaching the last row of a
+    // full last word is still open here.
+    if (open) Close(out[count++], y0 + rows - 1);
+    return count;
+}
+
+int32_t BridgeColumnRuns(CRasterImage& image, int32_t x, ScanRun* runs, int32_t& count) {
+    const int32_t byte = x >> 3;
+    const uint8_t mask = static_cast<uint8_t>(0x80u >> (x & 7));
+    int32_t i = 1;
+    while (i < count) {
+        ScanRun& p = runs[i - 1];
+        const ScanRun& r = runs[i];
+        if (!Bridges(p, r)) {
+            ++i;
+            continue;
+        }
+        // The bridged pixels stay black for every later reader of the image.
+        for (int32_t y = p.end + 1; y <= r.start - 1; ++y) image.bits[static_cast<int64_t>(y) * image.stride + byte] |= mask;
+        p.end = r.end;
+        p.hi = r.hi;
+        DeleteRun(runs, count, i);
+    }
+    return 0;
+}
+
+int32_t BridgeRowRuns(ScanRun* runs, int32_t& count) {
+    int32_t i = 1;
+    while (i < count) {
+        ScanRun& p = runs[i - 1];
+        const ScanRun& r = runs[i];
+        if (!Bridges(p, r)) {
+            ++i;
+            continue;
+        }
+        p.end = r.end;
+        p.hi = r.hi;
+        DeleteRun(runs, count, i);
+    }
+    return 0;
+}

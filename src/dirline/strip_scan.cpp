@@ -1,0 +1,137 @@
+// Strip scanning: every scan line of the strip (columns for horizontal lines, rows
+// for vertical ones) is turned into runs, black runs in 1-bit images and profile
+// valleys in gray and colour images, and handed to the strip's run tree. Black runs
+// cut off by the strip's edge are followed on into the image.
+#include <vector>
+
+#include "dirline/dir_line.h"
+#include "dirline/gray_profile.h"
+#include "dirline/run_finders.h"
+#include "platform/try_alloc.h"
+
+namespace {
+
+inline bool Black(const CRasterImage& img, int32_t x, int32_t y) {
+    return (img.bits[static_cast<int64_t>(y) * img.stride + (x >> 3)] & (0x80u >> (x & 7))) != 0;
+}
+
+// Follows runs that touch the strip's first or last coordinate of a column on into
+// the image. Only start and end change: lo and hi keep the part inside the strip.
+void ExtendColumnRuns(const CRasterImage& img, int32_t x, int32_t t, int32_t b, ScanRun* runs, int32_t count) {
+    const int32_t lastRow = img.height - 1;
+    for (int32_t i = 0; i < count; ++i) {
+        ScanRun& r = runs[i];
+        if (r.end == b && b != lastRow) {
+            while (r.end < lastRow && Black(img, x, r.end + 1)) ++r.end;
+        }
+        if (r.start == t && r.start > 0) {
+            while (r.start > 0 && Black(img, x, r.start - 1)) --r.start;
+        }
+    }
+}
+
+// The same along a row; whole black bytes are passed at once.
+void ExtendRowRuns(const CRasterImage& img, int32_t y, int32_t l, int32_t r, ScanRun* runs, int32_t count) {
+    const int32_t lastColumn = img.width - 1;
+    const uint8_t* row = img.bits + static_cast<int64_t>(y) * img.stride;
+    for (int32_t i = 0; i < count; ++i) {
+        ScanRun& run = runs[i];
+        if (run.end == r && r != lastColumn) {
+            int32_t e = run.end;
+            while (e < lastColumn) {
+                const int32_t n = e + 1;
+                if ((n & 7) == 0 && n + 7 <= lastColumn && row[n >> 3] == 0xFF) {
+                    e += 8;
+                    continue;
+                }
+                if ((row[n >> 3] & (0x80u >> (n & 7))) == 0) break;
+                e = n;
+            }
+            run.end = e;
+        }
+        if (run.start == l && run.start > 0) {
+            int32_t s = run.start;
+            while (s > 0) {
+                const int32_t n = s - 1;
+                if ((n & 7) == 7 && n - 7 >= 0 && row[n >> 3] == 0xFF) {
+                    s -= 8;
+                    continue;
+                }
+                if ((row[n >> 3] & (0x80u >> (n & 7))) == 0) break;
+                s = n;
+            }
+            run.start = s;
+        }
+    }
+}
+
+}  // namespace
+
+int32_t CDirLine::ScanStrip(CRasterImage& image, int32_t l, int32_t t, int32_t r, int32_t b) {
+    if (paramsSet == 0) SetDefaultParameters();
+    const int32_t depth = image.bitCount;
+    if (depth != 1 && depth != 8 && depth != 24) return -2;
+    const int32_t W = image.width;
+    const int32_t H = image.height;
+    if (!(0 <= t && t < H && 0 <= b && b < H && t <= b)) return -3;
+    if (!(0 <= l && l < W && 0 <= r && r < W && l <= r)) return -3;
+    if (currentStrip < 0 || static_cast<size_t>(currentStrip) >= trees.size() || !trees[currentStrip]) return -1;
+    CConnTree& tree = *trees[currentStrip];
+    if (tree.Init(l, t, r, b) == 0) return -1;
+
+    const bool columns = direction == 1;
+    const int32_t length = columns ? b - t + 1 : r - l + 1;
+    std::vector<int32_t> profile;
+    std::vector<int32_t> work;
+    std::vector<ScanRun> runs;
+    if (!TryResize(profile, static_cast<size_t>(length) + 4) || !TryResize(work, static_cast<size_t>(length) + 4) ||
+        !TryResize(runs, 2 * static_cast<size_t>(length))) {
+        return -1;
+    }
+    if (image.bits == nullptr || image.stride <= 0) return -1;
+    // Rows shorter than the width says cannot be read safely.
+    if (image.stride < (static_cast<int64_t>(W) * depth + 7) / 8) return -1;
+    const uint8_t* bits = image.bits;
+    const int32_t stride = image.stride;
+    ScanRun* out = runs.data();
+
+    if (depth == 1 && columns) {
+        // Eight columns at a time: one transposition per byte column.
+        const int32_t words = ColumnWords(length);
+        std::vector<uint64_t> block;
+        if (!TryResize(block, 8 * static_cast<size_t>(words))) return -1;
+        for (int32_t bx = l >> 3; bx <= (r >> 3); ++bx) {
+            TransposeByteColumn(bits, stride, bx, t, b, block.data(), words);
+            const int32_t x0 = bx * 8 < l ? l : bx * 8;
+            const int32_t x1 = bx * 8 + 7 > r ? r : bx * 8 + 7;
+            for (int32_t x = x0; x <= x1; ++x) {
+                int32_t n = RunsFromColumnBits(block.data() + (x - bx * 8) * words, length, t, out);
+                if (params.rls != 0) BridgeColumnRuns(image, x, out, n);
+                for (int32_t i = 0; i < n; ++i) out[i].line = x;
+                ExtendColumnRuns(image, x, t, b, out, n);
+                if (tree.AddLine(out, n, x) != 0) return -1;
+            }
+        }
+        return 0;
+    }
+
+    const int32_t first = columns ? l : t;
+    const int32_t last = columns ? r : b;
+    for (int32_t s = first; s <= last; ++s) {
+        int32_t n = 0;
+        if (depth == 1) {
+            n = FindRowRuns(bits, stride, s, l, r, out);
+            if (params.rls != 0) BridgeRowRuns(out, n);
+        } else if (columns) {
+            ReadColumnProfile(bits, stride, s, t, b, profile.data(), depth);
+            n = FindValleys(profile.data(), t, b, out, work.data(), params.valleyGrayDepth, params.maxLineWidth);
+        } else {
+            ReadRowProfile(bits, stride, s, l, r, profile.data(), depth);
+            n = FindValleys(profile.data(), l, r, out, work.data(), params.valleyGrayDepth, params.maxLineWidth);
+        }
+        for (int32_t i = 0; i < n; ++i) out[i].line = s;
+        if (depth == 1) ExtendRowRuns(image, s, l, r, out, n);
+        if (tree.AddLine(out, n, s) != 0) return -1;
+    }
+    return 0;
+}
