@@ -1,0 +1,209 @@
+// Strip scanning: refusals, runs followed past the strip's edges, "RLS" painting,
+// gray and colour scan lines, and a run pool that cannot grow.
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "alloc_failure.h"
+#include "dirline/dir_line.h"
+#include "fixtures/page_drawing.h"
+
+namespace {
+
+// An extractor ready to scan one strip into its first tree.
+std::unique_ptr<CDirLine> Scanner(int32_t direction, int32_t rls = 0) {
+    auto d = std::make_unique<CDirLine>();
+    DirLineParams p{30, 0, 0, 15, 1, rls, 0, 15};
+    d->SetParameters(direction, p);
+    d->trees.push_back(std::make_unique<CConnTree>());
+    d->trees[0]->direction = direction;
+    d->currentStrip = 0;
+    return d;
+}
+
+// The runs of scan line t of the tree, as (start, end, lo, hi).
+std::vector<std::array<int32_t, 4>> RunsOf(const CConnTree& tree, int32_t t) {
+    std::vector<std::array<int32_t, 4>> out;
+    for (int32_t n = tree.lineHeads[static_cast<size_t>(t - tree.firstLine)]; n >= 0;
+         n = tree.nodes[static_cast<size_t>(n)].next) {
+        const RunNode& r = tree.nodes[static_cast<size_t>(n)];
+        EXPECT_EQ(RunLine(r), t);
+        out.push_back({r.start, r.end, r.lo, r.hi});
+    }
+    return out;
+}
+
+using Runs = std::vector<std::array<int32_t, 4>>;
+
+}  // namespace
+
+TEST(StripScan, Refusals) {
+    fixtures::Page page(40, 30);
+    struct Case {
+        const char* name;
+        int32_t depth;
+        int32_t l, t, r, b;
+        int32_t want;
+    };
+    const Case cases[] = {
+        {"inside", 1, 0, 0, 39, 29, 0},
+        {"right one past the image", 1, 0, 0, 40, 29, -3},
+        {"bottom one past the image", 1, 0, 0, 39, 30, -3},
+        {"negative left", 1, -1, 0, 39, 29, -3},
+        {"inverted rows", 1, 0, 20, 39, 10, -3},
+        {"inverted columns", 1, 30, 0, 10, 29, -3},
+        {"8 bits", 8, 0, 0, 39, 29, 0},
+        {"24 bits", 24, 0, 0, 39, 29, 0},
+    };
+    for (const Case& c : cases) {
+        for (int32_t dir : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", direction " << dir);
+            CRasterImage img = fixtures::ToRaster(page, c.depth);
+            auto d = Scanner(dir);
+            EXPECT_EQ(d->ScanStrip(img, c.l, c.t, c.r, c.b), c.want);
+        }
+    }
+    CRasterImage img = fixtures::ToRaster(page, 8);
+    img.bitCount = 16;
+    EXPECT_EQ(Scanner(1)->ScanStrip(img, 0, 0, 39, 29), -2);
+    CRasterImage bare = fixtures::ToRaster(page, 1);
+    bare.FreeBits();
+    EXPECT_EQ(Scanner(1)->ScanStrip(bare, 0, 0, 39, 29), -1);
+    CRasterImage flat = fixtures::ToRaster(page, 1);
+    flat.stride = 0;
+    EXPECT_EQ(Scanner(1)->ScanStrip(flat, 0, 0, 39, 29), -1);
+    // Without a tree for the current strip there is nothing to fill.
+    CRasterImage ok = fixtures::ToRaster(page, 1);
+    CDirLine none;
+    none.SetParameters(1, DirLineParams{30, 0, 0, 15, 1, 0, 0, 15});
+    EXPECT_EQ(none.ScanStrip(ok, 0, 0, 39, 29), -1);
+}
+
+TEST(StripScan, DefaultParametersWhenNoneWereSet) {
+    fixtures::Page page(20, 20);
+    CRasterImage img = fixtures::ToRaster(page, 1);
+    CDirLine d;
+    d.direction = 1;
+    d.trees.push_back(std::make_unique<CConnTree>());
+    d.trees[0]->direction = 1;
+    ASSERT_EQ(d.ScanStrip(img, 0, 0, 19, 19), 0);
+    EXPECT_EQ(d.paramsSet, 1);
+    EXPECT_EQ(d.params.minHorLineLength, 50);
+}
+
+TEST(StripScan, ColumnRunsFollowedPastTheStrip) {
+    fixtures::Page page(12, 100);
+    page.FillRect(2, 10, 2, 90, fixtures::kLineInk);  // black above, through and below the strip
+    page.FillRect(3, 35, 3, 70, fixtures::kLineInk);  // runs on past the strip's bottom only
+    page.FillRect(4, 20, 4, 40, fixtures::kLineInk);  // from above into the strip
+    page.FillRect(5, 0, 5, 99, fixtures::kLineInk);   // the whole image column
+    page.FillRect(6, 40, 6, 50, fixtures::kLineInk);  // inside
+    CRasterImage img = fixtures::ToRaster(page, 1);
+    auto d = Scanner(1);
+    ASSERT_EQ(d->ScanStrip(img, 0, 30, 11, 60), 0);
+    const CConnTree& tree = *d->trees[0];
+    EXPECT_EQ(tree.firstLine, 0);
+    EXPECT_EQ(tree.lineCount, 12);
+    EXPECT_EQ(RunsOf(tree, 2), (Runs{{10, 90, 30, 60}}));
+    EXPECT_EQ(RunsOf(tree, 3), (Runs{{35, 70, 35, 60}}));
+    EXPECT_EQ(RunsOf(tree, 4), (Runs{{20, 40, 30, 40}}));
+    EXPECT_EQ(RunsOf(tree, 5), (Runs{{0, 99, 30, 60}}));
+    EXPECT_EQ(RunsOf(tree, 6), (Runs{{40, 50, 40, 50}}));
+    EXPECT_EQ(tree.lineHeads[0], -1);  // empty lines are added too
+    EXPECT_EQ(tree.FirstRunLine(), 2);
+}
+
+TEST(StripScan, RowRunsFollowedPastTheStrip) {
+    fixtures::Page page(200, 6);
+    page.FillRect(3, 1, 180, 1, fixtures::kLineInk);    // through the strip, whole bytes beyond it
+    page.FillRect(70, 2, 199, 2, fixtures::kLineInk);   // to the image's last column
+    page.FillRect(0, 3, 64, 3, fixtures::kLineInk);     // from the image's first column
+    CRasterImage img = fixtures::ToRaster(page, 1);
+    auto d = Scanner(0);
+    ASSERT_EQ(d->ScanStrip(img, 40, 0, 100, 5), 0);
+    const CConnTree& tree = *d->trees[0];
+    EXPECT_EQ(RunsOf(tree, 1), (Runs{{3, 180, 40, 100}}));
+    EXPECT_EQ(RunsOf(tree, 2), (Runs{{70, 199, 70, 100}}));
+    EXPECT_EQ(RunsOf(tree, 3), (Runs{{0, 64, 40, 64}}));
+    EXPECT_TRUE(RunsOf(tree, 0).empty());
+}
+
+TEST(StripScan, BridgingPaintsColumnsOnly) {
+    fixtures::Page page(16, 60);
+    page.FillRect(7, 5, 7, 10, fixtures::kLineInk);
+    page.FillRect(7, 13, 7, 20, fixtures::kLineInk);  // two white pixels between
+    page.FillRect(0, 40, 5, 40, fixtures::kLineInk);
+    page.FillRect(8, 40, 12, 40, fixtures::kLineInk);  // a row gap of two pixels
+    {
+        CRasterImage img = fixtures::ToRaster(page, 1);
+        auto d = Scanner(1, 1);
+        ASSERT_EQ(d->ScanStrip(img, 0, 0, 15, 59), 0);
+        EXPECT_EQ(RunsOf(*d->trees[0], 7), (Runs{{5, 20, 5, 20}}));
+        EXPECT_EQ(fixtures::BlackAt(img, 7, 11), 1);  // painted for every later reader
+        EXPECT_EQ(fixtures::BlackAt(img, 7, 12), 1);
+    }
+    {
+        CRasterImage img = fixtures::ToRaster(page, 1);
+        auto d = Scanner(0, 1);
+        ASSERT_EQ(d->ScanStrip(img, 0, 0, 15, 59), 0);
+        EXPECT_EQ(RunsOf(*d->trees[0], 40), (Runs{{0, 12, 0, 12}}));
+        EXPECT_EQ(fixtures::BlackAt(img, 6, 40), 0);  // rows change the runs only
+    }
+    {
+        CRasterImage img = fixtures::ToRaster(page, 1);
+        auto d = Scanner(1, 0);
+        ASSERT_EQ(d->ScanStrip(img, 0, 0, 15, 59), 0);
+        EXPECT_EQ(RunsOf(*d->trees[0], 7), (Runs{{5, 10, 5, 10}, {13, 20, 13, 20}}));
+        EXPECT_EQ(fixtures::BlackAt(img, 7, 11), 0);
+    }
+}
+
+TEST(StripScan, GrayScanLinesUseTheValleyDepth) {
+    fixtures::Page page(30, 40);
+    fixtures::HLine(page, 0, 29, 20, 3);  // rows 20..22
+    for (int32_t depth : {8, 24}) {
+        for (int32_t valleyDepth : {30, 40}) {
+            SCOPED_TRACE(testing::Message() << depth << " bits, depth " << valleyDepth);
+            // Ink 200 on paper 235: a dip of 35 levels.
+            CRasterImage img = fixtures::ToRaster(page, depth, 200, 235);
+            auto d = Scanner(1);
+            d->params.valleyGrayDepth = valleyDepth;
+            ASSERT_EQ(d->ScanStrip(img, 0, 0, 29, 39), 0);
+            const Runs runs = RunsOf(*d->trees[0], 10);
+            if (valleyDepth == 30) {
+                // The valley reaches from the last paper row before the line to the end of
+                // the scan line, where the profile never falls again; its core is the line.
+                EXPECT_EQ(runs, (Runs{{19, 39, 20, 22}}));
+                const RunNode& n = d->trees[0]->nodes[static_cast<size_t>(d->trees[0]->lineHeads[10])];
+                EXPECT_EQ(n.peak, 235);
+                EXPECT_EQ(n.valley, 200);
+            } else {
+                EXPECT_TRUE(runs.empty());
+            }
+        }
+    }
+    // Rows of a colour image for the vertical extractor.
+    fixtures::Page vpage(40, 20);
+    fixtures::VLine(vpage, 12, 0, 19, 2);
+    CRasterImage img = fixtures::ToRaster(vpage, 24, 20, 235);
+    auto d = Scanner(0);
+    ASSERT_EQ(d->ScanStrip(img, 0, 0, 39, 19), 0);
+    EXPECT_EQ(RunsOf(*d->trees[0], 5), (Runs{{11, 39, 12, 13}}));
+}
+
+TEST(StripScan, PoolThatCannotGrowFailsTheScan) {
+    // Every other row black: 211 runs in each of 421 columns, far more than one
+    // pool block holds.
+    fixtures::Page page(421, 421);
+    for (int32_t y = 0; y < 421; y += 2) fixtures::HLine(page, 0, 420, y, 1);
+    CRasterImage img = fixtures::ToRaster(page, 1);
+    auto d = Scanner(1);
+    {
+        alloc_failure::Scope scope;
+        alloc_failure::FailAtLeast(5001 * sizeof(RunNode));
+        EXPECT_EQ(d->ScanStrip(img, 0, 0, 420, 420), -1);
+    }
+    EXPECT_LE(d->trees[0]->nextFree, 5000);
+    EXPECT_EQ(d->ScanStrip(img, 0, 0, 420, 420), 0);
+    EXPECT_EQ(d->trees[0]->nextFree, 421 * 211);
+}
