@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -104,9 +105,11 @@ TEST_F(ExportsTest, LoadingReportsWhetherTheFileOpened) {
 }
 
 TEST_F(ExportsTest, PathsLongerThan256CharactersLoad) {
-    std::string dir = ::testing::TempDir();
-    std::string name(300, 'p');
-    const std::string path = TempFile(name + ".tpl", "");
+    // File names are limited per component, so the length comes from nested folders.
+    std::string rel;
+    for (int i = 0; i < 4; ++i) rel += std::string(90, static_cast<char>('a' + i)) + "/";
+    ASSERT_EQ(std::system(("mkdir -p " + ::testing::TempDir() + rel).c_str()), 0);
+    const std::string path = TempFile(rel + "store.tpl", "");
     ASSERT_GT(path.size(), 256u);
     EXPECT_EQ(LoadLineTemplate(path.c_str()), 1);
 }
