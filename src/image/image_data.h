@@ -25,8 +25,10 @@ public:
     [[nodiscard]] int32_t Create(int32_t width, int32_t height, int32_t bitCount, int32_t resolution);
     // Releases the pixels and the row table; the other fields keep their values.
     void FreeBits();
-    // Recreates this image as a copy of source. Returns 0, changing nothing, when
-    // the source has no pixels (or the copy cannot be allocated), else 1.
+    // Recreates this image as a copy of source (both resolutions: the source's x
+    // resolution). Returns 0, changing nothing, when the source has no pixels; 0 with
+    // the image empty when the copy cannot be allocated; else 1. Copying an image
+    // onto itself changes nothing and returns 1.
     [[nodiscard]] int32_t CopyFrom(const CImageData& source);
     bool HasPixels() const { return rows != nullptr && bits != nullptr; }
 
