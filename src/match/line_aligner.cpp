@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "platform/try_alloc.h"
+
 namespace {
 
 constexpr int64_t kMaxDiff = std::numeric_limits<int32_t>::max();
@@ -14,8 +16,11 @@ constexpr double kReferenceQuality = 0.9;
 // A vertical line begins on a horizontal one (and the reverse) when its end lies
 // closer than this.
 constexpr int32_t kCornerTolerance = 20;
+constexpr int64_t kCornerToleranceSquared = int64_t{kCornerTolerance} * kCornerTolerance;
 // Lines needed at a corner.
 constexpr int32_t kCornerLines = 2;
+// Line sets up to this size are searched without allocating.
+constexpr int32_t kLocalLines = 64;
 
 int64_t ClampDiff(int64_t d) { return std::clamp(d, -kMaxDiff, kMaxDiff); }
 
@@ -58,18 +63,42 @@ bool FindCorner(const Line* hs, int32_t nh, const Line* vs, int32_t nv, Referenc
         maxV = std::max(maxV, LineLength(vs[i]));
     }
 
+    // The lines that may begin at a corner: long (half the longest) and good.
+    // A corner needs two of each direction, so fewer than two of either fail.
+    const auto collect = [](const Line* lines, int32_t n, int32_t minLength, int32_t* out) {
+        int32_t k = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            if (LineLength(lines[i]) >= minLength && lines[i].quality >= kReferenceQuality) {
+                out[k++] = i;
+            }
+        }
+        return k;
+    };
+    std::vector<int32_t> scratch;
+    int32_t local[2 * kLocalLines];
+    int32_t* longH = local;
+    int32_t* longV = local + kLocalLines;
+    if (nh > kLocalLines || nv > kLocalLines) {
+        if (!TryResize(scratch, static_cast<std::size_t>(nh) + static_cast<std::size_t>(nv))) {
+            return false;
+        }
+        longH = scratch.data();
+        longV = scratch.data() + nh;
+    }
+    const int32_t nLongH = collect(hs, nh, maxH / 2, longH);
+    const int32_t nLongV = collect(vs, nv, maxV / 2, longV);
+
     bool rowFound = false;
     int32_t row = 0;
-    for (int32_t i = 0; i < nh && !rowFound; ++i) {
+    for (int32_t i = 0; i < nh && !rowFound && nLongV >= kCornerLines; ++i) {
         const Line& h = hs[i];
         if (!(LineLength(h) >= maxH / 4 && h.quality >= kReferenceQuality)) {
             continue;
         }
         int32_t count = 0;
-        for (int32_t j = 0; j < nv && count < kCornerLines; ++j) {
-            const Line& v = vs[j];
-            if (LineLength(v) >= maxV / 2 && v.quality >= kReferenceQuality &&
-                PointLineDistance(h.x1, h.y1, h.x2, h.y2, v.x1, v.y1) < kCornerTolerance) {
+        for (int32_t k = 0; k < nLongV && count < kCornerLines; ++k) {
+            const Line& v = vs[longV[k]];
+            if (PointLineDistance(h.x1, h.y1, h.x2, h.y2, v.x1, v.y1) < kCornerTolerance) {
                 ++count;
             }
         }
@@ -79,20 +108,39 @@ bool FindCorner(const Line* hs, int32_t nh, const Line* vs, int32_t nv, Referenc
         }
     }
 
+    // The column test looks at end point 1 of the long horizontals; sorted by its
+    // column, only those within 20 columns of an end of v can pass it.
+    std::sort(longH, longH + nLongH, [hs](int32_t a, int32_t b) { return hs[a].x1 < hs[b].x1; });
+    const auto firstAtOrAfter = [&](int64_t x) {
+        return std::lower_bound(longH, longH + nLongH, x, [hs](int32_t a, int64_t k) { return hs[a].x1 < k; });
+    };
     bool columnFound = false;
     int32_t column = 0;
-    for (int32_t i = 0; i < nv && !columnFound; ++i) {
+    for (int32_t i = 0; i < nv && rowFound && !columnFound && nLongH >= kCornerLines; ++i) {
         const Line& v = vs[i];
         if (!(LineLength(v) >= maxV / 4 && v.quality >= kReferenceQuality)) {
             continue;
         }
+        // Column windows around both ends; merged when they overlap, so that no
+        // horizontal line is counted twice.
+        int64_t lo1 = std::min<int64_t>(v.x1, v.x2) - (kCornerTolerance - 1);
+        int64_t hi1 = std::min<int64_t>(v.x1, v.x2) + kCornerTolerance;
+        int64_t lo2 = std::max<int64_t>(v.x1, v.x2) - (kCornerTolerance - 1);
+        int64_t hi2 = std::max<int64_t>(v.x1, v.x2) + kCornerTolerance;
+        if (lo2 <= hi1) {
+            hi1 = hi2;
+            lo2 = hi2;  // second window empty
+        }
         int32_t count = 0;
-        for (int32_t j = 0; j < nh && count < kCornerLines; ++j) {
-            const Line& h = hs[j];
-            if (LineLength(h) >= maxH / 2 && h.quality >= kReferenceQuality &&
-                (TruncatedDistance(v.x1, v.y1, h.x1, h.y1) < kCornerTolerance ||
-                 TruncatedDistance(v.x2, v.y2, h.x1, h.y1) < kCornerTolerance)) {
-                ++count;
+        for (const auto& [lo, hi] : {std::make_pair(lo1, hi1), std::make_pair(lo2, hi2)}) {
+            for (const int32_t* k = firstAtOrAfter(lo); k != longH + nLongH && hs[*k].x1 < hi && count < kCornerLines;
+                 ++k) {
+                const Line& h = hs[*k];
+                // TruncatedDistance < 20 exactly when the squared distance is below 400.
+                if (SquaredDistance(v.x1, v.y1, h.x1, h.y1) < kCornerToleranceSquared ||
+                    SquaredDistance(v.x2, v.y2, h.x1, h.y1) < kCornerToleranceSquared) {
+                    ++count;
+                }
             }
         }
         if (count >= kCornerLines) {

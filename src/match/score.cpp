@@ -24,49 +24,83 @@ constexpr int64_t kNoCost = 2147483647;
 // Total detected length under which a template without countable lines fits.
 constexpr uint64_t kSmallPageLength = 2000;
 
+// The coordinate of end point 1 that bounds d1 from below: the row of a
+// horizontal line, the column of a vertical one.
+template <bool kVertical>
+int64_t LineKey(const AlignedLine& l) {
+    return kVertical ? l.x1 : l.y1;
+}
+
 bool HorizontalSeeker(const AlignedLine& l) { return l.quality >= kQualityQ && l.len >= kMinHorizontalLength; }
 bool VerticalSeeker(const AlignedLine& l) { return l.len >= kMinVerticalLength && l.quality >= kQualityQ; }
 
+// True when a candidate of `cost` and index j replaces the kept one: a smaller
+// cost, or the same cost at a lower index. Together with a scan in any order this
+// keeps what a scan in index order with strict improvement keeps.
+bool Better(int64_t cost, int32_t j, int64_t best, int32_t bestIndex) {
+    return cost < best || (cost == best && bestIndex >= 0 && j < bestIndex);
+}
+
 // One pairing pass: every seeker that passes `isSeeker` gets the candidate of least
 // cost d1 + d2 + |len difference| among those passing the pair test, the lowest
-// index on ties, or -1. Distances are compared squared before any square root,
-// which decides the same tests exactly.
-template <bool kBothEnds, class Filter>
+// index on ties, or -1. d1 < 150 needs the candidates' keys (end point 1's row for
+// horizontal lines, its column for vertical ones) within 150 of the seeker's key,
+// so only that window of the key-sorted candidates is looked at. Distances are
+// compared squared before any square root, which decides the same tests exactly.
+template <bool kVertical, class Filter>
 void PairPass(const AlignedLine* seekers, int32_t seekerCount, int32_t* partners, const AlignedLine* candidates,
-              int32_t candidateCount, Filter isSeeker) {
+              const KeyedIndex* sorted, int32_t candidateCount, Filter isSeeker) {
     for (int32_t i = 0; i < seekerCount; ++i) {
         partners[i] = -1;
         const AlignedLine& s = seekers[i];
         if (!isSeeker(s)) {
             continue;
         }
+        const int64_t key = LineKey<kVertical>(s);
+        const KeyedIndex* it = std::lower_bound(
+            sorted, sorted + candidateCount, key - (kMaxEndDistance - 1),
+            [](const KeyedIndex& e, int64_t k) { return e.key < k; });
+        const KeyedIndex* const stop = sorted + candidateCount;
         int64_t best = kNoCost;
         int32_t bestIndex = -1;
-        for (int32_t j = 0; j < candidateCount; ++j) {
+        for (; it != stop && it->key < key + kMaxEndDistance; ++it) {
+            const int32_t j = it->index;
             const AlignedLine& c = candidates[j];
             const int64_t delta = s.len > c.len ? int64_t{s.len} - c.len : int64_t{c.len} - s.len;
-            if (delta >= kMaxLengthDifference || delta >= best) {
+            if (delta >= kMaxLengthDifference || !Better(delta, j, best, bestIndex)) {
                 continue;  // the cost can only be larger than delta
             }
             const int64_t squared1 = SquaredDistance(c.x1, c.y1, s.x1, s.y1);
             if (squared1 >= kMaxEndDistanceSquared) {
                 continue;
             }
-            if (kBothEnds && SquaredDistance(c.x2, c.y2, s.x2, s.y2) >= kMaxEndDistanceSquared) {
+            // Vertical pairs bound both ends, horizontal ones end point 1 only.
+            if (kVertical && SquaredDistance(c.x2, c.y2, s.x2, s.y2) >= kMaxEndDistanceSquared) {
                 continue;
             }
             const int64_t d1 = TruncatedDistance(c.x1, c.y1, s.x1, s.y1);
-            if (d1 + delta >= best) {
+            if (!Better(d1 + delta, j, best, bestIndex)) {
                 continue;
             }
             const int64_t cost = d1 + TruncatedDistance(c.x2, c.y2, s.x2, s.y2) + delta;
-            if (cost < best) {
+            if (Better(cost, j, best, bestIndex)) {
                 best = cost;
                 bestIndex = j;
             }
         }
         partners[i] = bestIndex;
     }
+}
+
+// Sorts the keys of `count` lines, ties by index.
+template <bool kVertical>
+void SortKeys(const AlignedLine* lines, int32_t count, KeyedIndex* out) {
+    for (int32_t i = 0; i < count; ++i) {
+        out[i] = KeyedIndex{LineKey<kVertical>(lines[i]), i};
+    }
+    std::sort(out, out + count, [](const KeyedIndex& a, const KeyedIndex& b) {
+        return a.key < b.key || (a.key == b.key && a.index < b.index);
+    });
 }
 
 void Shift(AlignedLine* lines, int32_t count, const ReferencePoint& ref) {
@@ -127,9 +161,13 @@ bool CTemplateScorer::SetDetected(const FrameLine* horizontal, int32_t horizonta
     verticalCount = UsableCount(vertical, verticalCount);
     if (!ToAligned(horizontal, horizontalCount, detectedHorizontal) ||
         !ToAligned(vertical, verticalCount, detectedVertical) ||
-        !TryResize(partnersDH, detectedHorizontal.size()) || !TryResize(partnersDV, detectedVertical.size())) {
+        !TryResize(partnersDH, detectedHorizontal.size()) || !TryResize(partnersDV, detectedVertical.size()) ||
+        !TryResize(detectedHorizontalKeys, detectedHorizontal.size()) ||
+        !TryResize(detectedVerticalKeys, detectedVertical.size())) {
         detectedHorizontal.clear();
         detectedVertical.clear();
+        detectedHorizontalKeys.clear();
+        detectedVerticalKeys.clear();
         partnersDH.clear();
         partnersDV.clear();
         return false;
@@ -144,6 +182,8 @@ bool CTemplateScorer::SetDetected(const FrameLine* horizontal, int32_t horizonta
         Shift(detectedHorizontal.data(), horizontalCount, ref);
         Shift(detectedVertical.data(), verticalCount, ref);
     }
+    SortKeys<false>(detectedHorizontal.data(), horizontalCount, detectedHorizontalKeys.data());
+    SortKeys<true>(detectedVertical.data(), verticalCount, detectedVerticalKeys.data());
     return true;
 }
 
@@ -170,14 +210,16 @@ double CTemplateScorer::Score(const LineTemplate& record) {
 
     const int32_t nDH = static_cast<int32_t>(detectedHorizontal.size());
     const int32_t nDV = static_cast<int32_t>(detectedVertical.size());
-    PairPass<false>(detectedHorizontal.data(), nDH, partnersDH.data(), templateHorizontal, templateHorizontalCount,
-                    HorizontalSeeker);
-    PairPass<false>(templateHorizontal, templateHorizontalCount, partnersTH, detectedHorizontal.data(), nDH,
-                    HorizontalSeeker);
-    PairPass<true>(detectedVertical.data(), nDV, partnersDV.data(), templateVertical, templateVerticalCount,
-                   VerticalSeeker);
-    PairPass<true>(templateVertical, templateVerticalCount, partnersTV, detectedVertical.data(), nDV,
-                   VerticalSeeker);
+    SortKeys<false>(templateHorizontal, templateHorizontalCount, templateHorizontalKeys);
+    SortKeys<true>(templateVertical, templateVerticalCount, templateVerticalKeys);
+    PairPass<false>(detectedHorizontal.data(), nDH, partnersDH.data(), templateHorizontal, templateHorizontalKeys,
+                    templateHorizontalCount, HorizontalSeeker);
+    PairPass<false>(templateHorizontal, templateHorizontalCount, partnersTH, detectedHorizontal.data(),
+                    detectedHorizontalKeys.data(), nDH, HorizontalSeeker);
+    PairPass<true>(detectedVertical.data(), nDV, partnersDV.data(), templateVertical, templateVerticalKeys,
+                   templateVerticalCount, VerticalSeeker);
+    PairPass<true>(templateVertical, templateVerticalCount, partnersTV, detectedVertical.data(),
+                   detectedVerticalKeys.data(), nDV, VerticalSeeker);
 
     // 64-bit totals: 32-bit ones could wrap on absurd template lengths.
     uint64_t matchedDetected = 0;

@@ -38,6 +38,12 @@ double ScoreTemplate(const LineTemplate& record, const FrameLine* detectedHorizo
                      const FrameLine* detectedVertical, int32_t detectedVerticalCount,
                      MatchPartners* partners = nullptr);
 
+// A line's index with the coordinate it is searched by.
+struct KeyedIndex {
+    int64_t key;
+    int32_t index;
+};
+
 // Scores many templates against one set of detected lines. The detected side is
 // measured and aligned once, which gives the same scores as ScoreTemplate per record.
 class CTemplateScorer {
@@ -62,11 +68,15 @@ private:
     std::vector<AlignedLine> detectedVertical;
     std::vector<int32_t> partnersDH;
     std::vector<int32_t> partnersDV;
+    std::vector<KeyedIndex> detectedHorizontalKeys;  // sorted by key, then index
+    std::vector<KeyedIndex> detectedVerticalKeys;
     bool detectedAligned = false;
     AlignedLine templateHorizontal[kTemplateSlots];
     AlignedLine templateVertical[kTemplateSlots];
     int32_t partnersTH[kTemplateSlots];
     int32_t partnersTV[kTemplateSlots];
+    KeyedIndex templateHorizontalKeys[kTemplateSlots];
+    KeyedIndex templateVerticalKeys[kTemplateSlots];
     int32_t templateHorizontalCount = 0;
     int32_t templateVerticalCount = 0;
 };

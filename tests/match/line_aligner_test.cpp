@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "match/form_lines.h"
+#include "match/reference_match.h"
 
 namespace {
 
@@ -120,6 +122,59 @@ TEST(ReferencePoint, ShortOrFaintLinesAreSkippedAndTheFirstGoodOneWins) {
     ASSERT_TRUE(aligner.FindReferencePoint(s.horizontal.data(), 3, s.vertical.data(), 3, p));
     EXPECT_EQ(p.row, 90);
     EXPECT_EQ(p.column, 60);
+}
+
+TEST(ReferencePoint, AgreesWithThePlainSearchOnRandomSets) {
+    // Random lines whose ends lie near a few grid points, so that they often meet
+    // within 20 pixels, and just as often miss.
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int32_t> cell(0, 2);
+    std::uniform_int_distribution<int32_t> near(-14, 14);
+    std::uniform_int_distribution<int32_t> length(40, 240);
+    const auto coord = [&](std::mt19937& g) { return 60 * cell(g) + near(g); };
+    std::uniform_int_distribution<int32_t> count(0, 8);
+    std::uniform_int_distribution<int32_t> lean(-12, 12);
+    std::uniform_int_distribution<int32_t> slant(-70, 70);  // ends far apart across
+    std::uniform_int_distribution<int32_t> percent(0, 99);
+    int32_t found = 0;
+    for (int32_t trial = 0; trial < 20000; ++trial) {
+        std::vector<FrameLine> h;
+        std::vector<FrameLine> v;
+        std::vector<reference::Line> rh;
+        std::vector<reference::Line> rv;
+        const int32_t nh = count(rng);
+        const int32_t nv = count(rng);
+        for (int32_t i = 0; i < nh; ++i) {
+            const int32_t x = coord(rng);
+            const int32_t y = coord(rng);
+            const double q = percent(rng) < 10 ? 0.85 : 1.0;
+            h.push_back(MakeLine(x, y, x + length(rng), y + lean(rng), q));
+        }
+        for (int32_t i = 0; i < nv; ++i) {
+            const int32_t x = coord(rng);
+            const int32_t y = coord(rng);
+            const double q = percent(rng) < 10 ? 0.85 : 1.0;
+            v.push_back(MakeLine(x, y, x + (percent(rng) < 30 ? slant(rng) : lean(rng)), y + length(rng), q));
+        }
+        for (const FrameLine& l : h) {
+            rh.push_back({l.x1, l.y1, l.x2, l.y2, l.quality});
+        }
+        for (const FrameLine& l : v) {
+            rv.push_back({l.x1, l.y1, l.x2, l.y2, l.quality});
+        }
+        int32_t col = 0;
+        int32_t row = 0;
+        const bool expected = reference::Corner(rh, rv, col, row);
+        CLineAligner aligner;
+        ReferencePoint p{};
+        ASSERT_EQ(aligner.FindReferencePoint(h.data(), nh, v.data(), nv, p), expected) << trial;
+        if (expected) {
+            ++found;
+            ASSERT_EQ(p.column, col) << trial;
+            ASSERT_EQ(p.row, row) << trial;
+        }
+    }
+    EXPECT_GT(found, 1000);
 }
 
 }  // namespace

@@ -135,6 +135,24 @@ TEST(ScoreTemplate, TwoDetectedLinesMayShareOnePartner) {
     EXPECT_EQ(p.templateHorizontal[4], 4);  // the nearer one, cost 0
 }
 
+TEST(ScoreTemplate, EqualCostsPairWithTheLowerIndex) {
+    // A detected line at row 1000 between template lines at rows 1010 (index 2)
+    // and 990 (index 3): both cost 10 + 10 + 0.
+    LineSets t = matchtest::Grid({0, 2000}, {0, 1000}, 0, 1000, 0, 2000);
+    LineSets d = t;
+    t.horizontal.push_back(MakeLine(0, 1010, 1000, 1010));
+    t.horizontal.push_back(MakeLine(0, 990, 1000, 990));
+    d.horizontal.push_back(MakeLine(0, 1000, 1000, 1000));
+    t.vertical.push_back(MakeLine(510, 0, 510, 2000));
+    t.vertical.push_back(MakeLine(490, 0, 490, 2000));
+    d.vertical.push_back(MakeLine(500, 0, 500, 2000));
+    MatchPartners p;
+    (void)Score(RecordOf(1, t), d, &p);
+    EXPECT_EQ(p.detectedHorizontal[2], 2);
+    EXPECT_EQ(p.detectedVertical[2], 2);
+    EXPECT_EQ(p.templateHorizontal[3], 2);
+}
+
 TEST(ScoreTemplate, PartialOverlapScoresTheShareOfPairedLength) {
     // The detected page lacks the last vertical line of the template.
     const LineSets form = Table();
