@@ -76,6 +76,11 @@ struct FrontierLists {
     }
 };
 
+// Pixel counts of huge components are held at the int32 maximum.
+int32_t SaturatedCount(int64_t n) {
+    return n > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(n);
+}
+
 bool Contains(const int32_t* f, int32_t fn, int32_t run) {
     for (int32_t i = 0; i < fn; ++i)
         if (f[i] == run) return true;
@@ -94,8 +99,8 @@ void CConnTree::Release() {
     std::vector<uint8_t>().swap(visited);
     std::vector<int32_t>().swap(stack);
     std::vector<ComponentBox>().swap(components);
-    std::vector<uint32_t>().swap(walkMarks);
-    walkEpoch = 0;
+    std::vector<int32_t>().swap(nodeComponent);
+    std::vector<NodeComponent>().swap(nodeComponents);
     componentCount = 0;
     lineCount = 0;
     // A released tree starts its pool afresh at the next Init.
@@ -217,6 +222,8 @@ int32_t CConnTree::AddLine(const ScanRun* runs, int32_t count, int32_t t) {
     }
     if (t < firstRunLine) firstRunLine = t;
     lineHeads[static_cast<size_t>(k)] = head;
+    // New links change the components.
+    std::vector<int32_t>().swap(nodeComponent);
     LinkUp(k);
     LinkDown(k - 1);
     LinkDown(k);
@@ -396,7 +403,7 @@ int32_t CConnTree::MeasureGapDown(int32_t a, int32_t b, int32_t& thickness, int3
 }
 
 template <class IsMarked, class Mark>
-int32_t CConnTree::Walk(ComponentBox& box, int32_t origin, IsMarked isMarked, Mark mark) {
+int32_t CConnTree::Walk(ComponentBox& box, int32_t origin, IsMarked isMarked, Mark mark, int64_t* pixelSum) {
     const RunNode* nd = nodes.data();
     const RunNode& o = nd[origin];
     box.originRun = origin;
@@ -410,6 +417,7 @@ int32_t CConnTree::Walk(ComponentBox& box, int32_t origin, IsMarked isMarked, Ma
     }
     int32_t* st = stack.data();
     int32_t depth = 0;
+    int64_t pixels = 0;
     st[depth++] = origin;
     mark(origin);
     while (depth > 0) {
@@ -441,10 +449,12 @@ int32_t CConnTree::Walk(ComponentBox& box, int32_t origin, IsMarked isMarked, Ma
         else if (t > box.tMax) box.tMax = t;
         if (r.lo < box.cMin) box.cMin = r.lo;
         if (r.hi > box.cMax) box.cMax = r.hi;
-        box.pixelCount += r.end - r.start + 1;
+        pixels += r.end - r.start + 1;
         mark(pick);
         st[depth++] = pick;
     }
+    box.pixelCount = SaturatedCount(pixels);
+    if (pixelSum != nullptr) *pixelSum = pixels;
     return 0;
 }
 
@@ -482,22 +492,40 @@ int32_t CConnTree::LabelComponents() {
     return 0;
 }
 
+int32_t CConnTree::LabelNodes() {
+    std::vector<int32_t> labels;
+    if (!TryResize(labels, static_cast<size_t>(nextFree))) return -1;
+    std::fill(labels.begin(), labels.end(), -1);
+    std::vector<NodeComponent> boxes;
+    int32_t* lab = labels.data();
+    for (int32_t j = 0; j < nextFree; ++j) {
+        if (lab[j] >= 0) continue;
+        const int32_t id = static_cast<int32_t>(boxes.size());
+        ComponentBox box{};
+        int64_t pixels = 0;
+        const int32_t status = Walk(
+            box, j, [lab](int32_t i) { return lab[i] >= 0; }, [lab, id](int32_t i) { lab[i] = id; }, &pixels);
+        if (status != 0) return -1;
+        const RunNode& o = nodes[static_cast<size_t>(j)];
+        if (boxes.size() == boxes.capacity() && !TryReserve(boxes, boxes.size() + std::max<size_t>(1000, boxes.size())))
+            return -1;
+        boxes.push_back({pixels + (o.end - o.start + 1), box.tMin, box.cMin, box.tMax, box.cMax});
+    }
+    nodeComponent.swap(labels);
+    nodeComponents.swap(boxes);
+    return 0;
+}
+
 int32_t CConnTree::ComponentOf(ComponentBox& box, int32_t run) {
     if (run < 0 || run >= nextFree) return -1;
-    if (walkMarks.size() < static_cast<size_t>(nextFree)) {
-        std::vector<uint32_t> fresh;
-        if (!TryResize(fresh, static_cast<size_t>(nextFree))) return -1;
-        walkMarks.swap(fresh);
-        walkEpoch = 0;
-    }
-    if (++walkEpoch == 0) {
-        // The epoch wrapped: clear the marks once and start again.
-        std::fill(walkMarks.begin(), walkMarks.end(), 0u);
-        walkEpoch = 1;
-    }
-    uint32_t* marks = walkMarks.data();
-    const uint32_t epoch = walkEpoch;
-    return Walk(
-        box, run, [marks, epoch](int32_t i) { return marks[i] == epoch; },
-        [marks, epoch](int32_t i) { marks[i] = epoch; });
+    if (nodeComponent.size() != static_cast<size_t>(nextFree) && LabelNodes() != 0) return -1;
+    const NodeComponent& c = nodeComponents[static_cast<size_t>(nodeComponent[static_cast<size_t>(run)])];
+    const RunNode& r = nodes[static_cast<size_t>(run)];
+    box.originRun = run;
+    box.pixelCount = SaturatedCount(c.pixels - (r.end - r.start + 1));
+    box.tMin = c.tMin;
+    box.cMin = c.cMin;
+    box.tMax = c.tMax;
+    box.cMax = c.cMax;
+    return 0;
 }

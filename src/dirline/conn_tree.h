@@ -103,12 +103,25 @@ public:
 
 private:
     template <class IsMarked, class Mark>
-    [[nodiscard]] int32_t Walk(ComponentBox& box, int32_t origin, IsMarked isMarked, Mark mark);
+    [[nodiscard]] int32_t Walk(ComponentBox& box, int32_t origin, IsMarked isMarked, Mark mark,
+                               int64_t* pixelSum = nullptr);
     int32_t MeasureGapUp(int32_t a, int32_t b, int32_t& thickness, int32_t& uncovered);
     int32_t MeasureGapDown(int32_t a, int32_t b, int32_t& thickness, int32_t& uncovered);
 
-    // Marks of ComponentOf: a node is marked when its entry equals the current epoch,
-    // so each call starts from clean marks without clearing the array.
-    std::vector<uint32_t> walkMarks;
-    uint32_t walkEpoch = 0;
+    // Labels every node with its component, once, for ComponentOf. Returns 0 or -1.
+    [[nodiscard]] int32_t LabelNodes();
+
+    // What ComponentOf answers from: the component of each node and, per
+    // component, its box with the extents of all its runs summed. A walk from any
+    // run of a component reaches the same runs, so the box of a walk from `run` is
+    // the component's box less the run's own extent. Emptied whenever a line is added.
+    struct NodeComponent {
+        int64_t pixels;
+        int32_t tMin;
+        int32_t cMin;
+        int32_t tMax;
+        int32_t cMax;
+    };
+    std::vector<int32_t> nodeComponent;
+    std::vector<NodeComponent> nodeComponents;
 };

@@ -1,5 +1,5 @@
-// Black runs of 1-bit scan lines. Rows are read byte by byte, passing white and
-// black bytes whole. Columns are read eight at a time: each group of eight rows of
+// Black runs of 1-bit scan lines. Rows are read eight bytes at a time and their
+// runs found by counting leading bits. Columns are read eight at a time: each group of eight rows of
 // a byte column is turned into one byte per column by a multiply, and the runs are
 // read off the column bitmaps a word at a time. Both give exactly the runs of the
 // plain pixel-by-pixel walk.
@@ -68,41 +68,42 @@ int32_t FindColumnRuns(const uint8_t* bits, int32_t stride, int32_t x, int32_t y
 int32_t FindRowRuns(const uint8_t* bits, int32_t stride, int32_t y, int32_t x0, int32_t x1, ScanRun* out) {
     if (x0 > x1) return 0;
     const uint8_t* row = RowOf(bits, stride, y);
+    const int32_t lastByte = x1 >> 3;
     int32_t count = 0;
     bool open = false;
-    const int32_t b0 = x0 >> 3;
-    const int32_t b1 = x1 >> 3;
-    for (int32_t b = b0; b <= b1; ++b) {
-        const uint8_t v = row[b];
-        const int32_t base = b * 8;
-        const int32_t first = b == b0 ? x0 : base;
-        const int32_t last = b == b1 ? x1 : base + 7;
-        if (first == base && last == base + 7) {
-            if (v == 0) {
-                if (open) {
-                    Close(out[count++], base - 1);
-                    open = false;
-                }
-                continue;
-            }
-            if (v == 0xFF) {
-                if (!open) {
-                    Open(out[count], base);
-                    open = true;
-                }
-                continue;
-            }
+    // Chunks of up to eight consecutive bytes; each byte is loaded once. In a chunk
+    // word bit 63 is the pixel at `pos`, and bits past the chunk's last pixel are clear.
+    for (int32_t pos = x0; pos <= x1;) {
+        const int32_t b0 = pos >> 3;
+        const int32_t nbytes = lastByte - b0 + 1 < 8 ? lastByte - b0 + 1 : 8;
+        uint64_t w = 0;
+        for (int32_t i = 0; i < nbytes; ++i) w |= static_cast<uint64_t>(row[b0 + i]) << (56 - 8 * i);
+        const int32_t chunkEnd = (b0 + nbytes) * 8 - 1 < x1 ? (b0 + nbytes) * 8 - 1 : x1;
+        const int32_t n = chunkEnd - pos + 1;
+        w <<= (pos & 7);
+        if (n < 64) w &= ~(~0ull >> n);
+        if (!open && w == 0) {
+            pos = chunkEnd + 1;
+            continue;
         }
-        for (int32_t x = first; x <= last; ++x) {
-            const bool black = ((v >> (7 - (x - base))) & 1u) != 0;
-            if (black && !open) {
-                Open(out[count], x);
+        int32_t b = 0;
+        while (b < n) {
+            const uint64_t m = w << b;
+            if (!open) {
+                if (m == 0) break;
+                b += __builtin_clzll(m);
+                Open(out[count], pos + b);
                 open = true;
-            } else if (!black && open) {
-                Close(out[count++], x - 1);
+            } else {
+                const uint64_t white = ~m;
+                const int32_t z = white == 0 ? 64 : __builtin_clzll(white);
+                if (b + z >= n) break;  // the run goes on into the next chunk
+                b += z;
+                Close(out[count++], pos + b - 1);
                 open = false;
             }
         }
+        pos = chunkEnd + 1;
     }
     if (open) Close(out[count++], x1);
     return count;

@@ -14,7 +14,7 @@
 int32_t FindColumnRuns(const uint8_t* bits, int32_t stride, int32_t x, int32_t y0, int32_t y1, ScanRun* out);
 
 // The same along row y between columns x0 and x1. Each byte is loaded once;
-// all-white and all-black bytes are passed whole.
+// runs are found a 64-bit word at a time.
 int32_t FindRowRuns(const uint8_t* bits, int32_t stride, int32_t y, int32_t x0, int32_t x1, ScanRun* out);
 
 // Number of 64-bit words of one column bitmap of `rows` rows.

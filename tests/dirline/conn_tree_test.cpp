@@ -305,3 +305,44 @@ TEST(ConnTree, ComponentMarksThatCannotBeAllocated) {
     alloc_failure::FailNth(0);
     EXPECT_EQ(tree->LabelComponents(), -1);
 }
+
+TEST(ConnTree, ComponentOfMatchesAFreshWalkFromEveryRun) {
+    // Random ink in a strip: ComponentOf must give, for every run, the box of a
+    // walk from that run with marks of its own.
+    std::mt19937 rng(17);
+    auto tree = MakeTree(120, 80);
+    for (int32_t t = 0; t < 120; ++t) {
+        std::vector<ScanRun> runs;
+        for (int32_t c = static_cast<int32_t>(rng() % 3); c < 78;) {
+            const int32_t len = 1 + static_cast<int32_t>(rng() % 5);
+            if (rng() % 3 != 0) runs.push_back(Seg(c, std::min(c + len - 1, 79)));
+            c += len + 1 + static_cast<int32_t>(rng() % 6);
+        }
+        for (ScanRun& r : runs) r.start = std::max(0, r.lo - static_cast<int32_t>(rng() % 3));
+        Add(*tree, t, runs);
+    }
+    for (int32_t n = 0; n < tree->nextFree; ++n) {
+        std::vector<uint8_t> marks(static_cast<size_t>(tree->nextFree), 0);
+        ComponentBox walked{};
+        ASSERT_EQ(tree->WalkComponent(walked, n, marks.data()), 0);
+        ComponentBox box{};
+        ASSERT_EQ(tree->ComponentOf(box, n), 0);
+        ASSERT_EQ(std::tie(box.originRun, box.pixelCount, box.tMin, box.cMin, box.tMax, box.cMax),
+                  std::tie(walked.originRun, walked.pixelCount, walked.tMin, walked.cMin, walked.tMax, walked.cMax))
+            << "run " << n;
+    }
+}
+
+TEST(ConnTree, ComponentOfFollowsLinesAddedLater) {
+    auto tree = MakeTree(20, 40);
+    Bar(*tree, 0, 3, 5, 6);
+    Bar(*tree, 5, 8, 5, 6);
+    ComponentBox box{};
+    ASSERT_EQ(tree->ComponentOf(box, 0), 0);
+    EXPECT_EQ(box.tMax, 3);
+    Add(*tree, 4, {Seg(5, 30)});  // joins the two bars
+    ASSERT_EQ(tree->ComponentOf(box, 0), 0);
+    EXPECT_EQ(box.tMax, 8);
+    EXPECT_EQ(box.cMax, 30);
+    EXPECT_EQ(box.pixelCount, 7 * 2 + 26);
+}
