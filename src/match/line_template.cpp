@@ -148,7 +148,7 @@ int32_t ReadTemplateBytes(const uint8_t* bytes, std::size_t size, CTemplateStore
     return 1;
 }
 
-int32_t ReadTemplateFile(const std::string& path, CTemplateStore& store) {
+int32_t ReadTemplateFile(const char* path, CTemplateStore& store) {
     store.Clear();
     CFileReader file;
     if (!file.Open(path)) {

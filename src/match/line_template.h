@@ -88,7 +88,11 @@ private:
 // 5616 bytes, one record per whole block; a trailing partial block is dropped.
 // Returns 1 on success (an empty file gives an empty store). Returns 0 with the
 // store empty when the file cannot be opened, a read fails, or memory runs out.
-[[nodiscard]] int32_t ReadTemplateFile(const std::string& path, CTemplateStore& store);
+// A null path fails like a missing file.
+[[nodiscard]] int32_t ReadTemplateFile(const char* path, CTemplateStore& store);
+[[nodiscard]] inline int32_t ReadTemplateFile(const std::string& path, CTemplateStore& store) {
+    return ReadTemplateFile(path.c_str(), store);
+}
 
 // Results of WriteTemplateRecord.
 constexpr int32_t kTemplateWriteDone = 0;

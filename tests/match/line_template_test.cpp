@@ -169,6 +169,7 @@ TEST(TemplateFile, EachLoadReplacesTheStoreAndAFailedLoadLeavesItEmpty) {
     EXPECT_EQ(ReadTemplateFile(dir.Path("missing.bin"), store), 0);
     EXPECT_EQ(store.Count(), 0);
     EXPECT_EQ(ReadTemplateFile("", store), 0);
+    EXPECT_EQ(ReadTemplateFile(static_cast<const char*>(nullptr), store), 0);
 }
 
 TEST(TemplateFile, AReadErrorAfterOpeningFailsWithAnEmptyStore) {

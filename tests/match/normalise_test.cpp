@@ -231,6 +231,42 @@ TEST(MatchTemplates, CountsBeyondTheSlotsAreClamped) {
     EXPECT_EQ(r.score, 1.0);
 }
 
+TEST(MatchTemplates, ArbitraryFileBytesGiveAScoreWithoutFaults) {
+    // Random records (any counts, coordinates, NaN qualities), and the table with
+    // lines reaching the ends of the int32 range added: a score in [0, 1] comes
+    // back and nothing overflows.
+    std::mt19937 rng(5);
+    std::vector<uint8_t> bytes(kTemplateRecordBytes * 200);
+    for (uint8_t& b : bytes) {
+        b = static_cast<uint8_t>(rng());
+    }
+    CTemplateStore store;
+    ASSERT_EQ(ReadTemplateBytes(bytes.data(), bytes.size(), store), 1);
+    LineSets extreme = Table();
+    const int32_t lo = std::numeric_limits<int32_t>::min();
+    const int32_t hi = std::numeric_limits<int32_t>::max();
+    // Short enough not to change the corner, far enough to reach the int32 limits.
+    extreme.horizontal.push_back(matchtest::MakeLine(hi - 1500, hi, hi, hi));
+    extreme.horizontal.push_back(matchtest::MakeLine(lo, lo, lo + 1500, lo + 3));
+    extreme.vertical.push_back(matchtest::MakeLine(hi, lo, hi, lo + 2000));
+    extreme.vertical.push_back(matchtest::MakeLine(lo, hi - 2000, lo + 5, hi));
+    ASSERT_TRUE(store.Append(RecordOf(-7, extreme)));
+    for (const LineSets& page : {Table(), extreme}) {
+        for (const double skew : {0.0, 0.01}) {
+            const Result r = Match(store, page, skew);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_GE(r.score, 0.0);
+            EXPECT_LE(r.score, 1.0);
+            if (skew == 0.0) {
+                // The table aligns and pairs; the far lines stay unpaired.
+                EXPECT_EQ(r.id, -7);
+                EXPECT_GT(r.score, 0.5);
+            }
+        }
+    }
+    EXPECT_EQ(Match(store, extreme, 0.0).score, 1.0);
+}
+
 TEST(MatchTemplates, AgreesWithThePlainMatcherOnRandomStores) {
     std::mt19937 rng(2024);
     std::uniform_int_distribution<int32_t> rowsOf(3, 20);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -30,6 +31,30 @@ TEST(ScoreTemplate, IdenticalSetsScoreOneAtAnyCommonOffset) {
     for (const auto& [dx, dy] : std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {37, -55}, {-900, 1200}}) {
         SCOPED_TRACE(dx);
         EXPECT_EQ(Score(r, Shifted(form, dx, dy)), 1.0);
+    }
+}
+
+TEST(ScoreTemplate, UnreadFieldsChangeNothing) {
+    const LineSets form = Table();
+    const LineSets page = matchtest::ShiftAndTurn(form, 20, 30, 0.0, 2480, 3508);
+    LineSets partial = form;
+    partial.horizontal.pop_back();
+    for (const LineSets& t : {form, partial}) {
+        LineTemplate plain = RecordOf(1, t);
+        LineTemplate noisy = plain;
+        noisy.reserved = -123;
+        std::mt19937 rng(3);
+        for (TemplateLine* set : {noisy.horizontalLines, noisy.verticalLines}) {
+            for (int32_t i = 0; i < kTemplateSlots; ++i) {
+                set[i].candidate = static_cast<int32_t>(rng());
+                set[i].kind = static_cast<int32_t>(rng());
+                set[i].angle = std::numeric_limits<double>::quiet_NaN();
+                set[i].width = -1e300;
+                set[i].offSkew = 1;
+                set[i].reliable = static_cast<int32_t>(rng());
+            }
+        }
+        EXPECT_EQ(Score(noisy, page), Score(plain, page));
     }
 }
 
