@@ -34,6 +34,26 @@ TEST(ScoreTemplate, IdenticalSetsScoreOneAtAnyCommonOffset) {
     }
 }
 
+TEST(AlignLineSets, GivesBothCornersOrNone) {
+    const LineSets form = Table();
+    const LineTemplate r = RecordOf(1, form);
+    const LineSets page = Shifted(form, 25, -40);
+    ReferencePoint t{0, 0};
+    ReferencePoint d{0, 0};
+    ASSERT_TRUE(AlignLineSets(r.horizontalLines, 8, r.verticalLines, 5, page.horizontal.data(), 8,
+                              page.vertical.data(), 5, t, d));
+    EXPECT_EQ(t.column, 200);
+    EXPECT_EQ(t.row, 300);
+    EXPECT_EQ(d.column, 225);
+    EXPECT_EQ(d.row, 260);
+    ReferencePoint t2{1, 2};
+    ReferencePoint d2{3, 4};
+    EXPECT_FALSE(AlignLineSets(r.horizontalLines, 8, r.verticalLines, 5, page.horizontal.data(), 8,
+                               page.vertical.data(), 1, t2, d2));
+    EXPECT_EQ(t2.column, 1);
+    EXPECT_EQ(d2.row, 4);
+}
+
 TEST(ScoreTemplate, UnreadFieldsChangeNothing) {
     const LineSets form = Table();
     const LineSets page = matchtest::ShiftAndTurn(form, 20, 30, 0.0, 2480, 3508);
