@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -21,11 +22,16 @@
 
 namespace {
 
+void DiscardMessage(const char*) {}
+
 // Leptonica reports failures on stderr; the codec reports them through its results.
 class QuietLeptonica {
 public:
-    QuietLeptonica() : previous(setMsgSeverity(L_SEVERITY_NONE)) {}
-    ~QuietLeptonica() { setMsgSeverity(previous); }
+    QuietLeptonica() : previous(setMsgSeverity(L_SEVERITY_NONE)) { leptSetStderrHandler(DiscardMessage); }
+    ~QuietLeptonica() {
+        leptSetStderrHandler(nullptr);  // back to Leptonica's default
+        setMsgSeverity(previous);
+    }
     QuietLeptonica(const QuietLeptonica&) = delete;
     QuietLeptonica& operator=(const QuietLeptonica&) = delete;
 
@@ -208,20 +214,27 @@ PixPtr ThroughPalette(PIX* pix) {
 }
 
 // Brings a decoded Pix to one of the three layouts the image has: 1 bit without
-// palette (set = black), 8-bit gray without palette, 32-bit colour.
+// palette (set = black), 8-bit gray without palette, 32-bit colour. The result
+// keeps the resolution of the decoded Pix.
 PixPtr Normalised(PixPtr pix) {
     if (!pix) return nullptr;
-    if (pixGetColormap(pix.get()) != nullptr) return ThroughPalette(pix.get());
+    PixPtr result;
     const l_int32 d = pixGetDepth(pix.get());
-    if (d == 1 || d == 8) return pix;
-    if (d == 2 || d == 4 || d == 16) return PixPtr(pixConvertTo8(pix.get(), 0));
-    if (d == 24) return PixPtr(pixConvertTo32(pix.get()));
-    if (d == 32) {
-        // Transparent areas become paper.
-        if (pixGetSpp(pix.get()) == 4) return PixPtr(pixAlphaBlendUniform(pix.get(), 0xffffff00));
+    if (pixGetColormap(pix.get()) != nullptr) {
+        result = ThroughPalette(pix.get());
+    } else if (d == 1 || d == 8) {
         return pix;
+    } else if (d == 2 || d == 4 || d == 16) {
+        result.reset(pixConvertTo8(pix.get(), 0));
+    } else if (d == 24) {
+        result.reset(pixConvertTo32(pix.get()));
+    } else if (d == 32) {
+        if (pixGetSpp(pix.get()) != 4) return pix;
+        // Transparent areas become paper.
+        result.reset(pixAlphaBlendUniform(pix.get(), 0xffffff00));
     }
-    return nullptr;
+    if (result) pixCopyResolution(result.get(), pix.get());
+    return result;
 }
 
 // Fills `image` from a normalised Pix. Returns false when the image cannot be made.
@@ -279,6 +292,53 @@ PixPtr ImageToPix(const CImageData& image) {
     return pix;
 }
 
+uint32_t Crc32(const uint8_t* p, size_t n) {
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int32_t k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+inline uint32_t BigEndian32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
+           static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[3]);
+}
+
+// True when a PNG file's chunks are all present with good checksums up to IEND.
+// The PNG decoder prints its own errors on stderr, so damaged files are turned
+// away before they reach it.
+bool PngIsWhole(const std::vector<uint8_t>& data) {
+    size_t at = 8;  // after the signature
+    while (at + 12 <= data.size()) {
+        const uint32_t length = BigEndian32(&data[at]);
+        if (length > data.size() - at - 12) return false;
+        const uint8_t* type = &data[at + 4];
+        if (Crc32(type, static_cast<size_t>(length) + 4) != BigEndian32(type + 4 + length)) return false;
+        if (std::memcmp(type, "IEND", 4) == 0) return true;
+        at += static_cast<size_t>(length) + 12;
+    }
+    return false;
+}
+
+// True when a JPEG stream starts with its start marker and has an end marker near
+// its end (a little trailing padding is allowed).
+bool JpegIsWhole(const std::vector<uint8_t>& data) {
+    if (data.size() < 4 || data[0] != 0xFF || data[1] != 0xD8) return false;
+    constexpr size_t kTrailing = 4096;
+    const size_t from = data.size() > kTrailing ? data.size() - kTrailing : 2;
+    for (size_t i = data.size() - 1; i > from; --i)
+        if (data[i - 1] == 0xFF && data[i] == 0xD9) return true;
+    return false;
+}
+
 // Decodes the file's first page into a normalised Pix, with a reason on failure.
 PixPtr DecodeFile(const std::string& path, std::string& reason) {
     std::vector<uint8_t> data;
@@ -286,6 +346,16 @@ PixPtr DecodeFile(const std::string& path, std::string& reason) {
     l_int32 format = IFF_UNKNOWN;
     if (data.size() < 12 || findFileFormatBuffer(data.data(), &format) != 0 || format == IFF_UNKNOWN) {
         reason = "not an image file";
+        return nullptr;
+    }
+    if (format == IFF_PNG && !PngIsWhole(data)) {
+        reason = "damaged or unsupported image file";
+        return nullptr;
+    }
+    // The JPEG decoder prints warnings on stderr for a stream cut short; such a
+    // stream (no end marker) is refused here instead of loading half gray.
+    if (format == IFF_JFIF_JPEG && !JpegIsWhole(data)) {
+        reason = "damaged or unsupported image file";
         return nullptr;
     }
     PixPtr pix(pixReadMem(data.data(), data.size()));
@@ -393,7 +463,11 @@ int32_t CImageCodec::SaveFile(const CImageData& image, const std::string& path, 
     l_int32 format = IFF_UNKNOWN;
     PixPtr widened;
     switch (kind) {
-        case FileKind::kBmp: format = IFF_BMP; break;
+        case FileKind::kBmp:
+            format = IFF_BMP;
+            // 256 grays, entry i = level i: the writer then keeps the resolution.
+            if (image.bitCount == 8) pixSetColormap(pix.get(), pixcmapCreateLinear(8, 256));
+            break;
         case FileKind::kTiff: format = image.bitCount == 1 && option == 3 ? IFF_TIFF_G4 : IFF_TIFF_LZW; break;
         case FileKind::kPng: format = IFF_PNG; break;
         case FileKind::kJpeg:
