@@ -47,7 +47,8 @@ int32_t CopyRotatedLines(int32_t frameDetected, const PageRotation& rotation, co
 // the highest score above 0.0 wins; *idOut receives its id and *scoreOut its score.
 // When no record scores above 0.0 the first record's id is reported with 0.0, and
 // -1 with 0.0 when the store is empty. With `frameDetected` 0 the line sets are not
-// read and count as empty, so every record scores 0.0. Null outputs are skipped.
+// read and count as empty, so every record scores 0.0; a null set or a negative
+// count counts as empty too. Null outputs are skipped.
 // The line sets and the store are not changed. Returns 1, or 0 with -1 and 0.0
 // reported when memory for the copies runs out.
 int32_t MatchTemplates(const CTemplateStore& templates, int32_t frameDetected, const FrameLine* horizontal,
