@@ -21,7 +21,11 @@ build-asan: deps
 run: build
 	@mkdir -p $(OUT)
 	$(RELEASE)/make-sample $(SAMPLE)
-	$(RELEASE)/quillet convert $(SAMPLE) $(OUT)/form-bw.tif --binarize 6
+	$(RELEASE)/quillet detect $(SAMPLE) --overlay $(OUT)/form-overlay.png
+	$(RELEASE)/quillet erase $(SAMPLE) $(OUT)/form-clean.tif
+	$(RELEASE)/quillet template $(SAMPLE) --id 1 --out $(OUT)/forms.tpl
+	$(RELEASE)/quillet match $(SAMPLE) --templates $(OUT)/forms.tpl
+	@echo "cleaned page: $(OUT)/form-clean.tif, overlay: $(OUT)/form-overlay.png"
 
 test: build-asan
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -33,6 +34,15 @@ Result Tool(const std::string& args, const std::string& errFile = "/dev/null") {
     return r;
 }
 
+// Lines at least 500 pixels long in a JSON line array.
+int LongLines(const nlohmann::json& lines) {
+    int n = 0;
+    for (const auto& l : lines)
+        if (std::hypot(l["x2"].get<double>() - l["x1"].get<double>(), l["y2"].get<double>() - l["y1"].get<double>()) >= 500)
+            ++n;
+    return n;
+}
+
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -55,9 +65,12 @@ protected:
         CRasterImage gray = fixtures::ToRaster(fixtures::DrawForm(f), 8, 25, 230, 10);
         CImageCodec codec;
         ASSERT_EQ(codec.Save(gray, dir + "form.png", 0), 1);
+        // A form of another layout: a small table in the top left corner.
         f.seed = 99;
-        f.rows = 3;
-        f.cols = 7;
+        f.right = 700;
+        f.bottom = 400;
+        f.rows = 2;
+        f.cols = 2;
         CRasterImage other = fixtures::ToRaster(fixtures::DrawForm(f), 1);
         ASSERT_EQ(codec.Save(other, dir + "other.png", 0), 1);
         CRasterImage blank;
@@ -93,8 +106,9 @@ TEST_F(ToolTest, DetectPrintsJsonAndDrawsTheOverlay) {
     EXPECT_EQ(j["height"], 1000);
     EXPECT_TRUE(j["time_ms"].is_number());
     EXPECT_NEAR(j["skew"].get<double>(), 0.0, 0.002);
-    EXPECT_EQ(j["horizontal"].size(), 7u);
-    EXPECT_EQ(j["vertical"].size(), 5u);
+    // The ruling lines; short strokes of the drawn handwriting may come out as short lines too.
+    EXPECT_EQ(LongLines(j["horizontal"]), 7);
+    EXPECT_EQ(LongLines(j["vertical"]), 5);
     for (const char* k : {"x1", "y1", "x2", "y2", "angle", "width", "quality"})
         EXPECT_TRUE(j["horizontal"][0].contains(k)) << k;
     CRasterImage overlay;
@@ -117,9 +131,10 @@ TEST_F(ToolTest, EraseWritesACleanOneBitPage) {
     const Result r = Tool("erase " + dir + "form.png " + dir + "clean.tif --json");
     ASSERT_EQ(r.code, 0) << r.out;
     const auto j = nlohmann::json::parse(r.out);
-    EXPECT_EQ(j["horizontal"], 7);
-    EXPECT_EQ(j["vertical"], 5);
-    EXPECT_GT(j["erased"].get<int>(), 0);
+    const auto found = nlohmann::json::parse(Tool("detect " + dir + "form.png --json").out);
+    EXPECT_EQ(j["horizontal"], found["horizontal"].size());
+    EXPECT_EQ(j["vertical"], found["vertical"].size());
+    EXPECT_GE(j["erased"].get<int>(), 12);
     EXPECT_TRUE(j["time_ms"].is_number());
     CRasterImage clean;
     CImageCodec codec;
