@@ -22,6 +22,21 @@ constexpr std::array<uint8_t, 256> MakeBitCountTable() {
 }
 constexpr std::array<uint8_t, 256> kBitCountTable = MakeBitCountTable();
 
+// Every byte value with its pixel j (bit 7 - j) spread to bit 0 of byte j of a
+// 64-bit word, so that adding words sums eight columns at once.
+constexpr std::array<uint64_t, 256> MakeSpreadTable() {
+    std::array<uint64_t, 256> t{};
+    for (int32_t v = 0; v < 256; ++v) {
+        uint64_t word = 0;
+        for (int32_t j = 0; j < 8; ++j) word |= static_cast<uint64_t>((v >> (7 - j)) & 1) << (8 * j);
+        t[static_cast<size_t>(v)] = word;
+    }
+    return t;
+}
+constexpr std::array<uint64_t, 256> kSpreadTable = MakeSpreadTable();
+// The offsets of one band span 99 columns: at most 14 bytes.
+constexpr int32_t kMaxLaneBytes = 14;
+
 // An offset is dark when its count reaches this: horizontal and vertical lines.
 constexpr int32_t kDarkRowCount = 15;
 constexpr int32_t kDarkColumnCount = 10;
@@ -115,31 +130,108 @@ int32_t CountAlongColumn(const CRasterImage& img, int32_t x1, int32_t y1, int32_
     return count;
 }
 
-int32_t MeasureBand(const CRasterImage& img, LinePoint a, LinePoint b, int32_t horizontal, int32_t& up,
-                    int32_t& down) {
-    // Counts at offsets -50 .. 49; offset -50 is never computed.
-    std::array<int32_t, 2 * kBandReach + 2> counts{};
-    const auto at = [&counts](int32_t i) -> int32_t& { return counts[static_cast<size_t>(i + kBandReach + 1)]; };
+namespace {
+
+// CountAlongColumn (x1 + i, y1, x2 + i, y2) for every offset i in first .. last,
+// into at(i), in one walk down the rows: every offset follows the same digital
+// line shifted by i columns, so one row of the walk reads the same few bytes
+// for all of them.
+template <class At>
+void CountShiftedColumns(const CRasterImage& img, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t first,
+                         int32_t last, At at) {
+    for (int32_t i = first; i <= last; ++i) at(i) = -1;
+    if (!IsOneBit(img)) return;
+    if (y1 > y2) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    const int32_t w = img.width;
+    const int32_t h = img.height;
+    const int64_t drift = std::llabs(static_cast<int64_t>(x1) - x2);
+    if (y1 < 0 || y2 >= h || y2 - y1 < kSlopeLimit * drift || y2 <= y1) return;
+    const int32_t step = drift == 0 ? y2 - y1 : static_cast<int32_t>((y2 - y1) / drift);
+    // Offsets whose start column the counter accepts: 2 <= x1 + i < w - 3.
+    const int32_t lo = static_cast<int32_t>(std::max<int64_t>(first, 2 - int64_t{x1}));
+    const int32_t hi = static_cast<int32_t>(std::min<int64_t>(last, int64_t{w} - 4 - x1));
+    if (lo > hi) return;
+    for (int32_t i = lo; i <= hi; ++i) at(i) = 0;
+    const int32_t move = x2 > x1 ? 1 : -1;
+    int32_t col = x1;  // column of offset 0
+    // The walk moves one column at y1 + step, y1 + 2 step, ...: between moves the
+    // offsets sit on fixed columns, whose pixels are summed a byte at a time, eight
+    // columns in the eight lanes of one 64-bit word.
+    int32_t y = y1;
+    while (y <= y2) {
+        const int32_t segmentEnd = drift == 0 ? y2 : std::min(y2, y + step - 1);
+        // Columns of the offsets lo .. hi on these rows, kept inside the page.
+        const int32_t c0 = std::max(col + lo, 0);
+        const int32_t c1 = std::min(col + hi, w - 1);
+        if (c0 <= c1) {
+            const int32_t b0 = c0 >> 3;
+            const int32_t bytes = (c1 >> 3) - b0 + 1;
+            uint64_t lanes[kMaxLaneBytes] = {};
+            const auto flush = [&]() {
+                for (int32_t k = 0; k < bytes; ++k) {
+                    for (int32_t j = 0; j < 8; ++j) {
+                        const int32_t c = (b0 + k) * 8 + j;
+                        if (c >= c0 && c <= c1) at(c - col) += static_cast<int32_t>((lanes[k] >> (8 * j)) & 0xFF);
+                    }
+                    lanes[k] = 0;
+                }
+            };
+            const uint8_t* row = img.bits + static_cast<int64_t>(y) * img.stride + b0;
+            int32_t pending = 0;
+            for (int32_t r = y; r <= segmentEnd; ++r, row += img.stride) {
+                for (int32_t k = 0; k < bytes; ++k) lanes[k] += kSpreadTable[row[k]];
+                // A lane holds at most 255 before it would carry into the next one.
+                if (++pending == 255) {
+                    flush();
+                    pending = 0;
+                }
+            }
+            flush();
+        }
+        y = segmentEnd + 1;
+        if (y <= y2) col += move;
+    }
+}
+
+}  // namespace
+
+void MeasureBandCounts(const CRasterImage& img, LinePoint a, LinePoint b, int32_t horizontal,
+                       int32_t (&counts)[kBandOffsets]) {
+    for (int32_t& c : counts) c = 0;
+    const auto at = [&counts](int32_t i) -> int32_t& { return counts[i + kBandReach + 1]; };
     const int64_t extent = horizontal ? img.height : img.width;
     const int64_t lo = horizontal ? std::min(a.y, b.y) : std::min(a.x, b.x);
     const int64_t hi = horizontal ? std::max(a.y, b.y) : std::max(a.x, b.x);
     const int64_t first = std::max<int64_t>(-kBandReach, -lo);
     const int64_t last = std::min<int64_t>(kBandReach, extent - 1 - hi);
+    if (first > last) return;
+    if (!horizontal) {
+        int32_t q1 = 0, q2 = 0;
+        if (AddFits(a.y, kEndMargin, q1) && AddFits(b.y, -kEndMargin, q2)) {
+            CountShiftedColumns(img, a.x, q1, b.x, q2, static_cast<int32_t>(first), static_cast<int32_t>(last), at);
+        } else {
+            for (int64_t k = first; k <= last; ++k) at(static_cast<int32_t>(k)) = -1;
+        }
+        return;
+    }
     for (int64_t k = first; k <= last; ++k) {
         const int32_t i = static_cast<int32_t>(k);
         int32_t p1 = 0, q1 = 0, p2 = 0, q2 = 0;
-        int32_t n = -1;
-        if (horizontal) {
-            if (AddFits(a.x, kEndMargin, p1) && AddFits(a.y, i, q1) && AddFits(b.x, -kEndMargin, p2) &&
-                AddFits(b.y, i, q2))
-                n = CountAlongRow(img, p1, q1, p2, q2);
-        } else {
-            if (AddFits(a.x, i, p1) && AddFits(a.y, kEndMargin, q1) && AddFits(b.x, i, p2) &&
-                AddFits(b.y, -kEndMargin, q2))
-                n = CountAlongColumn(img, p1, q1, p2, q2);
-        }
-        at(i) = n;
+        at(i) = AddFits(a.x, kEndMargin, p1) && AddFits(a.y, i, q1) && AddFits(b.x, -kEndMargin, p2) &&
+                        AddFits(b.y, i, q2)
+                    ? CountAlongRow(img, p1, q1, p2, q2)
+                    : -1;
     }
+}
+
+int32_t MeasureBand(const CRasterImage& img, LinePoint a, LinePoint b, int32_t horizontal, int32_t& up,
+                    int32_t& down) {
+    int32_t counts[kBandOffsets];
+    MeasureBandCounts(img, a, b, horizontal, counts);
+    const auto at = [&counts](int32_t i) { return counts[i + kBandReach + 1]; };
     const int32_t dark = horizontal ? kDarkRowCount : kDarkColumnCount;
     up = 0;
     while (up < kMaxUp && at(-up) >= dark) ++up;

@@ -24,6 +24,17 @@ int32_t CountAlongRow(const CRasterImage& img, int32_t x1, int32_t y1, int32_t x
 // the walk drifts out of the image's columns, pixels count as white.
 int32_t CountAlongColumn(const CRasterImage& img, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
+// Number of shifted copies a band measurement counts: offsets -50 .. 49.
+constexpr int32_t kBandOffsets = 2 * kBandReach + 2;
+
+// The counts of one band measurement: entry i + 50 is the count at offset i
+// (CountAlongRow (a.x + 5, a.y + i, b.x - 5, b.y + i) for a horizontal line,
+// CountAlongColumn (a.x + i, a.y + 5, b.x + i, b.y - 5) for a vertical one) for
+// the offsets inside the page, 0 for the others, -1 where the counter refuses.
+// The vertical counts are taken in one walk down the rows for all offsets.
+void MeasureBandCounts(const CRasterImage& img, LinePoint a, LinePoint b, int32_t horizontal,
+                       int32_t (&counts)[kBandOffsets]);
+
 // Measures the band around the stretch a-b of a horizontal (horizontal != 0) or
 // vertical line: `up` counts the dark shifted copies from the line toward smaller
 // coordinates (at most 41), `down` toward larger ones (at most 40), the line

@@ -163,3 +163,49 @@ TEST(MeasureBand, OffsetsOffThePageAreNotDark) {
 }
 
 }  // namespace
+
+namespace {
+
+// The counts of MeasureBandCounts against one counter call per offset, on random
+// pages and stretches, near the page edges and slanted up to the counters' limit.
+TEST(MeasureBand, FusedCountsMatchOneCountPerOffset) {
+    uint32_t s = 99;
+    const auto next = [&s](int32_t n) {
+        s = s * 1664525u + 1013904223u;
+        return static_cast<int32_t>((s >> 8) % static_cast<uint32_t>(n));
+    };
+    int32_t positiveColumns = 0;
+    for (int32_t page = 0; page < 6; ++page) {
+        const int32_t w = 150 + next(300), h = 150 + next(300);
+        Page p(w, h);
+        for (int32_t k = 0; k < w * h / 6; ++k) p.Set(next(w), next(h), kTextInk);
+        const CRasterImage img = OneBit(p);
+        for (int32_t trial = 0; trial < 60; ++trial) {
+            const int32_t horizontal = next(2);
+            LinePoint a{next(w + 20) - 10, next(h + 20) - 10};
+            LinePoint b{next(w + 20) - 10, next(h + 20) - 10};
+            if (trial % 3 == 0) {  // nearly straight: the common case
+                if (horizontal) b.y = a.y + next(9) - 4;
+                else b.x = a.x + next(9) - 4;
+            }
+            SCOPED_TRACE(testing::Message() << page << "/" << trial << " h" << horizontal << " (" << a.x << "," << a.y
+                                            << ")-(" << b.x << "," << b.y << ")");
+            int32_t counts[kBandOffsets];
+            MeasureBandCounts(img, a, b, horizontal, counts);
+            const int32_t extent = horizontal ? h : w;
+            const int32_t lo = horizontal ? std::min(a.y, b.y) : std::min(a.x, b.x);
+            const int32_t hi = horizontal ? std::max(a.y, b.y) : std::max(a.x, b.x);
+            for (int32_t i = -50; i <= 49; ++i) {
+                int32_t want = 0;
+                if (i >= std::max(-kBandReach, -lo) && i <= std::min(kBandReach, extent - 1 - hi))
+                    want = horizontal ? CountAlongRow(img, a.x + 5, a.y + i, b.x - 5, b.y + i)
+                                      : CountAlongColumn(img, a.x + i, a.y + 5, b.x + i, b.y - 5);
+                ASSERT_EQ(counts[i + 50], want) << "offset " << i;
+                if (!horizontal && want > 0) ++positiveColumns;
+            }
+        }
+    }
+    EXPECT_GT(positiveColumns, 1000);  // the vertical walk was exercised, not only refused
+}
+
+}  // namespace
