@@ -177,6 +177,32 @@ TEST(RunFinders, RowFinderMatchesThePlainWalk) {
                            FindRowRuns(img.bits, img.stride, y, x0, x1, out.data()));
         }
     }
+    // Every start within two bytes and every length up to 140: all the ways a
+    // range can cut the 8-byte words.
+    for (int32_t y = 0; y < 12; ++y) {
+        for (int32_t x0 = 0; x0 < 16; ++x0) {
+            for (int32_t x1 = x0; x1 < x0 + 140; ++x1) {
+                SCOPED_TRACE(testing::Message() << "row " << y << " from " << x0 << " to " << x1);
+                const std::vector<ScanRun> want = ReferenceRowRuns(img, y, x0, x1);
+                const int32_t n = FindRowRuns(img.bits, img.stride, y, x0, x1, out.data());
+                ASSERT_EQ(n, static_cast<int32_t>(want.size()));
+                for (int32_t i = 0; i < n; ++i) {
+                    ASSERT_EQ(out[static_cast<size_t>(i)].lo, want[static_cast<size_t>(i)].lo);
+                    ASSERT_EQ(out[static_cast<size_t>(i)].hi, want[static_cast<size_t>(i)].hi);
+                }
+            }
+        }
+    }
+}
+
+TEST(RunFinders, FastColumnFinderOnEveryRowRange) {
+    const CRasterImage img = RandomPage(24, 200, 3, 45);
+    for (int32_t y0 = 0; y0 < 10; ++y0) {
+        for (int32_t y1 = y0; y1 < y0 + 140; ++y1) {
+            SCOPED_TRACE(testing::Message() << "rows " << y0 << " to " << y1);
+            CompareColumns(img, y0, y1);
+        }
+    }
 }
 
 TEST(RunFinders, Bridging) {

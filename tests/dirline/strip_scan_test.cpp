@@ -1,11 +1,16 @@
 // Strip scanning: refusals, runs followed past the strip's edges, "RLS" painting,
-// gray and colour scan lines, and a run pool that cannot grow.
+// gray and colour scan lines, a run pool that cannot grow, and the fast scan
+// against the plain one.
+#include <array>
+#include <cstring>
 #include <memory>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
 #include "alloc_failure.h"
 #include "dirline/dir_line.h"
+#include "dirline/run_finders.h"
 #include "fixtures/page_drawing.h"
 
 namespace {
@@ -118,6 +123,10 @@ TEST(StripScan, RowRunsFollowedPastTheStrip) {
     page.FillRect(3, 1, 180, 1, fixtures::kLineInk);    // through the strip, whole bytes beyond it
     page.FillRect(70, 2, 199, 2, fixtures::kLineInk);   // to the image's last column
     page.FillRect(0, 3, 64, 3, fixtures::kLineInk);     // from the image's first column
+    page.FillRect(8, 4, 183, 4, fixtures::kLineInk);    // both ends on a byte's edge
+    page.FillRect(16, 5, 199, 5, fixtures::kLineInk);
+    page.Set(7, 5, fixtures::kLineInk);                 // one pixel after a white one
+    page.FillRect(0, 5, 5, 5, fixtures::kLineInk);
     CRasterImage img = fixtures::ToRaster(page, 1);
     auto d = Scanner(0);
     ASSERT_EQ(d->ScanStrip(img, 40, 0, 100, 5), 0);
@@ -125,7 +134,23 @@ TEST(StripScan, RowRunsFollowedPastTheStrip) {
     EXPECT_EQ(RunsOf(tree, 1), (Runs{{3, 180, 40, 100}}));
     EXPECT_EQ(RunsOf(tree, 2), (Runs{{70, 199, 70, 100}}));
     EXPECT_EQ(RunsOf(tree, 3), (Runs{{0, 64, 40, 64}}));
+    EXPECT_EQ(RunsOf(tree, 4), (Runs{{8, 183, 40, 100}}));
+    EXPECT_EQ(RunsOf(tree, 5), (Runs{{16, 199, 40, 100}}));
     EXPECT_TRUE(RunsOf(tree, 0).empty());
+}
+
+TEST(StripScan, RowRunsReachEveryPossibleEnd) {
+    // One run per row, with its ends at every residue of the byte grid on both sides
+    // of the strip, so passing whole black bytes can never overshoot.
+    fixtures::Page page(200, 99);
+    for (int32_t k = 0; k < 99; ++k) page.FillRect(39 - k % 40, k, 101 + k, k, fixtures::kLineInk);
+    CRasterImage img = fixtures::ToRaster(page, 1);
+    auto d = Scanner(0);
+    ASSERT_EQ(d->ScanStrip(img, 40, 0, 100, 98), 0);
+    for (int32_t k = 0; k < 99; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(RunsOf(*d->trees[0], k), (Runs{{39 - k % 40, 101 + k, 40, 100}}));
+    }
 }
 
 TEST(StripScan, BridgingPaintsColumnsOnly) {
@@ -206,4 +231,100 @@ TEST(StripScan, PoolThatCannotGrowFailsTheScan) {
     EXPECT_LE(d->trees[0]->nextFree, 5000);
     EXPECT_EQ(d->ScanStrip(img, 0, 0, 420, 420), 0);
     EXPECT_EQ(d->trees[0]->nextFree, 421 * 211);
+}
+
+namespace {
+
+// The strip scan done the plain way: one pixel at a time, column bridging on the
+// image, edge extension pixel by pixel.
+void PlainScan(CRasterImage& img, int32_t direction, bool rls, int32_t l, int32_t t, int32_t r, int32_t b,
+               CConnTree& tree) {
+    tree.direction = direction;
+    ASSERT_EQ(tree.Init(l, t, r, b), 1);
+    std::vector<ScanRun> runs(2 * 1000);
+    const bool columns = direction == 1;
+    for (int32_t s = columns ? l : t; s <= (columns ? r : b); ++s) {
+        int32_t n = 0;
+        if (columns) {
+            n = FindColumnRuns(img.bits, img.stride, s, t, b, runs.data());
+            if (rls) BridgeColumnRuns(img, s, runs.data(), n);
+        } else {
+            for (int32_t x = l; x <= r; ++x) {
+                const bool black = fixtures::BlackAt(img, x, s) != 0;
+                const bool before = x > l && fixtures::BlackAt(img, x - 1, s) != 0;
+                if (black && !before) runs[static_cast<size_t>(n)] = ScanRun{0, x, x, x, x, 255, 0};
+                if (black) runs[static_cast<size_t>(n)].end = runs[static_cast<size_t>(n)].hi = x;
+                if (black && (x == r || fixtures::BlackAt(img, x + 1, s) == 0)) ++n;
+            }
+            if (rls) BridgeRowRuns(runs.data(), n);
+        }
+        const int32_t lastC = columns ? img.height - 1 : img.width - 1;
+        for (int32_t i = 0; i < n; ++i) {
+            ScanRun& run = runs[static_cast<size_t>(i)];
+            run.line = s;
+            auto black = [&](int32_t c) {
+                return fixtures::BlackAt(img, columns ? s : c, columns ? c : s) != 0;
+            };
+            if (run.end == (columns ? b : r) && run.end != lastC)
+                while (run.end < lastC && black(run.end + 1)) ++run.end;
+            if (run.start == (columns ? t : l) && run.start > 0)
+                while (run.start > 0 && black(run.start - 1)) --run.start;
+        }
+        ASSERT_EQ(tree.AddLine(runs.data(), n, s), 0);
+    }
+}
+
+}  // namespace
+
+// The strip scan reads columns eight at a time and rows a word at a time; its
+// trees and its painting must equal those of the plain scan.
+TEST(StripScan, FastScanEqualsThePlainScan) {
+    fixtures::FormLayout f;
+    f.width = 900;
+    f.height = 1000;
+    f.left = 30;
+    f.top = 40;
+    f.right = 870;
+    f.bottom = 900;
+    f.rows = 7;
+    f.cols = 3;
+    const fixtures::Page page = fixtures::DrawForm(f);
+    struct Case {
+        const char* name;
+        int32_t direction;
+        int32_t l, t, r, b;
+    };
+    const Case cases[] = {
+        {"columns, first strip", 1, 0, 0, 899, 420},
+        {"columns, inner strip, unaligned", 1, 3, 400, 893, 820},
+        {"columns, last strip", 1, 0, 800, 899, 999},
+        {"rows, first slab", 0, 0, 0, 420, 999},
+        {"rows, inner slab, unaligned", 0, 405, 7, 825, 990},
+    };
+    for (const Case& c : cases) {
+        for (int32_t rls : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", RLS " << rls);
+            CRasterImage fastImg = fixtures::ToRaster(page, 1);
+            CRasterImage plainImg = fixtures::ToRaster(page, 1);
+            auto d = Scanner(c.direction, rls);
+            ASSERT_EQ(d->ScanStrip(fastImg, c.l, c.t, c.r, c.b), 0);
+            CConnTree plain;
+            PlainScan(plainImg, c.direction, rls != 0, c.l, c.t, c.r, c.b, plain);
+            const CConnTree& fast = *d->trees[0];
+            ASSERT_EQ(fast.nextFree, plain.nextFree);
+            EXPECT_GT(fast.nextFree, 1000);
+            EXPECT_EQ(fast.lineHeads, plain.lineHeads);
+            for (int32_t n = 0; n < fast.nextFree; ++n) {
+                const RunNode& a = fast.nodes[static_cast<size_t>(n)];
+                const RunNode& p = plain.nodes[static_cast<size_t>(n)];
+                ASSERT_EQ(std::tie(a.upCount, a.upFirst, a.downCount, a.downFirst, a.next, a.line, a.start, a.end,
+                                   a.lo, a.hi, a.peak, a.valley),
+                          std::tie(p.upCount, p.upFirst, p.downCount, p.downFirst, p.next, p.line, p.start, p.end,
+                                   p.lo, p.hi, p.peak, p.valley))
+                    << "node " << n;
+            }
+            EXPECT_EQ(std::memcmp(fastImg.bits, plainImg.bits, static_cast<size_t>(fastImg.stride) * fastImg.height),
+                      0);
+        }
+    }
 }
