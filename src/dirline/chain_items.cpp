@@ -4,6 +4,7 @@
 // by 45 degrees, and `excluded` marks on the runs that are not line body.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "dirline/dir_line.h"
@@ -26,6 +27,14 @@ constexpr int32_t kDeviationRuns = 50;
 constexpr int32_t kMinFitRuns = 8;
 constexpr double kSlantWidth = 8.0;
 constexpr double kTinyMoment = 1e-7;
+
+// Truncation toward zero of a fitted coordinate. Values beyond int32, which only a
+// degenerate fit could give, are held at its limits instead of overflowing.
+int32_t Truncate(double v) {
+    if (!(v > -2147483648.0)) return v != v ? 0 : std::numeric_limits<int32_t>::min();
+    if (!(v < 2147483648.0)) return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(v);
+}
 
 // Fields of one run kept by FitItem.
 enum : int32_t { kT = 0, kLo = 1, kHi = 2, kLen = 3, kNode = 4, kFields = 5 };
@@ -171,8 +180,8 @@ int32_t CDirLine::FitItem(ChainItem& item) {
     fit.sumC = item.sumC;
     fit.sumTT = item.sumTT;
     fit.sumTC = item.sumTC;
-    item.crossStart = static_cast<int32_t>(FitCrossAt(fit, item.start));
-    item.crossEnd = static_cast<int32_t>(FitCrossAt(fit, item.end));
+    item.crossStart = Truncate(FitCrossAt(fit, item.start));
+    item.crossEnd = Truncate(FitCrossAt(fit, item.end));
 
     double w1 = w0;
     double mU = 0.0;
