@@ -100,6 +100,9 @@ public:
     std::vector<int32_t> stripItemEnd;
 
     // ---- helpers of the scanning, tree and chain code (add below) ----
+    // The run finders, the "RLS" bridging, the profile readers and the valley finder
+    // hold no extractor state; they are free functions in dirline/run_finders.h and
+    // dirline/gray_profile.h.
 
     // ---- helpers of the candidate, line, building and merging code (add below) ----
     // Start, end and length tables over the current strip's items. Return 0, or -1
