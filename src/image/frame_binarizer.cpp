@@ -1,7 +1,10 @@
 // The frame binarizer. The smoothing runs once per 7-row window: the checkerboard
 // kernel is symmetric, so the rows are summed in pairs (0 + 6, 1 + 5, 2 + 4, 3) and
 // the columns in pairs around the centre, leaving eight multiplications per pixel
-// in integer arithmetic with the same sums as the full kernel. The 3 x 3 pixel
+// with the same sums as the full kernel. Those sums are done in single precision:
+// every operand, product and partial sum is a whole number below 2^24 (the largest
+// sum is 16473 * 255), so each operation is exact and the result is the integer
+// sum itself, while the multiplications vectorise on every target. The 3 x 3 pixel
 // weighting is the separable [1 2 1] x [1 2 1]. Blocks are 8 pixels wide, so each
 // output byte is decided against one threshold.
 #include "image/frame_binarizer.h"
@@ -56,54 +59,84 @@ int32_t CFrameBinarizer::Run(const uint8_t* const* gray, uint8_t* const* out, in
     return 1;
 }
 
+namespace {
+
+// Row pairs of one window as whole numbers in floats. The restrict qualifiers tell
+// the compiler that the byte rows and the sums do not overlap, so it vectorises.
+void PairRows(const uint8_t* const* win, float* __restrict p06, float* __restrict p15, float* __restrict p24,
+              float* __restrict p33, int32_t width) {
+    const uint8_t* __restrict r0 = win[0];
+    const uint8_t* __restrict r1 = win[1];
+    const uint8_t* __restrict r2 = win[2];
+    const uint8_t* __restrict r3 = win[3];
+    const uint8_t* __restrict r4 = win[4];
+    const uint8_t* __restrict r5 = win[5];
+    const uint8_t* __restrict r6 = win[6];
+    for (int32_t x = 0; x < width; ++x) {
+        p06[x] = static_cast<float>(r0[x] + r6[x]);
+        p15[x] = static_cast<float>(r1[x] + r5[x]);
+        p24[x] = static_cast<float>(r2[x] + r4[x]);
+        p33[x] = static_cast<float>(r3[x]);
+    }
+}
+
+// Checkerboard smoothing of the interior columns 3 .. W - 4.
+void SmoothInterior(const float* __restrict p06, const float* __restrict p15, const float* __restrict p24,
+                    const float* __restrict p33, uint8_t* __restrict v, int32_t width) {
+    for (int32_t x = 3; x < width - 3; ++x) {
+        const float sum = 23.0f * (p06[x - 3] + p06[x + 3]) + 211.0f * (p06[x - 1] + p06[x + 1]) +
+                          540.0f * (p15[x - 2] + p15[x + 2]) + 1056.0f * p15[x] +
+                          211.0f * (p24[x - 3] + p24[x + 3]) + 1549.0f * (p24[x - 1] + p24[x + 1]) +
+                          1056.0f * (p33[x - 2] + p33[x + 2]) + 2113.0f * p33[x];
+        v[x] = static_cast<uint8_t>(std::min(static_cast<int32_t>(sum) >> 14, 255));
+    }
+}
+
+void RunningMinMax(const uint8_t* __restrict v, uint8_t* __restrict lo, uint8_t* __restrict hi, int32_t width) {
+    for (int32_t x = 0; x < width; ++x) {
+        lo[x] = std::min(lo[x], v[x]);
+        hi[x] = std::max(hi[x], v[x]);
+    }
+}
+
+}  // namespace
+
 void CFrameBinarizer::BlockStatistics(const uint8_t* const* gray, int32_t width, int32_t height) {
-    std::vector<int32_t> s06(static_cast<size_t>(width)), s15(static_cast<size_t>(width));
-    std::vector<int32_t> s24(static_cast<size_t>(width)), s33(static_cast<size_t>(width));
-    std::vector<uint8_t> smoothed(static_cast<size_t>(width));
+    const size_t w = static_cast<size_t>(width);
+    std::vector<float> s06(w), s15(w), s24(w), s33(w);
+    std::vector<uint8_t> smoothed(w), colMin(w), colMax(w);
     // Blocks of rows no window reaches keep minimum 0 and maximum 0.
     std::fill(blockMin.begin(), blockMin.end(), uint8_t{0});
     std::fill(blockMax.begin(), blockMax.end(), uint8_t{0});
-    int32_t* p06 = s06.data();
-    int32_t* p15 = s15.data();
-    int32_t* p24 = s24.data();
-    int32_t* p33 = s33.data();
     uint8_t* v = smoothed.data();
-    for (int32_t j = 0; j + 6 < height; ++j) {
+    const int32_t lastWindow = height - 7;
+    for (int32_t j = 0; j <= lastWindow; ++j) {
         const uint8_t* const* win = gray + j;
-        for (int32_t x = 0; x < width; ++x) {
-            p06[x] = win[0][x] + win[6][x];
-            p15[x] = win[1][x] + win[5][x];
-            p24[x] = win[2][x] + win[4][x];
-            p33[x] = win[3][x];
-        }
-        // Interior: only cells with an even row + column, weights summing to 16473.
-        for (int32_t x = 3; x < width - 3; ++x) {
-            const int32_t sum = 23 * (p06[x - 3] + p06[x + 3]) + 211 * (p06[x - 1] + p06[x + 1]) +
-                                540 * (p15[x - 2] + p15[x + 2]) + 1056 * p15[x] +
-                                211 * (p24[x - 3] + p24[x + 3]) + 1549 * (p24[x - 1] + p24[x + 1]) +
-                                1056 * (p33[x - 2] + p33[x + 2]) + 2113 * p33[x];
-            v[x] = static_cast<uint8_t>(std::min(sum >> 14, 255));
-        }
+        PairRows(win, s06.data(), s15.data(), s24.data(), s33.data(), width);
+        SmoothInterior(s06.data(), s15.data(), s24.data(), s33.data(), v, width);
         for (int32_t x = 0; x < 3; ++x) v[x] = static_cast<uint8_t>(EdgeSmoothed(win, x, width));
         for (int32_t x = width - 3; x < width; ++x) v[x] = static_cast<uint8_t>(EdgeSmoothed(win, x, width));
 
-        const size_t rowBase = static_cast<size_t>(j / 8) * static_cast<size_t>(blockCols);
-        uint8_t* mn = blockMin.data() + rowBase;
-        uint8_t* mx = blockMax.data() + rowBase;
+        // Per column over the windows of this block row, then per block once the
+        // block row's last window is in: the same minimum and maximum.
         if (j % 8 == 0) {
-            std::memset(mn, 255, static_cast<size_t>(blockCols));
-            std::memset(mx, 0, static_cast<size_t>(blockCols));
+            std::memset(colMin.data(), 255, w);
+            std::memset(colMax.data(), 0, w);
         }
-        for (int32_t c = 0; c < blockCols; ++c) {
-            const int32_t x0 = 8 * c;
-            const int32_t x1 = std::min(x0 + 8, width);
-            uint8_t lo = mn[c], hi = mx[c];
-            for (int32_t x = x0; x < x1; ++x) {
-                lo = std::min(lo, v[x]);
-                hi = std::max(hi, v[x]);
+        RunningMinMax(v, colMin.data(), colMax.data(), width);
+        if (j % 8 == 7 || j == lastWindow) {
+            const size_t rowBase = static_cast<size_t>(j / 8) * static_cast<size_t>(blockCols);
+            for (int32_t c = 0; c < blockCols; ++c) {
+                const int32_t x0 = 8 * c;
+                const int32_t x1 = std::min(x0 + 8, width);
+                uint8_t lo = 255, hi = 0;
+                for (int32_t x = x0; x < x1; ++x) {
+                    lo = std::min(lo, colMin[x]);
+                    hi = std::max(hi, colMax[x]);
+                }
+                blockMin[rowBase + c] = lo;
+                blockMax[rowBase + c] = hi;
             }
-            mn[c] = lo;
-            mx[c] = hi;
         }
     }
 }
@@ -135,8 +168,22 @@ void CFrameBinarizer::BlockThresholds() {
     };
     uint8_t* read = threshold.data();
     uint8_t* write = other.data();
-    // Blocks still 0 after pass 2; from pass 3 on only they can change.
-    std::vector<int32_t> empty;
+    // From pass 3 on only blocks still 0 change, and only those with a non-zero
+    // neighbour can: the passes work on that frontier, grown around every block
+    // that gets a value, instead of the whole map.
+    std::vector<int32_t> frontier, kept, filled;
+    std::vector<uint8_t> listed;
+    auto addNeighbours = [&](const uint8_t* plane, int32_t i) {
+        const int32_t r = i / blockCols, c = i % blockCols;
+        for (int32_t rr = std::max(r - 1, 0); rr <= std::min(r + 1, blockRows - 1); ++rr)
+            for (int32_t cc = std::max(c - 1, 0); cc <= std::min(c + 1, blockCols - 1); ++cc) {
+                const int32_t k = rr * blockCols + cc;
+                if (plane[k] == 0 && listed[k] == 0) {
+                    listed[k] = 1;
+                    kept.push_back(k);
+                }
+            }
+    };
     for (int32_t pass = 1; pass <= kMaxPasses; ++pass) {
         bool averaged = false;
         if (pass <= 2) {
@@ -144,22 +191,26 @@ void CFrameBinarizer::BlockThresholds() {
                 for (int32_t c = 0; c < blockCols; ++c)
                     write[static_cast<size_t>(r) * blockCols + c] = average(read, r, c, averaged);
         } else {
-            // Every non-zero block copies itself, so the plane is copied whole and
-            // only the blocks without a value are worked out.
+            // Every non-zero block copies itself, so the plane is copied whole.
             std::memcpy(write, read, blocks);
-            size_t kept = 0;
-            for (const int32_t i : empty) {
+            kept.clear();
+            filled.clear();
+            for (const int32_t i : frontier) {
                 const uint8_t value = average(read, i / blockCols, i % blockCols, averaged);
                 write[i] = value;
-                if (value == 0) empty[kept++] = i;
+                (value == 0 ? kept : filled).push_back(i);
             }
-            empty.resize(kept);
+            for (const int32_t i : filled) addNeighbours(write, i);
+            frontier.swap(kept);
         }
         std::swap(read, write);
         if (!averaged) break;
         if (pass == 2) {
+            listed.assign(blocks, 0);
+            kept.clear();
             for (size_t i = 0; i < blocks; ++i)
-                if (read[i] == 0) empty.push_back(static_cast<int32_t>(i));
+                if (read[i] != 0) addNeighbours(read, static_cast<int32_t>(i));
+            frontier.swap(kept);
         }
     }
     if (read != threshold.data()) std::memcpy(threshold.data(), read, blocks);

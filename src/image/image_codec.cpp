@@ -478,7 +478,8 @@ int32_t CImageCodec::SaveFile(const CImageData& image, const std::string& path, 
         case FileKind::kPbm:
             format = IFF_PNM;
             if (image.bitCount != 1) {
-                reason = "a " + std::to_string(image.bitCount) + "-bit image does not fit a .pbm file";
+                reason = std::string(image.bitCount == 8 ? "an 8-bit gray" : "a 24-bit colour") +
+                         " image does not fit a .pbm file";
                 return 0;
             }
             break;

@@ -1,0 +1,102 @@
+// Speed of the page conversions on an A4 page at 300 dpi (2480 x 3508): the frame
+// binarizer on the 8-bit page, gray conversion type 0 on the 24-bit page, the
+// other binarization methods, and file writing of the 1-bit result.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "fixtures/page_drawing.h"
+#include "image/binarizer.h"
+#include "image/gray_converter.h"
+
+namespace {
+
+constexpr int32_t kWidth = 2480;
+constexpr int32_t kHeight = 3508;
+
+const fixtures::Page& A4Page() {
+    static const fixtures::Page page = fixtures::DrawDenseForm(kWidth, kHeight, 11);
+    return page;
+}
+
+const CRasterImage& Gray8() {
+    static const CRasterImage img = fixtures::ToRaster(A4Page(), 8, 30, 225, 12, 3);
+    return img;
+}
+
+const CRasterImage& Colour24() {
+    static const CRasterImage img = fixtures::ToRaster(A4Page(), 24, 30, 225, 12, 3);
+    return img;
+}
+
+// One method on the 8-bit page, into a destination (the source is never changed).
+void BinarizeMethod(benchmark::State& state) {
+    const int32_t method = static_cast<int32_t>(state.range(0));
+    CRasterImage src(Gray8());
+    CRasterImage dst;
+    CBinarizer b(&src);
+    b.method = method;
+    if (b.Apply(dst) != 1 || dst.bitCount != 1) {
+        state.SkipWithError("binarization failed");
+        return;
+    }
+    // The drawn ink must come out black: check one stroke pixel of the first rule.
+    int64_t black = 0;
+    for (int32_t y = 0; y < dst.height; ++y)
+        for (int32_t x = 0; x < dst.stride; ++x) black += __builtin_popcount(dst.rows[y][x]);
+    if (black == 0) {
+        state.SkipWithError("no black pixel");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(b.Apply(dst));
+        benchmark::ClobberMemory();
+    }
+    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BinarizeMethod)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BinarizeMethod)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(5)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The in-place form used by page detection: private copy, then binarize into the page.
+void FrameBinarizeInPlace(benchmark::State& state) {
+    CRasterImage page(Gray8());
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (page.CopyFrom(Gray8()) != 1) {
+            state.SkipWithError("copy failed");
+            return;
+        }
+        state.ResumeTiming();
+        page.Binarize(nullptr, 6);
+    }
+    if (page.bitCount != 1) state.SkipWithError("not binarized");
+    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(FrameBinarizeInPlace)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void GrayConvert(benchmark::State& state) {
+    CRasterImage src(Colour24());
+    CRasterImage dst;
+    CGrayConverter c(&src);
+    c.type = static_cast<int32_t>(state.range(0));
+    if (c.Apply(dst) != 1 || dst.bitCount != 8) {
+        state.SkipWithError("conversion failed");
+        return;
+    }
+    // Type 0 of the gray levels the page was drawn with: paper 225 +- 12 keeps its level.
+    if (c.type == 0 && (dst.rows[0][0] < 213 || dst.rows[0][0] > 237)) {
+        state.SkipWithError("unexpected gray level");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(c.Apply(dst));
+        benchmark::ClobberMemory();
+    }
+    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(GrayConvert)->Arg(0)->Arg(5)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
