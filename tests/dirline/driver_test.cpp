@@ -319,3 +319,30 @@ TEST(DirLineDriver, StripTableAllocationFailureFails) {
         EXPECT_EQ(d.Detect(img, 0, 0, 99, 999), 0);
     }
 }
+
+TEST(DirLineDriver, GrayAndColourPagesAreScannedByValleys) {
+    fixtures::Page p(700, 500);
+    fixtures::HLine(p, 100, 599, 200, 3);  // rows 200..202
+    fixtures::VLine(p, 350, 50, 449, 3);   // columns 350..352
+    for (int32_t depth : {8, 24}) {
+        SCOPED_TRACE(depth);
+        CRasterImage img = fixtures::ToRaster(p, depth, 30, 225, 8, 5);
+        for (int32_t dir : {1, 0}) {
+            SCOPED_TRACE(dir);
+            CDirLine d;
+            d.SetParameters(dir, Params());
+            ASSERT_EQ(d.Detect(img, 0, 0, 699, 499), 0);
+            ASSERT_GE(d.lineCount, 1);
+            const FrameLine& l = d.lines[0];
+            if (dir == 1) {
+                EXPECT_NEAR(l.y1, 201, 1);
+                EXPECT_NEAR(l.x1, 100, 3);
+                EXPECT_NEAR(l.x2, 599, 3);
+            } else {
+                EXPECT_NEAR(l.x1, 351, 1);
+                EXPECT_NEAR(l.y1, 50, 3);
+                EXPECT_NEAR(l.y2, 449, 3);
+            }
+        }
+    }
+}
