@@ -161,6 +161,14 @@ TEST(FrameBinarizerTest, MatchesThePlainAlgorithmOnDrawnPages) {
     }
 }
 
+TEST(FrameBinarizerTest, MatchesThePlainAlgorithmOnADenseA4PageAt150Dpi) {
+    // 1241 x 1754: a dense form with text, noise and a darker third of the page.
+    CRasterImage page = fixtures::ToRaster(fixtures::DrawDenseForm(1241, 1754, 21), 8, 35, 225, 20, 4);
+    for (int32_t y = 0; y < 1754; ++y)
+        for (int32_t x = 0; x < 400; ++x) page.rows[y][x] = static_cast<uint8_t>(page.rows[y][x] * 2 / 3);
+    EXPECT_EQ(FastFrameBinarize(page), PlainFrameBinarize(page));
+}
+
 TEST(FrameBinarizerTest, MatchesThePlainAlgorithmOnRandomGray) {
     // Pure noise: many blocks with contrast, smoothed values reaching the 255 clamp.
     for (uint32_t seed = 1; seed <= 4; ++seed) {

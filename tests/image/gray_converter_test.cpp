@@ -89,6 +89,28 @@ TEST(GrayConverterTest, TypesOnSinglePixels) {
     }
 }
 
+TEST(GrayConverterTest, LuminanceMatchesTheExpressionOnEveryColour) {
+    // All 256 gray levels plus pseudo-random colours, against the expression
+    // evaluated directly in double precision.
+    CRasterImage src;
+    ASSERT_EQ(src.Create(256, 64, 24, 300), 1);
+    uint32_t s = 99;
+    for (int32_t y = 0; y < 64; ++y)
+        for (int32_t x = 0; x < 256 * 3; ++x) {
+            s = s * 1664525u + 1013904223u;
+            src.rows[y][x] = static_cast<uint8_t>(y == 0 ? x / 3 : s >> 24);
+        }
+    CRasterImage dst;
+    CGrayConverter c(&src);
+    ASSERT_EQ(c.Apply(dst), 1);
+    for (int32_t y = 0; y < 64; ++y)
+        for (int32_t x = 0; x < 256; ++x) {
+            const uint8_t* p = src.rows[y] + 3 * x;
+            const double v = (0.587 * p[1] + 0.299 * p[2]) + 0.114 * p[0];
+            ASSERT_EQ(dst.rows[y][x], static_cast<int32_t>(v)) << x << "," << y;
+        }
+}
+
 TEST(GrayConverterTest, Type4RunningValueCarriesAcrossPixelsAndRows) {
     // Row 0 raises the running value to 230; row 1's (200, 50, 10) has R < max(B, G)
     // and takes the running value 230. (10, 20, 250): R >= 20 gives min = 10.
