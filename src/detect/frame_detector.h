@@ -78,8 +78,8 @@ public:
     double skew = 0.0;
 
     // ---- helpers of the erasure code (add below) ----
-    // Number of lines the erasure cleared (stretches handed to EraseLinePiece, or
-    // lines erased whole); written by EraseDetectedLines, read by reports.
+    // Number of lines the last EraseDetectedLines cleared (stretches handed to
+    // EraseLinePiece, or lines erased whole; 0 when it refused), read by reports.
     int32_t erasedLines = 0;
 
 private:

@@ -34,8 +34,9 @@ int32_t CFrameDetector::EraseLines() {
 
 int32_t CFrameDetector::EraseDetectedLines() {
     if (BuildErasePieces(kToleranceCap) != 0) pieceCount = 0;
-    if (linesErased == 1) return -1;
+    // The count describes this call: a refused erasure clears no line.
     erasedLines = 0;
+    if (linesErased == 1) return -1;
     // Without a page there is nothing to paint; the detector still counts as erased.
     if (image != nullptr && image->HasPixels()) {
         CRasterImage& page = *image;

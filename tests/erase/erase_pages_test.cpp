@@ -99,6 +99,18 @@ TEST(ErasePages, DrawnFormAtEveryDepth) {
     }
 }
 
+TEST(ErasePages, A4Forms) {
+    // The sample page's form and the dense form of the benchmarks, full size.
+    const Page pages[] = {fixtures::DrawForm(fixtures::FormLayout{}), fixtures::DrawDenseForm(2480, 3508, 11)};
+    const char* names[] = {"a4_form", "a4_dense"};
+    for (int32_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(names[i]);
+        CRasterImage img = Binary(pages[i], 8);
+        const EraseRun run = DetectAndErase(pages[i], img, names[i]);
+        ExpectCleanForm(run.report);
+    }
+}
+
 TEST(ErasePages, SkewedForm) {
     for (double angle : {0.008, -0.012}) {
         SCOPED_TRACE(angle);
@@ -181,6 +193,7 @@ TEST(ErasePages, DetectorErasesOnce) {
     ASSERT_EQ(d.Detect(img, 0, 0, img.width - 1, img.height - 1), kDetectDone);
     const int32_t before = BlackIn(img, 0, 0, img.width - 1, img.height - 1);
     EXPECT_EQ(d.EraseLines(), 0);
+    EXPECT_EQ(d.erasedLines, 0);
     EXPECT_EQ(d.EraseDetectedLines(), -1);
     EXPECT_EQ(BlackIn(img, 0, 0, img.width - 1, img.height - 1), before);
 }
