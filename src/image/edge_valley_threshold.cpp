@@ -70,13 +70,16 @@ std::vector<int32_t> CEdgeValleyThreshold::Candidates(const std::array<int64_t, 
         w[i] = static_cast<float>(weightScale * std::exp(-(s * s) / 2.0));
     }
 
+    // The weights are stored in single precision and compared in double.
+    auto wt = [&w](int32_t i) { return static_cast<double>(w[i]); };
+
     // Plateaus: from a rise through the plateau level to the next fall below it.
     std::vector<Plateau> plateaus;
     int32_t open = -1;
     for (int32_t i = 1; i < 256; ++i) {
-        if (open < 0 && w[i] >= plateauLevel && w[i - 1] < plateauLevel) {
+        if (open < 0 && wt(i) >= plateauLevel && wt(i - 1) < plateauLevel) {
             open = i;
-        } else if (open >= 0 && w[i] < plateauLevel && w[i - 1] >= plateauLevel) {
+        } else if (open >= 0 && wt(i) < plateauLevel && wt(i - 1) >= plateauLevel) {
             plateaus.push_back({open, i});
             open = -1;
         }
@@ -88,13 +91,13 @@ std::vector<int32_t> CEdgeValleyThreshold::Candidates(const std::array<int64_t, 
         for (int32_t i = p.start; i <= p.end; ++i) peak = std::max(peak, w[i]);
         const double cut = trimFraction * static_cast<double>(peak);
         for (int32_t i = p.end; i >= p.start; --i) {
-            if (i + 1 < 256 && w[i] > cut && w[i + 1] < cut) {
+            if (i + 1 < 256 && wt(i) > cut && wt(i + 1) < cut) {
                 p.end = i;
                 break;
             }
         }
         for (int32_t i = p.start; i <= p.end; ++i) {
-            if (i >= 1 && w[i] > cut && w[i - 1] < cut) {
+            if (i >= 1 && wt(i) > cut && wt(i - 1) < cut) {
                 p.start = i;
                 break;
             }
@@ -112,7 +115,7 @@ std::vector<int32_t> CEdgeValleyThreshold::Candidates(const std::array<int64_t, 
     for (const Plateau& p : merged) {
         int32_t best = p.end;
         for (int32_t i = p.end - 1; i > p.end - searchDepth && i >= p.start; --i)
-            if (w[i] > w[best]) best = i;
+            if (w[i] > w[best]) best = i;  // both single precision
         result.push_back(best);
     }
 

@@ -20,7 +20,8 @@ constexpr int32_t kPlainThreshold = 128;
 constexpr int64_t kMinLocalArea = 500;   // smaller integral areas use one global window
 constexpr int32_t kMinHalfSize = 3;
 
-// Threshold from a window's sums: m - trunc(k * sqrt(v)), at most cap.
+// Threshold from a window's sums: m - trunc(k * sqrt(v)), at most cap, with
+// v = |sumSq * 256 / n - m^2| in integers.
 int32_t WindowThreshold(uint32_t sum, uint32_t sumSq, int64_t n, double k, int32_t cap) {
     const int64_t m = static_cast<int64_t>(sum) / n;
     const int64_t v = std::llabs(static_cast<int64_t>(sumSq) * 256 / n - m * m);
@@ -74,9 +75,20 @@ int32_t CLocalDeviationThreshold::Run(const uint8_t* const* gray, uint8_t* const
                s[static_cast<size_t>(y1) * stride + x0] + s[static_cast<size_t>(y0) * stride + x0];
     };
     if (r < kMinHalfSize || static_cast<int64_t>(iw) * ih < kMinLocalArea) {
+        // One window over the whole integral area. Its sums can pass 2^32 on a
+        // very tall narrow page, so they are added up in 64 bits here.
+        int64_t total = 0, totalSq = 0;
+        for (int32_t y = 0; y < ih; ++y)
+            for (int32_t x = 0; x < iw; ++x) {
+                total += g[y][x];
+                totalSq += g[y][x] * g[y][x] / 256;
+            }
         const int64_t n = static_cast<int64_t>(iw) * ih;
-        const int32_t t = WindowThreshold(rect(sum, 0, 0, iw, ih), rect(sumSq, 0, 0, iw, ih), n, k, thresholdCap);
-        ThresholdRows(g, out, width, height, t);
+        const int64_t m = total / n;
+        const int64_t v = std::llabs(totalSq * 256 / n - m * m);
+        const int64_t t = std::min<int64_t>(m - static_cast<int64_t>(k * std::sqrt(static_cast<double>(v))),
+                                            thresholdCap);
+        ThresholdRows(g, out, width, height, static_cast<int32_t>(t));
         return 1;
     }
     const int32_t side = 2 * r + 1;

@@ -194,6 +194,18 @@ TEST(EdgeValleyThresholdTest, PageWithoutEdgesFallsBackToOtsu) {
     EXPECT_TRUE(AllWhite(page));
 }
 
+TEST(EdgeValleyThresholdTest, DrawnFormGivesAPlateauBetweenInkAndPaper) {
+    // Ink 40 +- 10 on paper 215 +- 10: every level between the two cuts the same
+    // edges, so E is flat there and a plateau candidate lies between them.
+    const DrawnForm form;
+    const CEdgeValleyThreshold m;
+    const std::vector<int32_t> c = m.Candidates(m.EdgeHistogram(form.gray.rows, form.gray.width, form.gray.height));
+    ASSERT_FALSE(c.empty());
+    const int32_t t = m.Threshold(form.gray.rows, form.gray.width, form.gray.height);
+    EXPECT_GT(t, 50);
+    EXPECT_LT(t, 205);
+}
+
 TEST(EdgeValleyThresholdTest, EdgeHistogramCountsLevelsCrossedByDarkerPixels) {
     // 3 x 3 of 200 with a centre of 50, no margin at this size: the centre is darker
     // than its left and its upper neighbour, each adding 1 to levels 51..200.
