@@ -135,7 +135,7 @@ int32_t CFrameDetector::BuildErasePieces(int32_t toleranceCap) {
     // Line ends: an end near a crossing is cut back to it, otherwise it is a node.
     for (int32_t e = 0; e < n; ++e) {
         const FrameLine& l = all[static_cast<size_t>(e)];
-        const bool horizontal = e < nH;
+        const bool isHorizontal = e < nH;
         const int32_t tol = tolerance(e);
         const LinePoint ends[2] = {{l.x1, l.y1}, {l.x2, l.y2}};
         for (int32_t end = 0; end < 2; ++end) {
@@ -144,11 +144,11 @@ int32_t CFrameDetector::BuildErasePieces(int32_t toleranceCap) {
                 nodes.push_back({ends[end], e, l.offSkew});
                 continue;
             }
-            const int32_t cut = Along(nodes[static_cast<size_t>(near)].at, horizontal);
+            const int32_t cut = Along(nodes[static_cast<size_t>(near)].at, isHorizontal);
             for (int32_t c = 0; c < k; ++c) {
                 PlanNode& node = nodes[static_cast<size_t>(c)];
                 if (node.owner != e) continue;
-                const int32_t t = Along(node.at, horizontal);
+                const int32_t t = Along(node.at, isHorizontal);
                 if (end == 0 ? t < cut : t > cut) node.owner = -1;
             }
         }
@@ -163,14 +163,14 @@ int32_t CFrameDetector::BuildErasePieces(int32_t toleranceCap) {
         return -1;
     for (int32_t e = 0; e < n; ++e) {
         const FrameLine& l = all[static_cast<size_t>(e)];
-        const bool horizontal = e < nH;
+        const bool isHorizontal = e < nH;
         own.clear();
         for (int32_t i = 0; i < static_cast<int32_t>(nodes.size()); ++i)
             if (nodes[static_cast<size_t>(i)].owner == e) own.push_back(i);
         const int32_t m = static_cast<int32_t>(own.size());
         LinePoint current{l.x1, l.y1};
         for (int32_t i : own)
-            if (Along(nodes[static_cast<size_t>(i)].at, horizontal) < Along(current, horizontal))
+            if (Along(nodes[static_cast<size_t>(i)].at, isHorizontal) < Along(current, isHorizontal))
                 current = nodes[static_cast<size_t>(i)].at;
         used.assign(own.size(), 0);
         LinePoint previous{0, 0};
