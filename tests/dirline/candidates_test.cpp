@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dirline/dir_line.h"
+#include "dirline/process_state.h"
 #include "fixtures/dirline_strip.h"
 #include "fixtures/page_drawing.h"
 
@@ -434,6 +435,32 @@ TEST(EstimateSizes, CountsTheStripsComponentsOnceAndThenStops) {
     // Known sizes: a later call adds nothing.
     EXPECT_EQ(x.EstimateSizes(1), 0);
     EXPECT_EQ(x.alongExtentHist[19], 40);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CandidateArray, GrowsWithTheSharedCounterAndWhenFull) {
+    ExtractorShared& shared = SharedState();
+    shared.candidateCapacity = kCandidateCapacityStart;
+    CDirLine x;
+    x.candidates.resize(static_cast<size_t>(kCandidateCapacityStart));
+    x.candidateCount = kCandidateCapacityStart - 1;
+    EXPECT_EQ(x.GrowCandidatesIfFull(), 0);  // room left: nothing happens
+    EXPECT_EQ(x.candidates.size(), 1000u);
+    x.candidateCount = kCandidateCapacityStart;  // the count reached the counter
+    EXPECT_EQ(x.GrowCandidatesIfFull(), 0);
+    EXPECT_EQ(shared.candidateCapacity, 2000);
+    EXPECT_EQ(x.candidates.size(), 2000u);
+    // An array allocated before another extractor raised the counter fills up
+    // below the counter; it grows to the counter instead of overflowing.
+    CDirLine y;
+    y.candidates.resize(1000);
+    y.candidateCount = 1000;
+    EXPECT_EQ(y.GrowCandidatesIfFull(), 0);
+    EXPECT_EQ(shared.candidateCapacity, 2000);
+    EXPECT_EQ(y.candidates.size(), 2000u);
 }
 
 }  // namespace

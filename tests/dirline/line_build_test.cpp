@@ -252,3 +252,44 @@ TEST(BuildLines, SortsAcrossTheDirectionWithTheFirstFoundAmongEqualKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RateCandidate, ChainAcrossTwoStripsReadsEachItemInItsOwnTree) {
+    // A line on row 405 belongs to strip 0 only, one on row 415 to strip 1 only
+    // (the overlap middle is row 410). Merging the two partly overlapping lines
+    // joins an item of strip 1 into a candidate of strip 0. Rating the joined
+    // candidate reads each item's runs in the tree of its own strip, and the gap
+    // measure between items of two trees reports no connection.
+    Page p(400, 1000);
+    HLine(p, 20, 200, 404, 3);
+    HLine(p, 150, 330, 414, 3);
+    CRasterImage image = fixtures::ToRaster(p, 1);
+    CDirLine x;
+    x.SetParameters(1, fixtures::kPlainParams);
+    ASSERT_EQ(x.Detect(image, 0, 0, 399, 999), 0);
+    ASSERT_EQ(x.lineCount, 2);
+    const int32_t ca = x.lines[0].candidate;
+    const int32_t cb = x.lines[1].candidate;
+    const int32_t itemA = x.candidates[static_cast<size_t>(ca)].firstItem;
+    const int32_t itemB = x.candidates[static_cast<size_t>(cb)].firstItem;
+    ASSERT_EQ(x.StripOfItem(itemA), 0);
+    ASSERT_EQ(x.StripOfItem(itemB), 1);
+    ASSERT_EQ(x.MergeLines(0, 1, 1), 0);
+    ASSERT_EQ(x.lineCount, 1);
+    LineCandidate& c = x.candidates[static_cast<size_t>(ca)];
+    ASSERT_EQ(c.lastItem, itemB);
+    EXPECT_EQ(x.lines[0].x2, 330);
+    int32_t thickness = 7;
+    int32_t uncovered = 9;
+    EXPECT_EQ(x.MeasureItemGap(itemA, itemB, thickness, uncovered), 0);
+    EXPECT_EQ(thickness, 7);
+    EXPECT_EQ(uncovered, 9);
+    // Both rows hold straight runs: the linearity of the joined chain is high, and
+    // the rating is a finite number.
+    const double q = x.RateCandidate(c);
+    EXPECT_TRUE(std::isfinite(q));
+    EXPECT_GT(c.linearity, 0.9);
+}
+
+}  // namespace
