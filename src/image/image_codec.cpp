@@ -106,11 +106,13 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& data, std::str
     }
     data.clear();
     uint8_t block[65536];
-    bool ok = true;
-    for (;;) {
+    bool ok = TryReserve(data, static_cast<size_t>(std::max<off_t>(st.st_size, 0)));
+    if (!ok) reason = "not enough memory to read it";
+    while (ok) {
         const size_t got = std::fread(block, 1, sizeof block, f);
         if (got > 0) {
-            if (!TryReserve(data, data.size() + got)) {
+            // The file's size was reserved; a file that grows meanwhile doubles it.
+            if (data.size() + got > data.capacity() && !TryReserve(data, 2 * (data.size() + got))) {
                 ok = false;
                 reason = "not enough memory to read it";
                 break;
