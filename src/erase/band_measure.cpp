@@ -51,7 +51,12 @@ constexpr int32_t kMaxDown = 40;
 // A counted line may rise at most 1 in this.
 constexpr int64_t kSlopeLimit = 5;
 
-bool IsOneBit(const CRasterImage& img) { return img.HasPixels() && img.bitCount == 1; }
+// The counters read the rows as 1-bit pixels whatever the depth: a row of 8 or
+// 24 bits holds at least the (width + 7) / 8 bytes they touch. Only a page
+// without pixels, or with rows too short for its width, is refused.
+bool Readable(const CRasterImage& img) {
+    return img.HasPixels() && img.width > 0 && img.height > 0 && int64_t{img.stride} * 8 >= img.width;
+}
 
 // Black pixels of `row` in columns a .. b - 1 (a < b).
 int32_t CountBits(const uint8_t* row, int32_t a, int32_t b) {
@@ -76,7 +81,7 @@ bool AddFits(int32_t a, int32_t b, int32_t& out) {
 }  // namespace
 
 int32_t CountAlongRow(const CRasterImage& img, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    if (!IsOneBit(img)) return -1;
+    if (!Readable(img)) return -1;
     if (x1 > x2) {
         std::swap(x1, x2);
         std::swap(y1, y2);
@@ -105,7 +110,7 @@ int32_t CountAlongRow(const CRasterImage& img, int32_t x1, int32_t y1, int32_t x
 }
 
 int32_t CountAlongColumn(const CRasterImage& img, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    if (!IsOneBit(img)) return -1;
+    if (!Readable(img)) return -1;
     if (y1 > y2) {
         std::swap(x1, x2);
         std::swap(y1, y2);
@@ -140,7 +145,7 @@ template <class At>
 void CountShiftedColumns(const CRasterImage& img, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t first,
                          int32_t last, At at) {
     for (int32_t i = first; i <= last; ++i) at(i) = -1;
-    if (!IsOneBit(img)) return;
+    if (!Readable(img)) return;
     if (y1 > y2) {
         std::swap(x1, x2);
         std::swap(y1, y2);

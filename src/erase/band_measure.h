@@ -15,12 +15,12 @@ constexpr int32_t kBandReach = 49;
 // line from (x1, y1) to (x2, y2), column x2 left out; the walk stops when its
 // row leaves rows 2 .. height - 3. Returns -1 when the line is steeper than 1 in
 // 5, empty, leaves the columns of the image, starts outside rows 2 .. height - 3,
-// or the image is not a 1-bit image with pixels.
+// or the image has no pixels. Rows of other depths are read as 1-bit pixels.
 int32_t CountAlongRow(const CRasterImage& img, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
 // The same for a nearly vertical line, both end rows included. Returns -1 when the
 // line is steeper than 1 in 5 off the vertical, empty, leaves the rows of the
-// image, starts outside columns 2 .. width - 4, or the image is not 1-bit. Where
+// image, starts outside columns 2 .. width - 4, or the image has no pixels. Where
 // the walk drifts out of the image's columns, pixels count as white.
 int32_t CountAlongColumn(const CRasterImage& img, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 

@@ -62,8 +62,6 @@ TEST(CountAlongRow, Refusals) {
     EXPECT_EQ(CountAlongRow(img, 0, 197, 1000, 197), 0);
     EXPECT_EQ(CountAlongRow(img, 0, 198, 1000, 198), -1);
     EXPECT_EQ(CountAlongRow(img, 0, 100, 1000, 100 - 0x7FFFFFFF), -1);  // no overflow in the slope test
-    CRasterImage gray = fixtures::ToRaster(Page(100, 20), 8);
-    EXPECT_EQ(CountAlongRow(gray, 0, 10, 90, 10), -1);
     EXPECT_EQ(CountAlongRow(CRasterImage(), 0, 10, 90, 10), -1);
 }
 

@@ -81,6 +81,22 @@ TEST(EraseItemRuns, VerticalLinesClearRowRuns) {
     EXPECT_EQ(BlackIn(img, 0, 0, 199, 499), 44);
 }
 
+TEST(EraseItemRuns, GrayPagesTakeTheRunsPeakLevel) {
+    // On an 8-bit page a cleared run is painted with its `peak` level; caps with 255.
+    const Page p = CrossedLine();
+    CRasterImage bw = fixtures::ToRaster(p, 1);
+    CDirLine ex;
+    handmade::Build(ex, bw, 1, {CrossedLineRecord()});
+    for (RunNode& n : ex.trees[0]->nodes) n.peak = 200;
+    CRasterImage gray = fixtures::ToRaster(p, 8, 30, 230);
+    ASSERT_EQ(EraseItemRuns(ex, gray, 0, 0, 0), 0);
+    EXPECT_EQ(gray.rows[101][100], 200);
+    EXPECT_EQ(gray.rows[101][200], 30);  // the crossing stroke's long run stays
+    EXPECT_EQ(gray.rows[99][100], 230);
+    ASSERT_EQ(PaintEndCaps(ex, gray, {100, 101}, {400, 101}, 3), 0);
+    EXPECT_EQ(gray.rows[99][100], 255);
+}
+
 TEST(EraseItemRuns, NegativeItemOrForeignIndexDoesNothing) {
     const Page p = CrossedLine();
     CRasterImage img = fixtures::ToRaster(p, 1);
