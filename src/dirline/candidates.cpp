@@ -152,7 +152,7 @@ int32_t CDirLine::FormCandidates() {
             ChainItem& item = items[static_cast<size_t>(ii)];
             if (item.prevItem != -1 || item.nextItem != -1) continue;
             if (item.pointCount < item.runCount / 2) continue;  // too few usable runs
-            // A full array (after an earlier failed growth) takes no more candidates.
+            // Room for the new candidate; an earlier growth may have failed.
             if (GrowCandidatesIfFull() != 0) return -1;
             const int32_t c = candidateCount;
             CandidateFromItem(candidates[static_cast<size_t>(c)], item, ii);
