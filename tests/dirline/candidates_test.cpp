@@ -3,6 +3,7 @@
 // dropped; join costs, joins, lookups and the size estimate.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "dirline/dir_line.h"
@@ -461,6 +462,66 @@ TEST(CandidateArray, GrowsWithTheSharedCounterAndWhenFull) {
     EXPECT_EQ(y.GrowCandidatesIfFull(), 0);
     EXPECT_EQ(shared.candidateCapacity, 2000);
     EXPECT_EQ(y.candidates.size(), 2000u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FormCandidates, OverlapDropKeepsWhatDeletingOneByOneKeeps) {
+    // The drop compacts the new candidates in one pass. Deleting each dropped
+    // candidate with RemoveCandidate and looking at the same index again must give
+    // the same array, on random cross positions around both overlaps.
+    uint32_t s = 12345;
+    auto next = [&s](int32_t lo, int32_t hi) {
+        s = s * 1664525u + 1013904223u;
+        return lo + static_cast<int32_t>((s >> 8) % static_cast<uint32_t>(hi - lo + 1));
+    };
+    for (int32_t round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        CDirLine fast;
+        fast.SetParameters(1, fixtures::kPlainParams);
+        fast.area[3] = 1299;
+        fast.stripCount = 3;
+        fast.currentStrip = 1;
+        fast.trees.resize(3);
+        fast.trees[1] = std::make_unique<CConnTree>();
+        fast.trees[1]->direction = 1;
+        ASSERT_EQ(fast.trees[1]->Init(0, 400, 199, 820), 1);
+        const int32_t firstNew = next(0, 5);
+        const int32_t n = firstNew + next(0, 40);
+        fast.candidates.resize(100);
+        for (int32_t i = 0; i < n; ++i) {
+            LineCandidate& c = fast.candidates[static_cast<size_t>(i)];
+            c.firstItem = i;
+            const bool lead = next(0, 1) == 0;
+            c.crossStart = lead ? next(400, 420) : next(800, 820);
+            c.crossEnd = c.crossStart + next(-3, 3);
+        }
+        fast.candidateCount = n;
+        std::vector<int32_t> expected;
+        {
+            // The one-by-one form, on a copy of the array.
+            std::vector<LineCandidate> copy(fast.candidates.begin(), fast.candidates.begin() + n);
+            int32_t count = n;
+            int32_t i = firstNew;
+            while (i < count) {
+                const LineCandidate& c = copy[static_cast<size_t>(i)];
+                const bool drop = (c.crossStart < 410 && c.crossEnd < 410) || (c.crossStart > 810 && c.crossEnd > 810);
+                if (drop) {
+                    copy.erase(copy.begin() + i);
+                    --count;
+                } else {
+                    ++i;
+                }
+            }
+            for (int32_t k = 0; k < count; ++k) expected.push_back(copy[static_cast<size_t>(k)].firstItem);
+        }
+        fast.DropOverlapCandidates(firstNew);
+        ASSERT_EQ(fast.candidateCount, static_cast<int32_t>(expected.size()));
+        for (int32_t k = 0; k < fast.candidateCount; ++k)
+            EXPECT_EQ(fast.candidates[static_cast<size_t>(k)].firstItem, expected[static_cast<size_t>(k)]);
+    }
 }
 
 }  // namespace
