@@ -52,7 +52,13 @@ int32_t CFrameBinarizer::Run(const uint8_t* const* gray, uint8_t* const* out, in
     blockCols = (width + 7) / 8;
     blockRows = (height + 7) / 8;
     const size_t blocks = static_cast<size_t>(blockCols) * static_cast<size_t>(blockRows);
-    if (!TryResize(blockMin, blocks) || !TryResize(blockMax, blocks) || !TryResize(threshold, blocks)) return 0;
+    const size_t w = static_cast<size_t>(width);
+    // All working memory is had before any pixel is written; without it the output stays white.
+    if (!TryResize(blockMin, blocks) || !TryResize(blockMax, blocks) || !TryResize(threshold, blocks) ||
+        !TryResize(spare, blocks) || !TryResize(listed, blocks) || !TryReserve(frontier, blocks) ||
+        !TryReserve(kept, blocks) || !TryReserve(filled, blocks) || !TryResize(rowSums, 4 * w) ||
+        !TryResize(rowBytes, 3 * w) || !TryResize(columnSums, 2 * w + 8))
+        return 0;
     BlockStatistics(gray, width, height);
     BlockThresholds();
     PixelDecisions(gray, out, width, height);
@@ -103,27 +109,31 @@ void RunningMinMax(const uint8_t* __restrict v, uint8_t* __restrict lo, uint8_t*
 
 void CFrameBinarizer::BlockStatistics(const uint8_t* const* gray, int32_t width, int32_t height) {
     const size_t w = static_cast<size_t>(width);
-    std::vector<float> s06(w), s15(w), s24(w), s33(w);
-    std::vector<uint8_t> smoothed(w), colMin(w), colMax(w);
+    float* s06 = rowSums.data();
+    float* s15 = s06 + w;
+    float* s24 = s15 + w;
+    float* s33 = s24 + w;
+    uint8_t* v = rowBytes.data();
+    uint8_t* colMin = v + w;
+    uint8_t* colMax = colMin + w;
     // Blocks of rows no window reaches keep minimum 0 and maximum 0.
     std::fill(blockMin.begin(), blockMin.end(), uint8_t{0});
     std::fill(blockMax.begin(), blockMax.end(), uint8_t{0});
-    uint8_t* v = smoothed.data();
     const int32_t lastWindow = height - 7;
     for (int32_t j = 0; j <= lastWindow; ++j) {
         const uint8_t* const* win = gray + j;
-        PairRows(win, s06.data(), s15.data(), s24.data(), s33.data(), width);
-        SmoothInterior(s06.data(), s15.data(), s24.data(), s33.data(), v, width);
+        PairRows(win, s06, s15, s24, s33, width);
+        SmoothInterior(s06, s15, s24, s33, v, width);
         for (int32_t x = 0; x < 3; ++x) v[x] = static_cast<uint8_t>(EdgeSmoothed(win, x, width));
         for (int32_t x = width - 3; x < width; ++x) v[x] = static_cast<uint8_t>(EdgeSmoothed(win, x, width));
 
         // Per column over the windows of this block row, then per block once the
         // block row's last window is in: the same minimum and maximum.
         if (j % 8 == 0) {
-            std::memset(colMin.data(), 255, w);
-            std::memset(colMax.data(), 0, w);
+            std::memset(colMin, 255, w);
+            std::memset(colMax, 0, w);
         }
-        RunningMinMax(v, colMin.data(), colMax.data(), width);
+        RunningMinMax(v, colMin, colMax, width);
         if (j % 8 == 7 || j == lastWindow) {
             const size_t rowBase = static_cast<size_t>(j / 8) * static_cast<size_t>(blockCols);
             for (int32_t c = 0; c < blockCols; ++c) {
@@ -143,7 +153,6 @@ void CFrameBinarizer::BlockStatistics(const uint8_t* const* gray, int32_t width,
 
 void CFrameBinarizer::BlockThresholds() {
     const size_t blocks = threshold.size();
-    std::vector<uint8_t> other(blocks);
     for (size_t i = 0; i < blocks; ++i) {
         threshold[i] = blockMax[i] - blockMin[i] > kMinContrast
                            ? static_cast<uint8_t>((blockMin[i] + blockMax[i]) / 2)
@@ -167,12 +176,12 @@ void CFrameBinarizer::BlockThresholds() {
         return static_cast<uint8_t>((s + n / 2) / n);
     };
     uint8_t* read = threshold.data();
-    uint8_t* write = other.data();
+    uint8_t* write = spare.data();
     // From pass 3 on only blocks still 0 change, and only those with a non-zero
     // neighbour can: the passes work on that frontier, grown around every block
     // that gets a value, instead of the whole map.
-    std::vector<int32_t> frontier, kept, filled;
-    std::vector<uint8_t> listed;
+    // The lists hold distinct blocks, so they stay within their reserved room.
+    frontier.clear();
     auto addNeighbours = [&](const uint8_t* plane, int32_t i) {
         const int32_t r = i / blockCols, c = i % blockCols;
         for (int32_t rr = std::max(r - 1, 0); rr <= std::min(r + 1, blockRows - 1); ++rr)
@@ -206,7 +215,7 @@ void CFrameBinarizer::BlockThresholds() {
         std::swap(read, write);
         if (!averaged) break;
         if (pass == 2) {
-            listed.assign(blocks, 0);
+            std::fill(listed.begin(), listed.end(), uint8_t{0});
             kept.clear();
             for (size_t i = 0; i < blocks; ++i)
                 if (read[i] != 0) addNeighbours(read, static_cast<int32_t>(i));
@@ -218,22 +227,28 @@ void CFrameBinarizer::BlockThresholds() {
         if (t == 0) t = static_cast<uint8_t>(kPlainThreshold);
 }
 
+namespace {
+
+// The [1 2 1] x [1 2 1] weighting of row y: s[x] for every column, the edge columns
+// with their neighbour counted twice in place of the missing one.
+void WeightedRow(const uint8_t* __restrict up, const uint8_t* __restrict cur, const uint8_t* __restrict dn,
+                 int32_t* __restrict v, int32_t* __restrict s, int32_t width) {
+    for (int32_t x = 0; x < width; ++x) v[x] = up[x] + 2 * cur[x] + dn[x];
+    s[0] = 2 * (v[0] + v[1]);
+    for (int32_t x = 1; x < width - 1; ++x) s[x] = v[x - 1] + 2 * v[x] + v[x + 1];
+    s[width - 1] = 2 * (v[width - 2] + v[width - 1]);
+}
+
+}  // namespace
+
 void CFrameBinarizer::PixelDecisions(const uint8_t* const* gray, uint8_t* const* out, int32_t width,
-                                     int32_t height) const {
-    std::vector<int32_t> column(static_cast<size_t>(width));
-    std::vector<int32_t> weighted(static_cast<size_t>(width) + 8);
-    int32_t* v = column.data();
-    int32_t* s = weighted.data();
+                                     int32_t height) {
+    int32_t* v = columnSums.data();
+    int32_t* s = v + width;
     const int32_t fullBytes = width / 8;
     // Rows 0 and H - 1 stay white.
     for (int32_t y = 1; y < height - 1; ++y) {
-        const uint8_t* up = gray[y - 1];
-        const uint8_t* cur = gray[y];
-        const uint8_t* dn = gray[y + 1];
-        for (int32_t x = 0; x < width; ++x) v[x] = up[x] + 2 * cur[x] + dn[x];
-        s[0] = 2 * (v[0] + v[1]);
-        for (int32_t x = 1; x < width - 1; ++x) s[x] = v[x - 1] + 2 * v[x] + v[x + 1];
-        s[width - 1] = 2 * (v[width - 2] + v[width - 1]);
+        WeightedRow(gray[y - 1], gray[y], gray[y + 1], v, s, width);
         const uint8_t* t = threshold.data() + static_cast<size_t>(y / 8) * blockCols;
         uint8_t* o = out[y];
         for (int32_t k = 0; k < fullBytes; ++k) {

@@ -26,11 +26,18 @@ public:
 private:
     void BlockStatistics(const uint8_t* const* gray, int32_t width, int32_t height);
     void BlockThresholds();
-    void PixelDecisions(const uint8_t* const* gray, uint8_t* const* out, int32_t width, int32_t height) const;
+    void PixelDecisions(const uint8_t* const* gray, uint8_t* const* out, int32_t width, int32_t height);
 
     int32_t blockCols = 0;
     int32_t blockRows = 0;
     std::vector<uint8_t> blockMin;
     std::vector<uint8_t> blockMax;
     std::vector<uint8_t> threshold;  // the map: one plane of blockCols x blockRows
+    // Working memory, all allocated before the run starts.
+    std::vector<uint8_t> spare;      // the other threshold plane
+    std::vector<uint8_t> listed;     // blocks already on the frontier
+    std::vector<int32_t> frontier, kept, filled;
+    std::vector<float> rowSums;      // four row-pair sums of one window
+    std::vector<uint8_t> rowBytes;   // smoothed row, column minima, column maxima
+    std::vector<int32_t> columnSums; // vertical [1 2 1] sums and the weighted row
 };

@@ -94,7 +94,8 @@ int32_t CLocalDeviationThreshold::Run(const uint8_t* const* gray, uint8_t* const
     const int32_t side = 2 * r + 1;
     const int64_t n = static_cast<int64_t>(side) * side;
     // Window centres that fit inside the integral area: r .. iw - 1 - r.
-    std::vector<int32_t> rowThreshold(static_cast<size_t>(width));
+    std::vector<int32_t> rowThreshold;
+    if (!TryResize(rowThreshold, static_cast<size_t>(width))) return 1;
     for (int32_t y = 0; y < height; ++y) {
         const int32_t cy = std::clamp(y, r, ih - 1 - r);
         for (int32_t x = 0; x < width; ++x) {

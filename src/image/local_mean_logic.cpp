@@ -16,9 +16,10 @@ int32_t CLocalMeanLogic::Run(const uint8_t* const* gray, uint8_t* const* out, in
     if (a <= 0 || width < 4 * a + 1 || height < 4 * a + 1) return 1;  // no pixel in range
     // sums[cy][cx]: window sum centred on (cx, cy), for centres whose window fits.
     const int32_t cw = width - 2 * a, ch = height - 2 * a;
-    std::vector<int32_t> sums;
-    if (!TryResize(sums, static_cast<size_t>(cw) * static_cast<size_t>(ch))) return 1;
-    std::vector<int32_t> col(static_cast<size_t>(width), 0);
+    std::vector<int32_t> sums, col;
+    if (!TryResize(sums, static_cast<size_t>(cw) * static_cast<size_t>(ch)) ||
+        !TryResize(col, static_cast<size_t>(width)))
+        return 1;
     for (int32_t y = 0; y < side; ++y)
         for (int32_t x = 0; x < width; ++x) col[x] += gray[y][x];
     for (int32_t cy = 0; cy < ch; ++cy) {
