@@ -358,6 +358,24 @@ TEST_F(ImageCodecTest, PaletteImagesLoadThroughTheirPalette) {
     }
 }
 
+TEST_F(ImageCodecTest, TransparentAreasLoadAsPaper) {
+    // RGBA: one opaque dark red pixel, one fully transparent black pixel.
+    PIX* pix = pixCreate(2, 1, 32);
+    pixSetSpp(pix, 4);
+    pixSetPixel(pix, 0, 0, 0x800000FF);  // red 128, alpha 255
+    pixSetPixel(pix, 1, 0, 0x00000000);  // alpha 0
+    ASSERT_EQ(pixWrite(Path("alpha.png").c_str(), pix, IFF_PNG), 0);
+    pixDestroy(&pix);
+    CRasterImage img;
+    ASSERT_EQ(codec.Load(img, Path("alpha.png")), 1);
+    ASSERT_EQ(img.bitCount, 24);
+    EXPECT_EQ(img.rows[0][2], 128);
+    EXPECT_EQ(img.rows[0][0], 0);
+    EXPECT_EQ(img.rows[0][3], 255);
+    EXPECT_EQ(img.rows[0][4], 255);
+    EXPECT_EQ(img.rows[0][5], 255);
+}
+
 TEST_F(ImageCodecTest, MultiPageTiffLoadsItsFirstPage) {
     PIX* first = pixCreate(30, 10, 1);
     PIX* second = pixCreate(50, 20, 1);
