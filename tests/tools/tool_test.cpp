@@ -98,6 +98,23 @@ TEST_F(ToolTest, UsageAndFileErrorsHaveTheirExitCodes) {
     EXPECT_EQ(Tool("match " + dir + "form.png --templates " + dir + "missing.tpl").code, 3);
 }
 
+TEST_F(ToolTest, ConvertBinarizesAndChecksItsOptions) {
+    ASSERT_EQ(Tool("convert " + dir + "form.png " + dir + "form-bw.tif --binarize 6").code, 0);
+    CRasterImage bw;
+    CImageCodec codec;
+    ASSERT_EQ(codec.Load(bw, dir + "form-bw.tif"), 1);
+    EXPECT_EQ(bw.bitCount, 1);
+    EXPECT_EQ(bw.width, 1400);
+    ASSERT_EQ(Tool("convert " + dir + "form.png " + dir + "form.bmp").code, 0);
+    ASSERT_EQ(codec.Load(bw, dir + "form.bmp"), 1);
+    EXPECT_EQ(bw.bitCount, 8);
+    EXPECT_EQ(Tool("convert " + dir + "form.png " + dir + "x.tif --binarize 4").code, 2);
+    EXPECT_EQ(Tool("convert " + dir + "form.png " + dir + "x.tif --gray 13").code, 2);
+    EXPECT_EQ(Tool("convert " + dir + "missing.png " + dir + "x.tif").code, 3);
+    EXPECT_EQ(Tool("convert " + dir + "form.png " + dir + "x.unknown").code, 3);
+    EXPECT_EQ(Tool("convert " + dir + "form.png " + dir + "no-such-folder/x.png").code, 3);
+}
+
 TEST_F(ToolTest, DetectPrintsJsonAndDrawsTheOverlay) {
     const Result r = Tool("detect " + dir + "form.png --json --overlay " + dir + "overlay.png");
     ASSERT_EQ(r.code, 0);
