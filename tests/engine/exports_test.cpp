@@ -51,18 +51,7 @@ std::string TempFile(const std::string& name, const std::string& content) {
 }
 
 // A ruled form small enough for quick tests.
-fixtures::Page SmallForm() {
-    fixtures::FormLayout f;
-    f.width = 1400;
-    f.height = 1000;
-    f.left = 100;
-    f.top = 100;
-    f.right = 1300;
-    f.bottom = 900;
-    f.rows = 6;
-    f.cols = 4;
-    return fixtures::DrawForm(f);
-}
+fixtures::Page SmallForm() { return fixtures::DrawForm(fixtures::SmallFormLayout()); }
 
 class ExportsTest : public ::testing::Test {
 protected:

@@ -53,15 +53,7 @@ protected:
     static void SetUpTestSuite() {
         dir = ::testing::TempDir() + "quillet_tool_test/";
         std::system(("mkdir -p " + dir).c_str());
-        fixtures::FormLayout f;
-        f.width = 1400;
-        f.height = 1000;
-        f.left = 100;
-        f.top = 100;
-        f.right = 1300;
-        f.bottom = 900;
-        f.rows = 6;
-        f.cols = 4;
+        fixtures::FormLayout f = fixtures::SmallFormLayout();
         CRasterImage gray = fixtures::ToRaster(fixtures::DrawForm(f), 8, 25, 230, 10);
         CImageCodec codec;
         ASSERT_EQ(codec.Save(gray, dir + "form.png", 0), 1);
