@@ -4,13 +4,13 @@
 // morphological line removal (openings with long line elements) on the same page.
 #include <benchmark/benchmark.h>
 
-#include <leptonica/allheaders.h>
 
 #include <cstring>
 #include <vector>
 
 #include "engine/line_engine.h"
 #include "fixtures/page_drawing.h"
+#include "morph_reference.h"
 
 namespace {
 
@@ -68,28 +68,8 @@ void BM_EraseLine(benchmark::State& state) {
 }
 BENCHMARK(BM_EraseLine)->Unit(benchmark::kMillisecond);
 
-// Reference: horizontal and vertical openings with 101-pixel line elements,
-// subtracted from the page.
-void BM_MorphologicalReference(benchmark::State& state) {
-    const CRasterImage& page = PageOfDepth(1);
-    PIX* pix = pixCreate(page.width, page.height, 1);
-    l_uint32* data = pixGetData(pix);
-    const int32_t wpl = pixGetWpl(pix);
-    for (int32_t y = 0; y < page.height; ++y) std::memcpy(data + y * wpl, page.rows[y], page.stride);
-    pixEndianByteSwap(pix);
-    for (auto _ : state) {
-        PIX* h = pixOpenBrick(nullptr, pix, 101, 1);
-        PIX* v = pixOpenBrick(nullptr, pix, 1, 101);
-        PIX* lines = pixOr(nullptr, h, v);
-        PIX* clean = pixSubtract(nullptr, pix, lines);
-        benchmark::DoNotOptimize(clean);
-        pixDestroy(&h);
-        pixDestroy(&v);
-        pixDestroy(&lines);
-        pixDestroy(&clean);
-    }
-    pixDestroy(&pix);
-}
+// Reference: the morphological removal on the same page.
+void BM_MorphologicalReference(benchmark::State& state) { RunMorphologicalReference(state, PageOfDepth(1)); }
 BENCHMARK(BM_MorphologicalReference)->Unit(benchmark::kMillisecond);
 
 }  // namespace

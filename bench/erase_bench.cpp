@@ -5,13 +5,13 @@
 // with long line elements) on the same page.
 #include <benchmark/benchmark.h>
 
-#include <leptonica/allheaders.h>
 
 #include <cstring>
 #include <memory>
 
 #include "detect/frame_detector.h"
 #include "fixtures/page_drawing.h"
+#include "morph_reference.h"
 
 namespace {
 
@@ -75,28 +75,9 @@ void BM_BuildErasePieces(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildErasePieces)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Reference: horizontal and vertical openings with 101-pixel line elements,
-// subtracted from the page.
+// Reference: the morphological removal on the same page.
 void BM_MorphologicalReference(benchmark::State& state) {
-    const Prepared& p = Prepare(state.range(0));
-    const CRasterImage& page = p.original;
-    PIX* pix = pixCreate(page.width, page.height, 1);
-    l_uint32* data = pixGetData(pix);
-    const int32_t wpl = pixGetWpl(pix);
-    for (int32_t y = 0; y < page.height; ++y) std::memcpy(data + y * wpl, page.rows[y], static_cast<size_t>(page.stride));
-    pixEndianByteSwap(pix);
-    for (auto _ : state) {
-        PIX* h = pixOpenBrick(nullptr, pix, 101, 1);
-        PIX* v = pixOpenBrick(nullptr, pix, 1, 101);
-        PIX* lines = pixOr(nullptr, h, v);
-        PIX* clean = pixSubtract(nullptr, pix, lines);
-        benchmark::DoNotOptimize(clean);
-        pixDestroy(&h);
-        pixDestroy(&v);
-        pixDestroy(&lines);
-        pixDestroy(&clean);
-    }
-    pixDestroy(&pix);
+    RunMorphologicalReference(state, Prepare(state.range(0)).original);
 }
 BENCHMARK(BM_MorphologicalReference)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
