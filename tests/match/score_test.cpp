@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <limits>
 #include <random>
 #include <vector>
@@ -286,6 +287,79 @@ TEST(ScoreTemplate, AgreesWithThePlainScorerOnRandomTables) {
         nonZero += fast > 0.0 ? 1 : 0;
     }
     EXPECT_GT(nonZero, 400);  // the cases exercise the pairing, not only failed alignment
+}
+
+
+// Lines on a coarse lattice of offsets around a fixed box, so that end distances
+// land on 149, 150 and 151, lengths differ by 199, 200 and 201, and equal costs
+// are common. The partner tables, not only the score, must equal those of the
+// plain passes run in index order.
+TEST(ScoreTemplate, PartnersAgreeWithThePlainPassesAtTheLimitsAndOnTies) {
+    std::mt19937 rng(4711);
+    const int32_t offsets[] = {0, 1, 30, 60, 90, 120, 149, 150, 151, 180, 299, 300};
+    const int32_t horizontalLengths[] = {399, 400, 401, 450, 599, 600, 601, 650};
+    const int32_t verticalLengths[] = {99, 100, 101, 150, 299, 300, 301, 350};
+    const int32_t drift[] = {0, 30, 90, -30, -90};
+    const double qualities[] = {1.0, 0.9, 0.8999999761581421, 0.85};
+    const auto pick = [&](const auto& values) {
+        return values[std::uniform_int_distribution<size_t>(0, std::size(values) - 1)(rng)];
+    };
+    std::uniform_int_distribution<int32_t> extra(0, 12);
+    std::uniform_int_distribution<int32_t> shift(-500, 500);
+    const auto addLines = [&](LineSets& s, int32_t dx, int32_t dy) {
+        for (int32_t n = extra(rng); n > 0; --n) {
+            const int32_t x = dx + pick(offsets);
+            const int32_t y = dy + 300 + pick(offsets);
+            s.horizontal.push_back(MakeLine(x, y, x + pick(horizontalLengths), y + pick(drift), pick(qualities)));
+        }
+        for (int32_t n = extra(rng); n > 0; --n) {
+            const int32_t x = dx + 300 + pick(offsets);
+            const int32_t y = dy + pick(offsets);
+            s.vertical.push_back(MakeLine(x, y, x + pick(drift), y + pick(verticalLengths), pick(qualities)));
+        }
+    };
+    const auto plain = [](const std::vector<FrameLine>& lines, int32_t dx, int32_t dy) {
+        std::vector<reference::Line> out;
+        for (const FrameLine& l : lines) {
+            out.push_back({l.x1 - dx, l.y1 - dy, l.x2 - dx, l.y2 - dy, l.quality});
+        }
+        return out;
+    };
+    int32_t paired = 0;
+    for (int32_t trial = 0; trial < 4000; ++trial) {
+        SCOPED_TRACE(trial);
+        // The box aligns both sides on its top left corner: (0, 0) and (dx, dy).
+        LineSets t = matchtest::Grid({0, 2000}, {0, 3000}, 0, 3000, 0, 2000);
+        const int32_t dx = shift(rng);
+        const int32_t dy = shift(rng);
+        LineSets d = matchtest::Grid({dy, dy + 2000}, {dx, dx + 3000}, dx, dx + 3000, dy, dy + 2000);
+        addLines(t, 0, 0);
+        addLines(d, dx, dy);
+        const LineTemplate r = RecordOf(trial, t);
+        MatchPartners p;
+        const double fast = Score(r, d, &p);
+        ASSERT_EQ(fast, reference::Score(r, d.horizontal, d.vertical));
+
+        const auto th = plain(t.horizontal, 0, 0);
+        const auto tv = plain(t.vertical, 0, 0);
+        const auto dh = plain(d.horizontal, dx, dy);
+        const auto dv = plain(d.vertical, dx, dy);
+        std::vector<int32_t> pth(th.size()), ptv(tv.size()), pdh(dh.size()), pdv(dv.size());
+        reference::Pass(dh, pdh, th, false);
+        reference::Pass(th, pth, dh, false);
+        reference::Pass(dv, pdv, tv, true);
+        reference::Pass(tv, ptv, dv, true);
+        ASSERT_EQ(p.detectedHorizontal, pdh);
+        ASSERT_EQ(p.templateHorizontal, pth);
+        ASSERT_EQ(p.detectedVertical, pdv);
+        ASSERT_EQ(p.templateVertical, ptv);
+        for (const auto* table : {&pdh, &pth, &pdv, &ptv}) {
+            for (size_t i = 2; i < table->size(); ++i) {  // the extra lines past the box
+                paired += (*table)[i] != -1 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(paired, 10000);  // the extra lines do pair, often among equal costs
 }
 
 }  // namespace
