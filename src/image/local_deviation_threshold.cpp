@@ -20,11 +20,17 @@ constexpr int32_t kPlainThreshold = 128;
 constexpr int64_t kMinLocalArea = 500;   // smaller integral areas use one global window
 constexpr int32_t kMinHalfSize = 3;
 
-// Threshold from a window's sums: m - trunc(k * sqrt(v)), at most cap, with
-// v = |sumSq * 256 / n - m^2| in integers.
+// The deviation term v = |sumSq * 256 / n - m^2|: the quotient is a real one, and
+// only the absolute difference is truncated (the mean m is an integer quotient).
+int64_t Deviation(int64_t sumSq, int64_t n, int64_t m) {
+    const double q = static_cast<double>(sumSq) * 256.0 / static_cast<double>(n);
+    return static_cast<int64_t>(std::fabs(q - static_cast<double>(m * m)));
+}
+
+// Threshold from a window's sums: m - trunc(k * sqrt(v)), at most cap.
 int32_t WindowThreshold(uint32_t sum, uint32_t sumSq, int64_t n, double k, int32_t cap) {
     const int64_t m = static_cast<int64_t>(sum) / n;
-    const int64_t v = std::llabs(static_cast<int64_t>(sumSq) * 256 / n - m * m);
+    const int64_t v = Deviation(static_cast<int64_t>(sumSq), n, m);
     const int64_t t = m - static_cast<int64_t>(k * std::sqrt(static_cast<double>(v)));
     return static_cast<int32_t>(std::min<int64_t>(t, cap));
 }
@@ -85,7 +91,7 @@ int32_t CLocalDeviationThreshold::Run(const uint8_t* const* gray, uint8_t* const
             }
         const int64_t n = static_cast<int64_t>(iw) * ih;
         const int64_t m = total / n;
-        const int64_t v = std::llabs(totalSq * 256 / n - m * m);
+        const int64_t v = Deviation(totalSq, n, m);
         const int64_t t = std::min<int64_t>(m - static_cast<int64_t>(k * std::sqrt(static_cast<double>(v))),
                                             thresholdCap);
         ThresholdRows(g, out, width, height, static_cast<int32_t>(t));

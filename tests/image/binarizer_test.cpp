@@ -307,6 +307,24 @@ TEST(LocalDeviationThresholdTest, SmallAreaUsesOneThresholdForThePage) {
     EXPECT_EQ(BlackCount(dst), 200);
 }
 
+TEST(LocalDeviationThresholdTest, DeviationTakesTheRealQuotientBeforeTruncating) {
+    // 20 x 20, one window over the 19 x 19 integral area: 34 pixels at 0, the rest
+    // at 18. Sum 5814, m = 16; the gray^2/256 sum is 327 * 1, so the quotient is
+    // 327 * 256 / 361 = 231.89 and v = trunc(|231.89 - 256|) = 24, t = 16 - 0 = 16.
+    // An integer quotient (231) would give v = 25 and t = 15. The last row and
+    // column, outside the integral area, hold the probe level 15.
+    CRasterImage page = Uniform(20, 20, 18);
+    int32_t zeros = 0;
+    for (int32_t y = 0; y < 19 && zeros < 34; ++y)
+        for (int32_t x = 0; x < 19 && zeros < 34; ++x, ++zeros) page.rows[y][x] = 0;
+    for (int32_t i = 0; i < 20; ++i) page.rows[19][i] = page.rows[i][19] = 15;
+    CRasterImage dst;
+    page.Binarize(&dst, 3);
+    EXPECT_EQ(fixtures::BlackAt(dst, 19, 5), 1);
+    EXPECT_EQ(fixtures::BlackAt(dst, 10, 10), 0);
+    EXPECT_EQ(BlackCount(dst), 34 + 39);
+}
+
 TEST(TwoLevelOtsuTest, OtsuLevelsFollowTheirTieRules) {
     // Two levels 50 and 200: every split between them scores the same. t1 takes the
     // highest tied level, t2 (over the levels below t1) the lowest.
