@@ -12,6 +12,15 @@
 
 namespace {
 
+// The smoothing kernel as written down for the frame binarizer, kept here on its
+// own so that the plain version does not lean on the implementation's table.
+constexpr int32_t kPlainKernel[7][7] = {
+    {23, 117, 211, 234, 211, 117, 23},      {117, 540, 915, 1056, 915, 540, 117},
+    {211, 915, 1549, 1807, 1549, 915, 211}, {234, 1056, 1807, 2113, 1807, 1056, 234},
+    {211, 915, 1549, 1807, 1549, 915, 211}, {117, 540, 915, 1056, 915, 540, 117},
+    {23, 117, 211, 234, 211, 117, 23},
+};
+
 // The frame binarizer done the plain way: a gray copy, every window with all its
 // kernel cells, every block pass over the whole map, one pixel at a time.
 std::vector<uint8_t> PlainFrameBinarize(const CImageData& src) {
@@ -40,13 +49,13 @@ std::vector<uint8_t> PlainFrameBinarize(const CImageData& src) {
                 int32_t s = 0;
                 for (int32_t r = 0; r < 7; ++r)
                     for (int32_t c = 0; c < 7; ++c)
-                        s += CFrameBinarizer::kKernel[r][c] * G(j + r, std::clamp(x - 3 + c, 0, w - 1));
+                        s += kPlainKernel[r][c] * G(j + r, std::clamp(x - 3 + c, 0, w - 1));
                 v = s >> 15;
             } else {
                 int32_t s = 0;
                 for (int32_t r = 0; r < 7; ++r)
                     for (int32_t c = 0; c < 7; ++c)
-                        if ((r + c) % 2 == 0) s += CFrameBinarizer::kKernel[r][c] * G(j + r, x - 3 + c);
+                        if ((r + c) % 2 == 0) s += kPlainKernel[r][c] * G(j + r, x - 3 + c);
                 v = s >> 14;
                 if (v > 255) v = 255;
             }
