@@ -27,8 +27,9 @@ std::array<int64_t, 256> CEdgeValleyThreshold::EdgeHistogram(const uint8_t* cons
                                                              int32_t height) const {
     // Each edge adds 1 to a range of levels; a difference array makes that O(1).
     std::array<int64_t, 257> diff{};
-    const int32_t mx = marginPercent * width / 100;
-    const int32_t my = marginPercent * height / 100;
+    // In 64 bits: 5 x W passes the int32 range on a page of one very long row.
+    const int32_t mx = static_cast<int32_t>(int64_t{marginPercent} * width / 100);
+    const int32_t my = static_cast<int32_t>(int64_t{marginPercent} * height / 100);
     for (int32_t y = std::max(my + 1, 1); y <= height - my - 1; ++y) {
         const uint8_t* row = gray[y];
         const uint8_t* up = gray[y - 1];

@@ -218,6 +218,15 @@ TEST(EdgeValleyThresholdTest, EdgeHistogramCountsLevelsCrossedByDarkerPixels) {
     EXPECT_EQ(e[201], 0);
 }
 
+TEST(EdgeValleyThresholdTest, MarginsOfAVeryWidePageDoNotOverflow) {
+    // One row of 500 million pixels: 5 x W is beyond int32. The inner region of a
+    // one-row page is empty, so no pixel is read and E stays zero.
+    uint8_t row[1] = {0};
+    const uint8_t* rows[1] = {row};
+    const auto e = CEdgeValleyThreshold().EdgeHistogram(rows, 500000000, 1);
+    for (const int64_t v : e) ASSERT_EQ(v, 0);
+}
+
 TEST(EdgeValleyThresholdTest, FallbackOnMostlyBlackPageLeavesLevelZeroOut) {
     // 60% at level 0, the rest split between 100 and 200: level 0 is left out, and
     // the split of {100, 200} scores the same at every level 100..199; the highest wins.
