@@ -99,7 +99,6 @@ int32_t CDirLine::Detect(CRasterImage& image, int32_t left, int32_t top, int32_t
     }
     stripItemEnd.swap(ends);
 
-    const int32_t ownMinLength = direction == 1 ? params.minHorLineLength : params.minVerLineLength;
     for (int32_t i = 0; i < stripCount; ++i) {
         try {
             trees[i] = std::make_unique<CConnTree>();
@@ -116,6 +115,9 @@ int32_t CDirLine::Detect(CRasterImage& image, int32_t left, int32_t top, int32_t
         (void)ExtractChains();
         stripItemEnd[i] = itemCount;
         (void)FormCandidates();
+        // Read after the scan: the first strip's scan loads the defaults into an
+        // extractor that was never given parameters.
+        const int32_t ownMinLength = direction == 1 ? params.minHorLineLength : params.minVerLineLength;
         if (ownMinLength == 0) (void)EstimateSizes(i == stripCount - 1 ? 1 : 0);
         stripFirstItem = itemCount;
     }

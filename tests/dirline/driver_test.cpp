@@ -346,3 +346,32 @@ TEST(DirLineDriver, GrayAndColourPagesAreScannedByValleys) {
         }
     }
 }
+
+// An extractor that was never given parameters loads the defaults while its first
+// strip is scanned; the driver reads its minimum length after that, so with the
+// default 50 (30 for vertical lines) no size estimate runs.
+TEST(DirLineDriver, DefaultsLoadedByTheScanSkipTheEstimate) {
+    fixtures::Page p(900, 500);
+    for (int32_t y = 20; y + 30 < 500; y += 40) fixtures::TextRow(p, 10, y, 40, 24, static_cast<uint32_t>(y));
+    CRasterImage img = fixtures::ToRaster(p, 1);
+    for (int32_t dir : {1, 0}) {
+        SCOPED_TRACE(dir);
+        CDirLine d;
+        d.direction = dir;
+        ASSERT_EQ(d.Detect(img, 0, 0, 899, 499), 0);
+        EXPECT_EQ(d.paramsSet, 1);
+        EXPECT_EQ(d.minHorLength, 50);
+        EXPECT_EQ(d.minVerLength, 30);
+        int64_t counted = 0;
+        for (int32_t k = 0; k < 128; ++k) counted += d.alongExtentHist[k] + d.crossExtentHist[k];
+        EXPECT_EQ(counted, 0);
+        // With the same defaults handed over, the estimate does not run either,
+        // while a zero minimum length lets it count the glyphs.
+        CDirLine e;
+        e.SetParameters(dir, DirLineParams{30, 0, 0, 15, 1, 0, 0, 15});
+        ASSERT_EQ(e.Detect(img, 0, 0, 899, 499), 0);
+        int64_t estimated = 0;
+        for (int32_t k = 0; k < 128; ++k) estimated += e.alongExtentHist[k] + e.crossExtentHist[k];
+        EXPECT_GT(estimated, 0);
+    }
+}
