@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -321,6 +322,70 @@ TEST(StripScan, FastScanEqualsThePlainScan) {
                                    a.lo, a.hi, a.peak, a.valley),
                           std::tie(p.upCount, p.upFirst, p.downCount, p.downFirst, p.next, p.line, p.start, p.end,
                                    p.lo, p.hi, p.peak, p.valley))
+                    << "node " << n;
+            }
+            EXPECT_EQ(std::memcmp(fastImg.bits, plainImg.bits, static_cast<size_t>(fastImg.stride) * fastImg.height),
+                      0);
+        }
+    }
+}
+
+// Random ink with short gaps of every length and long strokes: the fast scan must
+// give the plain scan's trees and painting for strips at the page's edges and
+// inside it, unaligned to the byte grid, with and without "RLS".
+TEST(StripScan, FastScanEqualsThePlainScanOnRandomPages) {
+    std::mt19937 rng(23);
+    fixtures::Page page(173, 301);
+    for (int32_t y = 0; y < page.height; ++y)
+        for (int32_t x = 0; x < page.width; ++x)
+            if (rng() % 100 < 30) page.Set(x, y, fixtures::kTextInk);
+    for (int32_t i = 0; i < 60; ++i) {
+        // Long runs broken by gaps of 1 to 7 white pixels, along both axes.
+        const int32_t x = static_cast<int32_t>(rng() % 173);
+        const int32_t y = static_cast<int32_t>(rng() % 301);
+        const int32_t len = 20 + static_cast<int32_t>(rng() % 60);
+        const int32_t gap = 1 + static_cast<int32_t>(rng() % 7);
+        if (i % 2 == 0) {
+            page.FillRect(x, y, x, y + len, fixtures::kLineInk);
+            page.FillRect(x, y + len + gap + 1, x, y + 2 * len + gap, fixtures::kLineInk);
+        } else {
+            page.FillRect(x, y, x + len, y, fixtures::kLineInk);
+            page.FillRect(x + len + gap + 1, y, x + 2 * len + gap, y, fixtures::kLineInk);
+        }
+    }
+    struct Case {
+        const char* name;
+        int32_t direction;
+        int32_t l, t, r, b;
+    };
+    const Case cases[] = {
+        {"columns, whole page", 1, 0, 0, 172, 300},
+        {"columns, inner strip", 1, 5, 37, 166, 251},
+        {"columns, strip at the bottom", 1, 9, 120, 172, 300},
+        {"columns, one column", 1, 64, 10, 64, 290},
+        {"rows, whole page", 0, 0, 0, 172, 300},
+        {"rows, inner slab", 0, 3, 17, 150, 280},
+        {"rows, slab at the right", 0, 70, 0, 172, 300},
+    };
+    for (const Case& c : cases) {
+        for (int32_t rls : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", RLS " << rls);
+            CRasterImage fastImg = fixtures::ToRaster(page, 1);
+            CRasterImage plainImg = fixtures::ToRaster(page, 1);
+            auto d = Scanner(c.direction, rls);
+            ASSERT_EQ(d->ScanStrip(fastImg, c.l, c.t, c.r, c.b), 0);
+            CConnTree plain;
+            PlainScan(plainImg, c.direction, rls != 0, c.l, c.t, c.r, c.b, plain);
+            const CConnTree& fast = *d->trees[0];
+            ASSERT_EQ(fast.nextFree, plain.nextFree);
+            EXPECT_EQ(fast.lineHeads, plain.lineHeads);
+            for (int32_t n = 0; n < fast.nextFree; ++n) {
+                const RunNode& a = fast.nodes[static_cast<size_t>(n)];
+                const RunNode& p = plain.nodes[static_cast<size_t>(n)];
+                ASSERT_EQ(std::tie(a.upCount, a.upFirst, a.downCount, a.downFirst, a.next, a.prev, a.line, a.start,
+                                   a.end, a.lo, a.hi, a.peak, a.valley),
+                          std::tie(p.upCount, p.upFirst, p.downCount, p.downFirst, p.next, p.prev, p.line, p.start,
+                                   p.end, p.lo, p.hi, p.peak, p.valley))
                     << "node " << n;
             }
             EXPECT_EQ(std::memcmp(fastImg.bits, plainImg.bits, static_cast<size_t>(fastImg.stride) * fastImg.height),
