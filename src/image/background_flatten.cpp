@@ -64,7 +64,9 @@ FlattenLevels ComputeFlattenLevels(const uint8_t* const* gray, int32_t width, in
     if (level < kLowestCut) level = kLowestCut;
     FlattenLevels result;
     result.level = level;
-    result.gray = std::clamp(g, 0, 255);  // g is -1 only on pages of a few hundred pixels
+    // g is -1 only on pages of at most 200 pixels whose lower half is all black; as
+    // a gray byte it is 255, so the paper above the level stays white.
+    result.gray = g < 0 ? 255 : g;
     return result;
 }
 

@@ -407,6 +407,20 @@ TEST(FlattenBackgroundTest, WhitePageIsUnchanged) {
         for (int32_t x = 0; x < 50; ++x) ASSERT_EQ(page.rows[y][x], 255);
 }
 
+TEST(FlattenBackgroundTest, TinyPageHalfBlackKeepsItsPaperWhite) {
+    // 10 x 10, 60 pixels at 0 and 40 at 255. Counting down from b = 255 reaches half
+    // the page only at level 0 with 100 pixels, not more: g = e - 1 = -1, the byte
+    // 255. The level is 128, and the paper, above it, becomes 255 again.
+    CRasterImage page = Uniform(10, 10, 255);
+    for (int32_t i = 0; i < 60; ++i) page.rows[i / 10][i % 10] = 0;
+    const FlattenLevels f = ComputeFlattenLevels(page.rows, 10, 10);
+    EXPECT_EQ(f.level, 128);
+    EXPECT_EQ(f.gray, 255);
+    CRasterImage dst;
+    page.Binarize(&dst, 7);
+    EXPECT_EQ(BlackCount(dst), 60);
+}
+
 TEST(FlattenBackgroundTest, BrightSpecksArePulledToTheBackgroundAndInkStays) {
     // Paper 220, specks of 250, ink of 30.
     CRasterImage page = Uniform(100, 100, 220);
