@@ -207,3 +207,29 @@ TEST(MeasureBand, FusedCountsMatchOneCountPerOffset) {
 }
 
 }  // namespace
+
+namespace {
+
+// On solid ink every column of a long vertical stretch is black on every row, so
+// the one-walk counts pass the point where the eight-column words are emptied
+// (every 255 rows); they must still equal one counter call per offset.
+TEST(MeasureBand, FusedCountsMatchOneCountPerOffsetOnSolidInk) {
+    Page p(120, 700);
+    p.FillRect(0, 0, 119, 699, kTextInk);
+    const CRasterImage img = OneBit(p);
+    const std::pair<LinePoint, LinePoint> stretches[] = {
+        {{60, 0}, {60, 699}}, {{57, 3}, {63, 690}}, {{3, 10}, {1, 650}}, {{116, 0}, {119, 699}}};
+    for (const auto& [a, b] : stretches) {
+        SCOPED_TRACE(testing::Message() << "(" << a.x << "," << a.y << ")-(" << b.x << "," << b.y << ")");
+        int32_t counts[kBandOffsets];
+        MeasureBandCounts(img, a, b, 0, counts);
+        for (int32_t i = std::max(-kBandReach, -std::min(a.x, b.x)); i <= std::min(kBandReach, 119 - std::max(a.x, b.x));
+             ++i)
+            ASSERT_EQ(counts[i + 50], CountAlongColumn(img, a.x + i, a.y + 5, b.x + i, b.y - 5)) << "offset " << i;
+    }
+    int32_t counts[kBandOffsets];
+    MeasureBandCounts(img, {60, 0}, {60, 699}, 0, counts);
+    EXPECT_EQ(counts[50], 690);  // rows 5 .. 694
+}
+
+}  // namespace
