@@ -91,6 +91,16 @@ TEST(BuildErasePieces, CrossingsBehindTheSnappedOneAreDropped) {
     ExpectPieces(PiecesOf(d, 1), {{{80, 100}, {80, 500}}, {{80, 500}, {80, 900}}});
 }
 
+TEST(BuildErasePieces, EndBetweenTwoCrossingsSnapsToTheEarlierNode) {
+    // End point 1 at x = 100 lies 10 from the crossings at x = 90 and x = 110. On
+    // equal distances the lower node index wins: the crossing at 90 (first pair).
+    // Nothing lies behind it, so both crossings stay on the path 90 -> 110 -> 900.
+    CFrameDetector d;
+    SetLines(d, {Line(100, 500, 900, 500)}, {Line(90, 100, 90, 900), Line(110, 100, 110, 900)});
+    ASSERT_EQ(d.BuildErasePieces(30), 0);
+    ExpectPieces(PiecesOf(d, 0), {{{90, 500}, {110, 500}}, {{110, 500}, {900, 500}}});
+}
+
 TEST(BuildErasePieces, CloseNodesMerge) {
     // End nodes at x = 400, 406 and 412 in node order (ends of three horizontal
     // lines): 400 and 406 form a group and move to 403; 412 is 12 from 400 and
