@@ -4,9 +4,9 @@
 #include "engine/line_engine.h"
 
 #include <cstring>
-#include <new>
 
 #include "match/normalise.h"
+#include "platform/try_alloc.h"
 
 namespace {
 
@@ -33,8 +33,8 @@ int32_t CLineEngine::LoadLineTemplate(const char* path) {
     // Release the replaced objects before making their successors.
     detector.reset();
     workImage.reset();
-    detector.reset(new (std::nothrow) CFrameDetector());
-    workImage.reset(new (std::nothrow) CRasterImage());
+    detector = TryMakeUnique<CFrameDetector>();
+    workImage = TryMakeUnique<CRasterImage>();
     if (!detector || !workImage) {
         detector.reset();
         workImage.reset();
@@ -61,7 +61,11 @@ int32_t CLineEngine::DetectFrame(uint8_t* const* hostRows, int32_t width, int32_
     if (!detector || !workImage) return 0;
     CRasterImage page;
     if (LoadPageRows(hostRows, width, height, bitsPerPixel, page) != 0) return 0;
-    if (workImage->CopyFrom(page) == 0) return 0;
+    if (workImage->CopyFrom(page) == 0) {
+        // The previous page is gone with the failed copy: nothing detected is left.
+        frameDetected = 0;
+        return 0;
+    }
     if (detector->Detect(*workImage, left, top, right, bottom) != 0) return 0;
     skew = detector->EstimatePageSkew();
     frameDetected = 1;
@@ -70,9 +74,9 @@ int32_t CLineEngine::DetectFrame(uint8_t* const* hostRows, int32_t width, int32_
 
 int32_t CLineEngine::EraseLine(uint8_t* const* hostRows, int32_t, int32_t rowCount, double* skewOut) {
     if (frameDetected == 0 || !detector || !workImage || !workImage->HasPixels()) return 0;
-    if (hostRows == nullptr || skewOut == nullptr || rowCount < 0) return 0;
-    // Only the page's own rows exist to be copied.
-    const int32_t count = rowCount < workImage->height ? rowCount : workImage->height;
+    // Only the page's own rows exist to be copied; a count of 0 or less copies none.
+    const int32_t count = rowCount < 0 ? 0 : (rowCount < workImage->height ? rowCount : workImage->height);
+    if (skewOut == nullptr || (count > 0 && hostRows == nullptr)) return 0;
     for (int32_t i = 0; i < count; ++i) {
         if (hostRows[i] == nullptr) return 0;
     }

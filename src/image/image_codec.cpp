@@ -394,7 +394,7 @@ bool WriteWholeFile(const std::string& path, const l_uint8* data, size_t size, s
 int32_t CImageCodecBase::LoadThumbnail(CImageData&, const std::string&, int32_t, int32_t) { return 0; }
 
 std::unique_ptr<CImageCodec> CImageCodec::CreateNothrow() {
-    return std::unique_ptr<CImageCodec>(new (std::nothrow) CImageCodec());
+    return TryMakeUnique<CImageCodec>();
 }
 
 bool CImageCodec::IsKnownExtension(const std::string& path) { return KindOf(path) != FileKind::kNone; }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -25,5 +26,15 @@ template <class T>
         return true;
     } catch (...) {
         return false;
+    }
+}
+
+// A default-constructed T on the heap, or null when the memory cannot be had.
+template <class T>
+[[nodiscard]] std::unique_ptr<T> TryMakeUnique() noexcept {
+    try {
+        return std::make_unique<T>();
+    } catch (...) {
+        return nullptr;
     }
 }

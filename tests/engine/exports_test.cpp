@@ -187,6 +187,35 @@ TEST_P(ExportsDepthTest, FindsAndErasesTheFrameOfEveryDepth) {
     EXPECT_GT(static_cast<double>(kept) / lineInk, 0.95);
 }
 
+TEST_F(ExportsTest, RowCountsOfZeroOrLessCopyNoRowButErase) {
+    ASSERT_EQ(LoadLineTemplate(emptyStore.c_str()), 1);
+    CRasterImage img = fixtures::ToRaster(SmallForm(), 1);
+    HostPage page = HostPage::From(img);
+    ASSERT_EQ(page.Detect(), 1);
+    HostPage out(img.width, img.height, 1, 0x5A);
+    double skew = 99.0;
+    EXPECT_EQ(EraseLine(out.table.data(), 0, out.height, nullptr), 0) << "no place for the skew";
+    EXPECT_EQ(EraseLine(nullptr, 0, 5, &skew), 0) << "rows to copy but no row table";
+    EXPECT_EQ(skew, 99.0);
+    EXPECT_EQ(EraseLine(nullptr, 0, 0, &skew), 1);
+    EXPECT_NE(skew, 99.0);
+    skew = 99.0;
+    EXPECT_EQ(EraseLine(out.table.data(), 0, -5, &skew), 1);
+    EXPECT_NE(skew, 99.0);
+    for (const auto& b : out.buffers) EXPECT_EQ(b[0], 0x5A);
+    // The erasure happened on the first call: the page now comes back without its lines.
+    ASSERT_EQ(EraseLine(out.table.data(), 0, out.height, &skew), 1);
+    int64_t lineInk = 0, kept = 0;
+    const fixtures::Page drawn = SmallForm();
+    for (int32_t y = 0; y < drawn.height; ++y)
+        for (int32_t x = 0; x < drawn.width; ++x)
+            if (drawn.At(x, y) == fixtures::kLineInk) {
+                ++lineInk;
+                kept += (out.table[y][x >> 3] >> (7 - (x & 7))) & 1;
+            }
+    EXPECT_LT(static_cast<double>(kept) / lineInk, 0.1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, ExportsDepthTest,
                          ::testing::Values(DepthCase{"bits1", 1}, DepthCase{"bits8", 8}, DepthCase{"bits24", 24}),
                          [](const auto& info) { return std::string(info.param.name); });
