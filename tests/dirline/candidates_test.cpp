@@ -67,6 +67,25 @@ TEST(FormCandidates, LoneItemStaysACandidateOnlyWhenLongEnough) {
     }
 }
 
+TEST(FormCandidates, LongestItemsComeFirstAndEqualLengthsFromTheLastItem) {
+    // Items are numbered by the column of their first run, then by row: the 60-long
+    // bars on rows 10 and 30 are items 0 and 1, the 100-long bar starting later is
+    // item 2. Longest first gives item 2; the two equal lengths share one bucket,
+    // which lists the higher item index first.
+    Page p(300, 50);
+    HLine(p, 10, 69, 9, 3);    // item 0, centre row 10
+    HLine(p, 10, 69, 29, 3);   // item 1, centre row 30
+    HLine(p, 150, 249, 39, 3);  // item 2, centre row 40
+    Formed f(p);
+    ASSERT_EQ(f.scan, 0);
+    ASSERT_EQ(f.x.itemCount, 3);
+    ASSERT_EQ(f.x.candidateCount, 3);
+    EXPECT_EQ(f.x.candidates[0].firstItem, 2);
+    EXPECT_EQ(f.x.candidates[1].firstItem, 1);
+    EXPECT_EQ(f.x.candidates[2].firstItem, 0);
+    EXPECT_EQ(f.x.candidates[1].crossStart, 30);
+}
+
 TEST(FormCandidates, EmptyGapIsBridgedBelowMaxGap) {
     struct Case {
         int32_t gap;  // white columns between the pieces
