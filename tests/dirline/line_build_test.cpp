@@ -64,6 +64,24 @@ TEST(RateCandidate, DashedLineLosesByItsEmptyGaps) {
     EXPECT_LT(c.quality, 1.0);
 }
 
+TEST(RateCandidate, MeanMissingLengthPerGapIsNotTruncated) {
+    // Ten dashes of 20 with gaps alternating 6 and 7: missing = 58 over 9 gaps and
+    // L = 258. The mean missing length per gap is 58 / 9 = 6.44, a real quotient;
+    // the coverage ratio 200 / (258 - 58) is 1.
+    Page p(340, 40);
+    int32_t x = 20;
+    for (int32_t k = 0; k < 10; ++k) {
+        HLine(p, x, x + 19, 15, 3);
+        x += 20 + (k % 2 == 0 ? 6 : 7);
+    }
+    Built b(p);
+    ASSERT_EQ(b.x.candidateCount, 1);
+    LineCandidate& c = b.x.candidates[0];
+    ASSERT_EQ(c.start, 20);
+    ASSERT_EQ(c.end, 277);
+    EXPECT_NEAR(b.x.RateCandidate(c), std::sqrt(1.0 - (58.0 / 9.0) / 258.0), 1e-12);
+}
+
 TEST(BuildLines, EachTestIsStrict) {
     // A bar 200 long (end - start = 199) and 3 thick that rates 1.0.
     struct Case {
@@ -120,20 +138,25 @@ TEST(IsCluttered, CountsEmptyAndCrowdedPositions) {
         int32_t secondTop;  // a parallel bar; -1 for none
         bool blank;         // the candidate lies over white paper
         int32_t cluttered;
+        int32_t secondLength = 200;  // columns of the parallel bar, from column 20
     };
     // The bar's centre is row 21 and its width 2: the side bands are rows 14..10
-    // and 28..32. A parallel bar at rows 29..30 crowds every position.
+    // and 28..32. A parallel bar at rows 29..30 crowds every position. Crowding
+    // alone rejects when 2 * crowded >= 2 * (end - start) = 398: all 200 positions
+    // or all but one, not all but two.
     const Case cases[] = {
         {"lone bar", -1, false, 0},
         {"parallel bar in the side band", 29, false, 1},
         {"parallel bar beyond the side band", 36, false, 0},
         {"white paper", -1, true, 1},
+        {"crowded at all positions but one", 29, false, 1, 199},
+        {"crowded at all positions but two", 29, false, 0, 198},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Page p(240, 60);
         HLine(p, 20, 219, 21, 2);
-        if (c.secondTop >= 0) HLine(p, 20, 219, c.secondTop, 2);
+        if (c.secondTop >= 0) HLine(p, 20, 20 + c.secondLength - 1, c.secondTop, 2);
         Built b(p);
         int32_t k = 0;
         while (k < b.x.candidateCount && b.x.candidates[static_cast<size_t>(k)].crossStart != 21) ++k;
