@@ -113,14 +113,16 @@ void TransposeByteColumn(const uint8_t* bits, int32_t stride, int32_t byteColumn
                          uint64_t* out, int32_t words) {
     std::memset(out, 0, sizeof(uint64_t) * 8 * static_cast<size_t>(words));
     const int32_t rows = y1 - y0 + 1;
-    const uint8_t* p = RowOf(bits, stride, y0) + byteColumn;
+    // An offset, not a pointer, steps down the rows: after the last row it would
+    // point past the buffer.
+    int64_t offset = static_cast<int64_t>(y0) * stride + byteColumn;
     for (int32_t g = 0; g * 8 < rows; ++g) {
         const int32_t n = rows - g * 8 < 8 ? rows - g * 8 : 8;
         // Byte i of x is row y0 + 8g + i.
         uint64_t x = 0;
         for (int32_t i = 0; i < n; ++i) {
-            x |= static_cast<uint64_t>(p[0]) << (8 * i);
-            p += stride;
+            x |= static_cast<uint64_t>(bits[offset]) << (8 * i);
+            offset += stride;
         }
         if (x == 0) continue;
         const int32_t word = g >> 3;
