@@ -93,27 +93,18 @@ int32_t CDirLine::GrowCandidatesIfFull() {
     return 0;
 }
 
-int32_t CDirLine::BuildStartTable(ItemTable& table) {
-    const CConnTree* tree = CurrentTree();
-    const int32_t n = itemCount - stripFirstItem;
-    if (tree == nullptr || n < 0 || !table.Init(n, tree->lineCount)) return -1;
-    for (int32_t e = 0; e < n; ++e) {
-        const int32_t i = stripFirstItem + e;
-        if (!IsValidItem(i)) continue;
-        const RunNode* r = NodeOf(tree, items[static_cast<size_t>(i)].firstRun);
-        if (r != nullptr) table.Insert(e, i, RunLine(*r) - tree->FirstRunLine());
-    }
-    return 0;
-}
+int32_t CDirLine::BuildStartTable(ItemTable& table) { return BuildRunTable(table, &ChainItem::firstRun); }
 
-int32_t CDirLine::BuildEndTable(ItemTable& table) {
+int32_t CDirLine::BuildEndTable(ItemTable& table) { return BuildRunTable(table, &ChainItem::lastRun); }
+
+int32_t CDirLine::BuildRunTable(ItemTable& table, int32_t ChainItem::*run) {
     const CConnTree* tree = CurrentTree();
     const int32_t n = itemCount - stripFirstItem;
     if (tree == nullptr || n < 0 || !table.Init(n, tree->lineCount)) return -1;
     for (int32_t e = 0; e < n; ++e) {
         const int32_t i = stripFirstItem + e;
         if (!IsValidItem(i)) continue;
-        const RunNode* r = NodeOf(tree, items[static_cast<size_t>(i)].lastRun);
+        const RunNode* r = NodeOf(tree, items[static_cast<size_t>(i)].*run);
         if (r != nullptr) table.Insert(e, i, RunLine(*r) - tree->FirstRunLine());
     }
     return 0;

@@ -231,23 +231,28 @@ int32_t CConnTree::AddLine(const ScanRun* runs, int32_t count, int32_t t) {
     return 0;
 }
 
-int32_t CConnTree::LinkUp(int32_t k) {
+int32_t CConnTree::LinkUp(int32_t k) { return LinkToLine(k, k - 1, &RunNode::upCount, &RunNode::upFirst); }
+
+int32_t CConnTree::LinkDown(int32_t k) { return LinkToLine(k, k + 1, &RunNode::downCount, &RunNode::downFirst); }
+
+int32_t CConnTree::LinkToLine(int32_t k, int32_t other, int32_t RunNode::*count, int32_t RunNode::*first) {
     if (k < 0 || k >= lineCount) return -1;
     const int32_t head = lineHeads[static_cast<size_t>(k)];
     if (head < 0) return -2;
     RunNode* nd = nodes.data();
-    if (k == 0) {
+    if (other < 0 || other >= lineCount) {
+        // The first and the last scan line have no neighbour on that side.
         for (int32_t a = head; a >= 0; a = nd[a].next) {
-            nd[a].upCount = 0;
-            nd[a].upFirst = -1;
+            nd[a].*count = 0;
+            nd[a].*first = -1;
         }
         return 0;
     }
-    int32_t q = lineHeads[static_cast<size_t>(k - 1)];
+    int32_t q = lineHeads[static_cast<size_t>(other)];
     if (q < 0) return 0;
     for (int32_t a = head; a >= 0; a = nd[a].next) {
         RunNode& ra = nd[a];
-        bool first = true;
+        bool firstFound = true;
         while (q >= 0) {
             const RunNode& rq = nd[q];
             if (rq.hi < ra.lo) {
@@ -255,52 +260,14 @@ int32_t CConnTree::LinkUp(int32_t k) {
                 continue;
             }
             if (rq.lo <= ra.hi) {
-                if (first) {
-                    ra.upFirst = q;
-                    ra.upCount = 0;
-                    first = false;
+                if (firstFound) {
+                    ra.*first = q;
+                    ra.*count = 0;
+                    firstFound = false;
                 }
-                ++ra.upCount;
+                ++(ra.*count);
             }
             // q may also overlap the next run of line k.
-            if (rq.hi >= ra.hi) break;
-            q = rq.next;
-        }
-    }
-    return 0;
-}
-
-int32_t CConnTree::LinkDown(int32_t k) {
-    if (k < 0 || k >= lineCount) return -1;
-    const int32_t head = lineHeads[static_cast<size_t>(k)];
-    if (head < 0) return -2;
-    RunNode* nd = nodes.data();
-    if (k == lineCount - 1) {
-        for (int32_t a = head; a >= 0; a = nd[a].next) {
-            nd[a].downCount = 0;
-            nd[a].downFirst = -1;
-        }
-        return 0;
-    }
-    int32_t q = lineHeads[static_cast<size_t>(k + 1)];
-    if (q < 0) return 0;
-    for (int32_t a = head; a >= 0; a = nd[a].next) {
-        RunNode& ra = nd[a];
-        bool first = true;
-        while (q >= 0) {
-            const RunNode& rq = nd[q];
-            if (rq.hi < ra.lo) {
-                q = rq.next;
-                continue;
-            }
-            if (rq.lo <= ra.hi) {
-                if (first) {
-                    ra.downFirst = q;
-                    ra.downCount = 0;
-                    first = false;
-                }
-                ++ra.downCount;
-            }
             if (rq.hi >= ra.hi) break;
             q = rq.next;
         }

@@ -97,6 +97,9 @@ public:
     // k + 1 (LinkDown). Return 0, -1 for k outside the tree, -2 for a line without runs.
     int32_t LinkUp(int32_t k);
     int32_t LinkDown(int32_t k);
+    // The shared body: links line k to line `other`, through the count and first
+    // fields of that side.
+    int32_t LinkToLine(int32_t k, int32_t other, int32_t RunNode::*count, int32_t RunNode::*first);
     // Depth-first walk of the component of `origin` into `box`. `marks` has one byte
     // per node. Returns 0, or -1 when the stack cannot be allocated.
     [[nodiscard]] int32_t WalkComponent(ComponentBox& box, int32_t origin, uint8_t* marks);

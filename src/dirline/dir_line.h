@@ -109,6 +109,8 @@ public:
     // when the memory cannot be had.
     [[nodiscard]] int32_t BuildStartTable(ItemTable& table);
     [[nodiscard]] int32_t BuildEndTable(ItemTable& table);
+    // The shared body: each item of the strip listed at the t of its run `run`.
+    [[nodiscard]] int32_t BuildRunTable(ItemTable& table, int32_t ChainItem::*run);
     [[nodiscard]] int32_t BuildLengthTable(ItemTable& table);
     // Deletes the candidates from `firstNew` on that lie wholly in the overlap with
     // a neighbouring strip; the others keep their order.
