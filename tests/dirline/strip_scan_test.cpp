@@ -275,6 +275,42 @@ void PlainScan(CRasterImage& img, int32_t direction, bool rls, int32_t l, int32_
     }
 }
 
+// A strip to scan both ways.
+struct ScanCase {
+    const char* name;
+    int32_t direction;
+    int32_t l, t, r, b;
+};
+
+// Scans the strip with the fast scan and the plain scan, RLS off and on, and
+// expects equal trees (every node field) and equal painting; the fast tree must
+// hold more than minNodes nodes.
+void ExpectFastScanEqualsPlain(const fixtures::Page& page, const ScanCase& c, int32_t minNodes) {
+    for (int32_t rls : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << c.name << ", RLS " << rls);
+        CRasterImage fastImg = fixtures::ToRaster(page, 1);
+        CRasterImage plainImg = fixtures::ToRaster(page, 1);
+        auto d = Scanner(c.direction, rls);
+        ASSERT_EQ(d->ScanStrip(fastImg, c.l, c.t, c.r, c.b), 0);
+        CConnTree plain;
+        PlainScan(plainImg, c.direction, rls != 0, c.l, c.t, c.r, c.b, plain);
+        const CConnTree& fast = *d->trees[0];
+        ASSERT_EQ(fast.nextFree, plain.nextFree);
+        EXPECT_GT(fast.nextFree, minNodes);
+        EXPECT_EQ(fast.lineHeads, plain.lineHeads);
+        for (int32_t n = 0; n < fast.nextFree; ++n) {
+            const RunNode& a = fast.nodes[static_cast<size_t>(n)];
+            const RunNode& p = plain.nodes[static_cast<size_t>(n)];
+            ASSERT_EQ(std::tie(a.upCount, a.upFirst, a.downCount, a.downFirst, a.next, a.prev, a.line, a.start,
+                               a.end, a.lo, a.hi, a.peak, a.valley),
+                      std::tie(p.upCount, p.upFirst, p.downCount, p.downFirst, p.next, p.prev, p.line, p.start,
+                               p.end, p.lo, p.hi, p.peak, p.valley))
+                << "node " << n;
+        }
+        EXPECT_EQ(std::memcmp(fastImg.bits, plainImg.bits, static_cast<size_t>(fastImg.stride) * fastImg.height), 0);
+    }
+}
+
 }  // namespace
 
 // The strip scan reads columns eight at a time and rows a word at a time; its
@@ -290,44 +326,14 @@ TEST(StripScan, FastScanEqualsThePlainScan) {
     f.rows = 7;
     f.cols = 3;
     const fixtures::Page page = fixtures::DrawForm(f);
-    struct Case {
-        const char* name;
-        int32_t direction;
-        int32_t l, t, r, b;
-    };
-    const Case cases[] = {
+    const ScanCase cases[] = {
         {"columns, first strip", 1, 0, 0, 899, 420},
         {"columns, inner strip, unaligned", 1, 3, 400, 893, 820},
         {"columns, last strip", 1, 0, 800, 899, 999},
         {"rows, first slab", 0, 0, 0, 420, 999},
         {"rows, inner slab, unaligned", 0, 405, 7, 825, 990},
     };
-    for (const Case& c : cases) {
-        for (int32_t rls : {0, 1}) {
-            SCOPED_TRACE(testing::Message() << c.name << ", RLS " << rls);
-            CRasterImage fastImg = fixtures::ToRaster(page, 1);
-            CRasterImage plainImg = fixtures::ToRaster(page, 1);
-            auto d = Scanner(c.direction, rls);
-            ASSERT_EQ(d->ScanStrip(fastImg, c.l, c.t, c.r, c.b), 0);
-            CConnTree plain;
-            PlainScan(plainImg, c.direction, rls != 0, c.l, c.t, c.r, c.b, plain);
-            const CConnTree& fast = *d->trees[0];
-            ASSERT_EQ(fast.nextFree, plain.nextFree);
-            EXPECT_GT(fast.nextFree, 1000);
-            EXPECT_EQ(fast.lineHeads, plain.lineHeads);
-            for (int32_t n = 0; n < fast.nextFree; ++n) {
-                const RunNode& a = fast.nodes[static_cast<size_t>(n)];
-                const RunNode& p = plain.nodes[static_cast<size_t>(n)];
-                ASSERT_EQ(std::tie(a.upCount, a.upFirst, a.downCount, a.downFirst, a.next, a.line, a.start, a.end,
-                                   a.lo, a.hi, a.peak, a.valley),
-                          std::tie(p.upCount, p.upFirst, p.downCount, p.downFirst, p.next, p.line, p.start, p.end,
-                                   p.lo, p.hi, p.peak, p.valley))
-                    << "node " << n;
-            }
-            EXPECT_EQ(std::memcmp(fastImg.bits, plainImg.bits, static_cast<size_t>(fastImg.stride) * fastImg.height),
-                      0);
-        }
-    }
+    for (const ScanCase& c : cases) ExpectFastScanEqualsPlain(page, c, 1000);
 }
 
 // Random ink with short gaps of every length and long strokes: the fast scan must
@@ -353,12 +359,7 @@ TEST(StripScan, FastScanEqualsThePlainScanOnRandomPages) {
             page.FillRect(x + len + gap + 1, y, x + 2 * len + gap, y, fixtures::kLineInk);
         }
     }
-    struct Case {
-        const char* name;
-        int32_t direction;
-        int32_t l, t, r, b;
-    };
-    const Case cases[] = {
+    const ScanCase cases[] = {
         {"columns, whole page", 1, 0, 0, 172, 300},
         {"columns, inner strip", 1, 5, 37, 166, 251},
         {"columns, strip at the bottom", 1, 9, 120, 172, 300},
@@ -367,29 +368,5 @@ TEST(StripScan, FastScanEqualsThePlainScanOnRandomPages) {
         {"rows, inner slab", 0, 3, 17, 150, 280},
         {"rows, slab at the right", 0, 70, 0, 172, 300},
     };
-    for (const Case& c : cases) {
-        for (int32_t rls : {0, 1}) {
-            SCOPED_TRACE(testing::Message() << c.name << ", RLS " << rls);
-            CRasterImage fastImg = fixtures::ToRaster(page, 1);
-            CRasterImage plainImg = fixtures::ToRaster(page, 1);
-            auto d = Scanner(c.direction, rls);
-            ASSERT_EQ(d->ScanStrip(fastImg, c.l, c.t, c.r, c.b), 0);
-            CConnTree plain;
-            PlainScan(plainImg, c.direction, rls != 0, c.l, c.t, c.r, c.b, plain);
-            const CConnTree& fast = *d->trees[0];
-            ASSERT_EQ(fast.nextFree, plain.nextFree);
-            EXPECT_EQ(fast.lineHeads, plain.lineHeads);
-            for (int32_t n = 0; n < fast.nextFree; ++n) {
-                const RunNode& a = fast.nodes[static_cast<size_t>(n)];
-                const RunNode& p = plain.nodes[static_cast<size_t>(n)];
-                ASSERT_EQ(std::tie(a.upCount, a.upFirst, a.downCount, a.downFirst, a.next, a.prev, a.line, a.start,
-                                   a.end, a.lo, a.hi, a.peak, a.valley),
-                          std::tie(p.upCount, p.upFirst, p.downCount, p.downFirst, p.next, p.prev, p.line, p.start,
-                                   p.end, p.lo, p.hi, p.peak, p.valley))
-                    << "node " << n;
-            }
-            EXPECT_EQ(std::memcmp(fastImg.bits, plainImg.bits, static_cast<size_t>(fastImg.stride) * fastImg.height),
-                      0);
-        }
-    }
+    for (const ScanCase& c : cases) ExpectFastScanEqualsPlain(page, c, 0);
 }
