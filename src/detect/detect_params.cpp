@@ -63,6 +63,13 @@ DirLineParams ParametersFromProfile(const CProfileFile& profile) {
     return p;
 }
 
+CProfileFile LoadProfile(const ProfileSource& source) {
+    CProfileFile profile;
+    (void)profile.Load(source.path.empty() ? ProfilePath() : source.path);  // missing file: defaults
+    for (const auto& [key, value] : source.overrides) profile.Override(kProfileSection, key, value);
+    return profile;
+}
+
 DirLineParams ReadParametersFrom(const std::string& path) {
     CProfileFile profile;
     (void)profile.Load(path);  // a missing or unreadable file: every key takes its default

@@ -5,10 +5,20 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "dirline/dir_line_params.h"
 
-class CProfileFile;
+#include "platform/profile.h"
+
+// Where one detector takes its parameters: the profile file at `path` (empty:
+// ProfilePath() at every detection), then `overrides`, key = value pairs of the
+// section "Parameters" that win over the file's values (presets, the resolution).
+struct ProfileSource {
+    std::string path;
+    std::vector<std::pair<std::string, std::string>> overrides;
+};
 
 // Name of the profile file when nothing else is given.
 inline constexpr const char* kProfileFileName = "form.ini";
@@ -34,6 +44,10 @@ int32_t ParseSwitchValue(std::string_view text);
 
 // The parameter block from a loaded profile (missing keys take the defaults).
 DirLineParams ParametersFromProfile(const CProfileFile& profile);
+
+// The profile named by `source`, its overrides applied. A missing or unreadable
+// file gives the overrides alone.
+CProfileFile LoadProfile(const ProfileSource& source);
 
 // The parameter block from the file at `path`; a missing or unreadable file
 // gives every default.

@@ -24,7 +24,7 @@ CFrameDetector::~CFrameDetector() {
     vertical.Clear();
 }
 
-void CFrameDetector::ReadParameters() { params = ReadParametersFrom(ProfilePath()); }
+void CFrameDetector::ReadParameters() { params = ParametersFromProfile(LoadProfile(profileSource)); }
 
 void CFrameDetector::PrepareExtractors() {
     ReadParameters();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "detect/detect_params.h"
 #include "detect/line_geometry.h"
 #include "detect/line_piece.h"
 #include "dirline/dir_line.h"
@@ -35,7 +36,7 @@ public:
     [[nodiscard]] int32_t Detect(CRasterImage& page, int32_t left, int32_t top, int32_t right, int32_t bottom);
     // Reads the profile into `params` and hands the block to both extractors.
     void PrepareExtractors();
-    // Fills `params` from the profile file found by ProfilePath().
+    // Fills `params` from the profile named by `profileSource`.
     void ReadParameters();
     // Copies both line sets, horizontal first, into `out` (replaced). Returns the
     // total count, or -1 (out empty) when both sets are empty or memory runs out.
@@ -76,6 +77,9 @@ public:
     int32_t linesErased = 0;
     int32_t skewValid = 0;
     double skew = 0.0;
+
+    // Where ReadParameters looks; the default is the profile file found by ProfilePath().
+    ProfileSource profileSource;
 
     // ---- helpers of the erasure code (add below) ----
     // Number of lines the last EraseDetectedLines cleared (stretches handed to

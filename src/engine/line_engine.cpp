@@ -66,6 +66,7 @@ int32_t CLineEngine::DetectFrame(uint8_t* const* hostRows, int32_t width, int32_
         frameDetected = 0;
         return 0;
     }
+    detector->profileSource = profileSource;
     if (detector->Detect(*workImage, left, top, right, bottom) != 0) return 0;
     skew = detector->EstimatePageSkew();
     frameDetected = 1;

@@ -38,6 +38,10 @@ public:
     static int32_t LoadPageRows(uint8_t* const* hostRows, int32_t width, int32_t height, int32_t bitsPerPixel,
                                 CRasterImage& image);
 
+    // Handed to the detector at every detection; the default reads the profile file
+    // found by ProfilePath(), as the exports do.
+    ProfileSource profileSource;
+
     int32_t frameDetected = 0;
     double skew = 0.0;
     CTemplateStore templates;

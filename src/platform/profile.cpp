@@ -100,6 +100,23 @@ void CProfileFile::LoadText(std::string_view text) {
     }
 }
 
+void CProfileFile::Override(std::string_view section, std::string_view key, std::string_view value) {
+    const std::string_view name = Trim(section);
+    Section* target = nullptr;
+    for (Section& s : sections) {
+        if (SameName(s.name, name)) {
+            target = &s;
+            break;
+        }
+    }
+    if (target == nullptr) {
+        sections.push_back(Section{std::string(name), {}});
+        target = &sections.back();
+    }
+    // The first matching key wins, so the override goes in front.
+    target->entries.insert(target->entries.begin(), Entry{std::string(Trim(key)), std::string(Trim(value))});
+}
+
 const CProfileFile::Section* CProfileFile::FindSection(std::string_view name) const {
     for (const Section& s : sections) {
         if (SameName(s.name, name)) {

@@ -16,6 +16,9 @@ public:
     bool Load(const std::string& path);
     // Parses profile text, replacing what was loaded.
     void LoadText(std::string_view text);
+    // Sets `key` in the first section named `section` (made when missing) so that it
+    // wins over every value the loaded text gave it.
+    void Override(std::string_view section, std::string_view key, std::string_view value);
 
     // The value of `key` in the first section named `section`, or `fallback`
     // when the section or the key is missing.
