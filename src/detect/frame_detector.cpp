@@ -24,7 +24,10 @@ CFrameDetector::~CFrameDetector() {
     vertical.Clear();
 }
 
-void CFrameDetector::ReadParameters() { params = ParametersFromProfile(LoadProfile(profileSource)); }
+void CFrameDetector::ReadParameters() {
+    loadedProfile = LoadProfile(profileSource);
+    params = ParametersFromProfile(loadedProfile);
+}
 
 void CFrameDetector::PrepareExtractors() {
     ReadParameters();

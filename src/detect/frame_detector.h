@@ -80,6 +80,8 @@ public:
 
     // Where ReadParameters looks; the default is the profile file found by ProfilePath().
     ProfileSource profileSource;
+    // The profile as ReadParameters last loaded it, for keys read beyond `params`.
+    CProfileFile loadedProfile;
 
     // ---- helpers of the erasure code (add below) ----
     // Number of lines the last EraseDetectedLines cleared (stretches handed to

@@ -1,0 +1,32 @@
+// The preset table. Each preset lists its keys in the order they are documented
+// in profiles/<name>.ini, which holds the same keys for hosts of the C boundary.
+#include "detect/presets.h"
+
+namespace {
+
+struct Preset {
+    const char* name;
+    ProfileOverrides keys;
+};
+
+const std::vector<Preset>& Presets() {
+    static const std::vector<Preset> presets = {
+        {"ocr", {}},
+    };
+    return presets;
+}
+
+}  // namespace
+
+const ProfileOverrides* FindPreset(std::string_view name) {
+    for (const Preset& p : Presets()) {
+        if (name == p.name) return &p.keys;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> PresetNames() {
+    std::vector<std::string> names;
+    for (const Preset& p : Presets()) names.emplace_back(p.name);
+    return names;
+}
