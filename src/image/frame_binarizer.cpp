@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "image/frame_binarizer_kernels.h"
 #include "image/threshold_tools.h"
 #include "platform/try_alloc.h"
 
@@ -57,7 +58,8 @@ int32_t CFrameBinarizer::Run(const uint8_t* const* gray, uint8_t* const* out, in
     if (!TryResize(blockMin, blocks) || !TryResize(blockMax, blocks) || !TryResize(threshold, blocks) ||
         !TryResize(spare, blocks) || !TryResize(listed, blocks) || !TryReserve(frontier, blocks) ||
         !TryReserve(kept, blocks) || !TryReserve(filled, blocks) || !TryResize(rowSums, 4 * w) ||
-        !TryResize(rowBytes, 3 * w) || !TryResize(columnSums, 2 * w + 8))
+        !TryResize(rowBytes, 3 * w) || !TryResize(columnSums, 2 * w + 8) ||
+        !TryResize(mapSums, 2 * static_cast<size_t>(blockCols) + 4) || !TryResize(rowLimits, 2 * w + 2))
         return 0;
     BlockStatistics(gray, width, height);
     BlockThresholds();
@@ -122,8 +124,12 @@ void CFrameBinarizer::BlockStatistics(const uint8_t* const* gray, int32_t width,
     const int32_t lastWindow = height - 7;
     for (int32_t j = 0; j <= lastWindow; ++j) {
         const uint8_t* const* win = gray + j;
-        PairRows(win, s06, s15, s24, s33, width);
-        SmoothInterior(s06, s15, s24, s33, v, width);
+        if (vectorKernels) {
+            SmoothWindowVector(win, s06, v, width);
+        } else {
+            PairRows(win, s06, s15, s24, s33, width);
+            SmoothInterior(s06, s15, s24, s33, v, width);
+        }
         for (int32_t x = 0; x < 3; ++x) v[x] = static_cast<uint8_t>(EdgeSmoothed(win, x, width));
         for (int32_t x = width - 3; x < width; ++x) v[x] = static_cast<uint8_t>(EdgeSmoothed(win, x, width));
 
@@ -133,7 +139,8 @@ void CFrameBinarizer::BlockStatistics(const uint8_t* const* gray, int32_t width,
             std::memset(colMin, 255, w);
             std::memset(colMax, 0, w);
         }
-        RunningMinMax(v, colMin, colMax, width);
+        if (vectorKernels) RunningMinMaxVector(v, colMin, colMax, width);
+        else RunningMinMax(v, colMin, colMax, width);
         if (j % 8 == 7 || j == lastWindow) {
             const size_t rowBase = static_cast<size_t>(j / 8) * static_cast<size_t>(blockCols);
             for (int32_t c = 0; c < blockCols; ++c) {
@@ -195,7 +202,9 @@ void CFrameBinarizer::BlockThresholds() {
     };
     for (int32_t pass = 1; pass <= kMaxPasses; ++pass) {
         bool averaged = false;
-        if (pass <= 2) {
+        if (pass <= 2 && vectorKernels) {
+            averaged = AverageMapVector(read, write, blockRows, blockCols, mapSums.data());
+        } else if (pass <= 2) {
             for (int32_t r = 0; r < blockRows; ++r)
                 for (int32_t c = 0; c < blockCols; ++c)
                     write[static_cast<size_t>(r) * blockCols + c] = average(read, r, c, averaged);
@@ -243,6 +252,10 @@ void WeightedRow(const uint8_t* __restrict up, const uint8_t* __restrict cur, co
 
 void CFrameBinarizer::PixelDecisions(const uint8_t* const* gray, uint8_t* const* out, int32_t width,
                                      int32_t height) {
+    if (vectorKernels) {
+        DecideRowsVector(gray, out, width, height, threshold.data(), blockCols, rowLimits.data());
+        return;
+    }
     int32_t* v = columnSums.data();
     int32_t* s = v + width;
     const int32_t fullBytes = width / 8;

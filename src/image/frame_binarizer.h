@@ -23,6 +23,10 @@ public:
     // A block needs more than this spread between its smoothed minimum and maximum.
     static constexpr int32_t kMinContrast = 40;
 
+    // Whether the hot loops run as vector kernels (the default) or as the plain
+    // loops they must equal, which the golden tests use as the reference.
+    bool vectorKernels = true;
+
 private:
     void BlockStatistics(const uint8_t* const* gray, int32_t width, int32_t height);
     void BlockThresholds();
@@ -40,4 +44,6 @@ private:
     std::vector<float> rowSums;      // four row-pair sums of one window
     std::vector<uint8_t> rowBytes;   // smoothed row, column minima, column maxima
     std::vector<int32_t> columnSums; // vertical [1 2 1] sums and the weighted row
+    std::vector<uint16_t> mapSums;   // vector kernels: per-column counts and sums of the map
+    std::vector<int16_t> rowLimits;  // vector kernels: limits and vertical sums of one row
 };

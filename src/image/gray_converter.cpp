@@ -4,6 +4,8 @@
 // precision exactly as written, from tables of the three products.
 #include "image/gray_converter.h"
 
+#include "image/gray_kernels.h"
+
 #include <algorithm>
 #include <array>
 
@@ -84,24 +86,28 @@ inline uint8_t Pixel(int32_t b, int32_t g, int32_t r, const LumaTables& t) {
     }
 }
 
+// With vector kernels, the kernel converts the leading pixels of each row and the
+// per-pixel function the rest.
 template <int32_t kType>
-void ConvertRows(const CImageData& src, CImageData& dst) {
+void ConvertRows(const uint8_t* const* src, uint8_t* const* dst, int32_t width, int32_t height, bool vectorKernels) {
     const LumaTables& t = Luma();
-    for (int32_t y = 0; y < src.height; ++y) {
-        const uint8_t* in = src.rows[y];
-        uint8_t* out = dst.rows[y];
-        for (int32_t x = 0; x < src.width; ++x, in += 3) out[x] = Pixel<kType>(in[0], in[1], in[2], t);
+    const bool kernel = vectorKernels && (kType == 0 || kType == 5 || kType == 12);
+    for (int32_t y = 0; y < height; ++y) {
+        const int32_t done = kernel ? GrayRowVector(kType, src[y], dst[y], width) : 0;
+        const uint8_t* in = src[y] + 3 * static_cast<size_t>(done);
+        uint8_t* out = dst[y];
+        for (int32_t x = done; x < width; ++x, in += 3) out[x] = Pixel<kType>(in[0], in[1], in[2], t);
     }
 }
 
 // Type 4: the running value is the largest max(B, G) seen so far in walking order;
 // a pixel whose red reaches max(B, G) takes min(B, G), any other the running value.
-void ConvertRowsType4(const CImageData& src, CImageData& dst) {
+void ConvertRowsType4(const uint8_t* const* src, uint8_t* const* dst, int32_t width, int32_t height) {
     uint8_t v = 0;
-    for (int32_t y = 0; y < src.height; ++y) {
-        const uint8_t* in = src.rows[y];
-        uint8_t* out = dst.rows[y];
-        for (int32_t x = 0; x < src.width; ++x, in += 3) {
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* in = src[y];
+        uint8_t* out = dst[y];
+        for (int32_t x = 0; x < width; ++x, in += 3) {
             const uint8_t b = in[0], g = in[1], r = in[2];
             const uint8_t mx = std::max(b, g), mn = std::min(b, g);
             if (mx > v) v = mx;
@@ -112,26 +118,32 @@ void ConvertRowsType4(const CImageData& src, CImageData& dst) {
 
 }  // namespace
 
+void CGrayConverter::ConvertPixels(int32_t type, const uint8_t* const* bgr, uint8_t* const* gray, int32_t width,
+                                   int32_t height, bool vectorKernels) {
+    const bool v = vectorKernels;
+    switch (type) {
+        case 1: ConvertRows<1>(bgr, gray, width, height, v); break;
+        case 2: ConvertRows<2>(bgr, gray, width, height, v); break;
+        case 3: ConvertRows<3>(bgr, gray, width, height, v); break;
+        case 4: ConvertRowsType4(bgr, gray, width, height); break;
+        case 5: ConvertRows<5>(bgr, gray, width, height, v); break;
+        case 6: ConvertRows<6>(bgr, gray, width, height, v); break;
+        case 7: ConvertRows<7>(bgr, gray, width, height, v); break;
+        case 8: ConvertRows<8>(bgr, gray, width, height, v); break;
+        case 9: ConvertRows<9>(bgr, gray, width, height, v); break;
+        case 10: ConvertRows<10>(bgr, gray, width, height, v); break;
+        case 11: ConvertRows<11>(bgr, gray, width, height, v); break;
+        case 12: ConvertRows<12>(bgr, gray, width, height, v); break;
+        default: ConvertRows<0>(bgr, gray, width, height, v); break;
+    }
+}
+
 int32_t CGrayConverter::Apply(CRasterImage& destination) {
     if (source == nullptr || !source->HasPixels() || source->bitCount != 24) return 0;
     // Writing into the source would read pixels already overwritten.
     if (&destination == source) return 0;
     if (destination.Create(source->width, source->height, 8, 300) == 0) return 0;
-    switch (type) {
-        case 1: ConvertRows<1>(*source, destination); break;
-        case 2: ConvertRows<2>(*source, destination); break;
-        case 3: ConvertRows<3>(*source, destination); break;
-        case 4: ConvertRowsType4(*source, destination); break;
-        case 5: ConvertRows<5>(*source, destination); break;
-        case 6: ConvertRows<6>(*source, destination); break;
-        case 7: ConvertRows<7>(*source, destination); break;
-        case 8: ConvertRows<8>(*source, destination); break;
-        case 9: ConvertRows<9>(*source, destination); break;
-        case 10: ConvertRows<10>(*source, destination); break;
-        case 11: ConvertRows<11>(*source, destination); break;
-        case 12: ConvertRows<12>(*source, destination); break;
-        default: ConvertRows<0>(*source, destination); break;
-    }
+    ConvertPixels(type, source->rows, destination.rows, source->width, source->height, vectorKernels);
     return 1;
 }
 
@@ -141,6 +153,7 @@ int32_t CGrayConverter::ApplyInPlace() {
     CRasterImage copy(*source);
     CGrayConverter converter(&copy);
     converter.type = type;
+    converter.vectorKernels = vectorKernels;
     (void)converter.Apply(*source);  // a copy without pixels is refused: source unchanged
     return 1;
 }

@@ -1,0 +1,264 @@
+// The frame binarizer's vector kernels, compiled once per target through
+// foreach_target (see frame_binarizer_kernels.cpp). Every kernel gives the bytes of
+// its plain loop in frame_binarizer.cpp: the smoothing sums are whole numbers below
+// 2^24, exact in single precision in any order of addition; the other sums are
+// small integers; the map mean divides in single precision, whose truncated
+// quotient is the integer quotient for numerators below 2^12 and divisors up to 9.
+// Columns left over after the last whole vector are done one at a time.
+
+// Include guard toggled per target, as foreach_target requires.
+#if defined(QUILLET_IMAGE_FRAME_BINARIZER_KERNELS_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef QUILLET_IMAGE_FRAME_BINARIZER_KERNELS_INL_H_
+#undef QUILLET_IMAGE_FRAME_BINARIZER_KERNELS_INL_H_
+#else
+#define QUILLET_IMAGE_FRAME_BINARIZER_KERNELS_INL_H_
+#endif
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace quillet {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// The checkerboard smoothing as column parts: with p06 = row 0 + row 6 and so on,
+// a column at offset 0 or 6 from the window's left carries 23 p06 + 211 p24, at 1
+// or 5 540 p15 + 1056 p33, at 2 or 4 211 p06 + 1549 p24, at 3 1056 p15 + 2113 p33.
+// The sum of column x is A[x-3] + A[x+3] + C[x-2] + C[x+2] + B[x-1] + B[x+1] + D[x].
+inline void SmoothWindow(const uint8_t* const* win, float* HWY_RESTRICT scratch, uint8_t* HWY_RESTRICT v,
+                         int32_t width) {
+    const hn::ScalableTag<float> df;
+    const hn::Rebind<int32_t, decltype(df)> di;
+    const hn::Rebind<uint8_t, decltype(df)> d8;
+    const size_t n = hn::Lanes(df);
+    const size_t w = static_cast<size_t>(width);
+    float* HWY_RESTRICT a = scratch;
+    float* HWY_RESTRICT b = a + w;
+    float* HWY_RESTRICT c = b + w;
+    float* HWY_RESTRICT d = c + w;
+    const uint8_t* r0 = win[0];
+    const uint8_t* r1 = win[1];
+    const uint8_t* r2 = win[2];
+    const uint8_t* r3 = win[3];
+    const uint8_t* r4 = win[4];
+    const uint8_t* r5 = win[5];
+    const uint8_t* r6 = win[6];
+    auto pair = [&](const uint8_t* p, const uint8_t* q, size_t x) {
+        return hn::ConvertTo(df, hn::Add(hn::PromoteTo(di, hn::LoadU(d8, p + x)), hn::PromoteTo(di, hn::LoadU(d8, q + x))));
+    };
+    size_t x = 0;
+    for (; x + n <= w; x += n) {
+        const auto p06 = pair(r0, r6, x);
+        const auto p15 = pair(r1, r5, x);
+        const auto p24 = pair(r2, r4, x);
+        const auto p33 = hn::ConvertTo(df, hn::PromoteTo(di, hn::LoadU(d8, r3 + x)));
+        hn::StoreU(hn::Add(hn::Mul(hn::Set(df, 23.0f), p06), hn::Mul(hn::Set(df, 211.0f), p24)), df, a + x);
+        hn::StoreU(hn::Add(hn::Mul(hn::Set(df, 211.0f), p06), hn::Mul(hn::Set(df, 1549.0f), p24)), df, b + x);
+        hn::StoreU(hn::Add(hn::Mul(hn::Set(df, 540.0f), p15), hn::Mul(hn::Set(df, 1056.0f), p33)), df, c + x);
+        hn::StoreU(hn::Add(hn::Mul(hn::Set(df, 1056.0f), p15), hn::Mul(hn::Set(df, 2113.0f), p33)), df, d + x);
+    }
+    for (; x < w; ++x) {
+        const float p06 = static_cast<float>(r0[x] + r6[x]);
+        const float p15 = static_cast<float>(r1[x] + r5[x]);
+        const float p24 = static_cast<float>(r2[x] + r4[x]);
+        const float p33 = static_cast<float>(r3[x]);
+        a[x] = 23.0f * p06 + 211.0f * p24;
+        b[x] = 211.0f * p06 + 1549.0f * p24;
+        c[x] = 540.0f * p15 + 1056.0f * p33;
+        d[x] = 1056.0f * p15 + 2113.0f * p33;
+    }
+    const size_t end = w - 3;  // interior columns are 3 .. W - 4; W is at least 8
+    x = 3;
+    for (; x + n <= end; x += n) {
+        const auto sum = hn::Add(
+            hn::Add(hn::Add(hn::LoadU(df, a + x - 3), hn::LoadU(df, a + x + 3)),
+                    hn::Add(hn::LoadU(df, c + x - 2), hn::LoadU(df, c + x + 2))),
+            hn::Add(hn::Add(hn::LoadU(df, b + x - 1), hn::LoadU(df, b + x + 1)), hn::LoadU(df, d + x)));
+        const auto level = hn::Min(hn::ShiftRight<14>(hn::ConvertTo(di, sum)), hn::Set(di, 255));
+        hn::StoreU(hn::DemoteTo(d8, level), d8, v + x);
+    }
+    for (; x < end; ++x) {
+        const float sum = ((a[x - 3] + a[x + 3]) + (c[x - 2] + c[x + 2])) + ((b[x - 1] + b[x + 1]) + d[x]);
+        v[x] = static_cast<uint8_t>(std::min(static_cast<int32_t>(sum) >> 14, 255));
+    }
+}
+
+inline void RunningMinMax(const uint8_t* HWY_RESTRICT v, uint8_t* HWY_RESTRICT lo, uint8_t* HWY_RESTRICT hi,
+                          int32_t width) {
+    const hn::ScalableTag<uint8_t> d8;
+    const size_t n = hn::Lanes(d8);
+    const size_t w = static_cast<size_t>(width);
+    size_t x = 0;
+    for (; x + n <= w; x += n) {
+        const auto value = hn::LoadU(d8, v + x);
+        hn::StoreU(hn::Min(hn::LoadU(d8, lo + x), value), d8, lo + x);
+        hn::StoreU(hn::Max(hn::LoadU(d8, hi + x), value), d8, hi + x);
+    }
+    for (; x < w; ++x) {
+        lo[x] = std::min(lo[x], v[x]);
+        hi[x] = std::max(hi[x], v[x]);
+    }
+}
+
+// Per map column, the count of non-zero blocks and their sum over the map rows
+// above, at and below r (those that exist), stored from index 1 with zero at both
+// ends, so that the 3 x 3 sums of column c are entries c .. c + 2.
+inline void ColumnNeighbourSums(const uint8_t* in, int32_t r, int32_t rows, int32_t cols, uint16_t* HWY_RESTRICT count,
+                                uint16_t* HWY_RESTRICT sum) {
+    const hn::ScalableTag<uint16_t> d16;
+    const hn::Rebind<uint8_t, decltype(d16)> d8;
+    const size_t n = hn::Lanes(d16);
+    const size_t nc = static_cast<size_t>(cols);
+    const uint8_t* cur = in + static_cast<size_t>(r) * nc;
+    const uint8_t* up = r > 0 ? cur - nc : nullptr;
+    const uint8_t* dn = r + 1 < rows ? cur + nc : nullptr;
+    const auto zero = hn::Zero(d16);
+    const auto one = hn::Set(d16, 1);
+    size_t c = 0;
+    for (; c + n <= nc; c += n) {
+        auto total = zero;
+        auto nonzero = zero;
+        for (const uint8_t* row : {up, cur, dn}) {
+            if (row == nullptr) continue;
+            const auto value = hn::PromoteTo(d16, hn::LoadU(d8, row + c));
+            total = hn::Add(total, value);
+            nonzero = hn::Add(nonzero, hn::IfThenElseZero(hn::Ne(value, zero), one));
+        }
+        hn::StoreU(nonzero, d16, count + 1 + c);
+        hn::StoreU(total, d16, sum + 1 + c);
+    }
+    for (; c < nc; ++c) {
+        uint16_t total = 0, nonzero = 0;
+        for (const uint8_t* row : {up, cur, dn}) {
+            if (row == nullptr) continue;
+            total = static_cast<uint16_t>(total + row[c]);
+            nonzero = static_cast<uint16_t>(nonzero + (row[c] != 0));
+        }
+        count[1 + c] = nonzero;
+        sum[1 + c] = total;
+    }
+    count[0] = sum[0] = 0;
+    count[nc + 1] = sum[nc + 1] = 0;
+}
+
+inline bool AverageMap(const uint8_t* HWY_RESTRICT in, uint8_t* HWY_RESTRICT out, int32_t rows, int32_t cols,
+                       uint16_t* HWY_RESTRICT scratch) {
+    const hn::ScalableTag<int32_t> di;
+    const hn::Rebind<float, decltype(di)> df;
+    const hn::Rebind<uint16_t, decltype(di)> d16;
+    const hn::Rebind<uint8_t, decltype(di)> d8;
+    const size_t n = hn::Lanes(di);
+    const size_t nc = static_cast<size_t>(cols);
+    uint16_t* count = scratch;
+    uint16_t* sum = scratch + nc + 2;
+    bool averaged = false;
+    for (int32_t r = 0; r < rows; ++r) {
+        ColumnNeighbourSums(in, r, rows, cols, count, sum);
+        const uint8_t* own = in + static_cast<size_t>(r) * nc;
+        uint8_t* o = out + static_cast<size_t>(r) * nc;
+        auto widened = [&](const uint16_t* p) { return hn::PromoteTo(di, hn::LoadU(d16, p)); };
+        size_t c = 0;
+        auto anyAveraged = hn::FirstN(di, 0);
+        for (; c + n <= nc; c += n) {
+            const auto k = hn::Add(hn::Add(widened(count + c), widened(count + c + 1)), widened(count + c + 2));
+            const auto s = hn::Add(hn::Add(widened(sum + c), widened(sum + c + 1)), widened(sum + c + 2));
+            const auto mean = hn::ConvertTo(
+                di, hn::Div(hn::ConvertTo(df, hn::Add(s, hn::ShiftRight<1>(k))), hn::ConvertTo(df, hn::Max(k, hn::Set(di, 1)))));
+            const auto use = hn::Gt(k, hn::Set(di, 1));
+            anyAveraged = hn::Or(anyAveraged, use);
+            const auto value = hn::IfThenElse(use, mean, hn::PromoteTo(di, hn::LoadU(d8, own + c)));
+            hn::StoreU(hn::DemoteTo(d8, value), d8, o + c);
+        }
+        if (!hn::AllFalse(di, anyAveraged)) averaged = true;
+        for (; c < nc; ++c) {
+            const int32_t k = count[c] + count[c + 1] + count[c + 2];
+            const int32_t s = sum[c] + sum[c + 1] + sum[c + 2];
+            if (k < 2) {
+                o[c] = own[c];
+            } else {
+                o[c] = static_cast<uint8_t>((s + k / 2) / k);
+                averaged = true;
+            }
+        }
+    }
+    return averaged;
+}
+
+// One row's decisions: v = up + 2 cur + dn is kept with a mirrored column at each
+// end (v[-1] = v[1], v[W] = v[W-2]), which gives the edge columns their doubled
+// neighbour, so that every column's sum is v[x-1] + 2 v[x] + v[x+1]. The limit is
+// the same for the 8 pixels of a byte, so reversing the sums within each group of
+// 8 lanes puts the leftmost pixel on the byte's high bit when the mask is stored.
+inline void DecideRow(const uint8_t* up, const uint8_t* cur, const uint8_t* dn, const uint8_t* t,
+                      const int16_t* HWY_RESTRICT limits, uint8_t* HWY_RESTRICT out, int32_t width,
+                      int16_t* HWY_RESTRICT vm) {
+    const hn::ScalableTag<int16_t> d16;
+    const hn::Rebind<uint8_t, decltype(d16)> d8;
+    const size_t n = hn::Lanes(d16);
+    const size_t w = static_cast<size_t>(width);
+    int16_t* HWY_RESTRICT v = vm + 1;
+    size_t x = 0;
+    for (; x + n <= w; x += n) {
+        const auto c = hn::PromoteTo(d16, hn::LoadU(d8, cur + x));
+        const auto sum = hn::Add(hn::Add(hn::PromoteTo(d16, hn::LoadU(d8, up + x)), hn::PromoteTo(d16, hn::LoadU(d8, dn + x))),
+                                 hn::Add(c, c));
+        hn::StoreU(sum, d16, v + x);
+    }
+    for (; x < w; ++x) v[x] = static_cast<int16_t>(up[x] + 2 * cur[x] + dn[x]);
+    vm[0] = v[1];
+    v[w] = v[w - 2];
+    auto sumAt = [&](size_t i) { return v[i - 1] + 2 * v[i] + v[i + 1]; };
+    const size_t fullBytes = w / 8;
+    size_t k = 0;
+#if HWY_TARGET == HWY_SCALAR
+    (void)limits;
+#else
+    if (n % 8 == 0) {
+        for (; 8 * k + n <= 8 * fullBytes; k += n / 8) {
+            const size_t x0 = 8 * k;
+            const auto mid = hn::LoadU(d16, v + x0);
+            const auto s = hn::Add(hn::Add(hn::LoadU(d16, v + x0 - 1), hn::LoadU(d16, v + x0 + 1)), hn::Add(mid, mid));
+            const auto black = hn::Lt(hn::Reverse8(d16, s), hn::LoadU(d16, limits + x0));
+            (void)hn::StoreMaskBits(d16, black, out + k);
+        }
+    }
+#endif
+    for (; k < fullBytes; ++k) {
+        const int32_t limit = 16 * t[k];
+        uint8_t byte = 0;
+        for (size_t i = 0; i < 8; ++i)
+            if (sumAt(8 * k + i) < limit) byte |= static_cast<uint8_t>(0x80u >> i);
+        out[k] = byte;
+    }
+    if (fullBytes * 8 < w) {
+        const int32_t limit = 16 * t[fullBytes];
+        uint8_t byte = 0;
+        for (size_t i = 8 * fullBytes; i < w; ++i)
+            if (sumAt(i) < limit) byte |= static_cast<uint8_t>(0x80u >> (i & 7));
+        out[fullBytes] = byte;
+    }
+}
+
+inline void DecideRows(const uint8_t* const* gray, uint8_t* const* out, int32_t width, int32_t height,
+                       const uint8_t* threshold, int32_t blockCols, int16_t* HWY_RESTRICT scratch) {
+    const size_t w = static_cast<size_t>(width);
+    int16_t* limits = scratch;       // 16 x the block's threshold for every column of whole bytes
+    int16_t* v = scratch + w;        // the vertical sums with their two mirrored columns
+    const size_t wholeColumns = w / 8 * 8;
+    for (int32_t y = 1; y < height - 1; ++y) {
+        const uint8_t* t = threshold + static_cast<size_t>(y / 8) * static_cast<size_t>(blockCols);
+        if (y == 1 || y % 8 == 0)
+            for (size_t x = 0; x < wholeColumns; ++x) limits[x] = static_cast<int16_t>(16 * t[x / 8]);
+        DecideRow(gray[y - 1], gray[y], gray[y + 1], t, limits, out[y], width, v);
+    }
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace quillet
+HWY_AFTER_NAMESPACE();
+
+#endif  // include guard

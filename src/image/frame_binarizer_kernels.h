@@ -1,0 +1,26 @@
+// Vector forms of the frame binarizer's hot loops, compiled for every instruction
+// set the build knows and chosen at run time for the machine. Each writes exactly
+// the bytes of the plain loop it stands for in frame_binarizer.cpp, which stays as
+// the reference the golden tests compare them with.
+#pragma once
+
+#include <cstdint>
+
+// Smoothed values of the interior columns 3 .. W - 4 of the 7-row window `win`
+// into v. scratch holds 4 * W floats.
+void SmoothWindowVector(const uint8_t* const* win, float* scratch, uint8_t* v, int32_t width);
+
+// lo = min(lo, v) and hi = max(hi, v) over W columns.
+void RunningMinMaxVector(const uint8_t* v, uint8_t* lo, uint8_t* hi, int32_t width);
+
+// One pass of threshold averaging over the whole rows x cols map: every block takes
+// the rounded mean of the non-zero values of its clipped 3 x 3 neighbourhood in
+// `in`, or keeps its own value when fewer than two are non-zero. Returns whether
+// any block was averaged. scratch holds 2 * (cols + 2) counters.
+bool AverageMapVector(const uint8_t* in, uint8_t* out, int32_t rows, int32_t cols, uint16_t* scratch);
+
+// The pixel decisions of rows 1 .. H - 2: each pixel's [1 2 1] x [1 2 1] sum against
+// 16 times the threshold of its block (map of blockCols columns). scratch holds
+// 2 * W + 2 counters.
+void DecideRowsVector(const uint8_t* const* gray, uint8_t* const* out, int32_t width, int32_t height,
+                      const uint8_t* threshold, int32_t blockCols, int16_t* scratch);

@@ -1,0 +1,156 @@
+// The vector kernels of the frame binarizer and of the gray conversions against
+// their plain loops, byte for byte, on every instruction set this machine runs
+// and the build compiled: random and drawn pages of odd sizes, single rows and
+// columns, and every colour for the gray types.
+#include <gtest/gtest.h>
+
+#include <hwy/targets.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "fixtures/page_drawing.h"
+#include "image/frame_binarizer.h"
+#include "image/gray_converter.h"
+
+namespace {
+
+// Runs `check` once per dispatch target, each time with only that target allowed.
+void ForEachTarget(const std::function<void()>& check) {
+    const std::vector<int64_t> targets = hwy::SupportedAndGeneratedTargets();
+    ASSERT_FALSE(targets.empty());
+    for (const int64_t target : targets) {
+        SCOPED_TRACE(hwy::TargetName(target));
+        hwy::SetSupportedTargetsForTest(target);
+        check();
+    }
+    hwy::SetSupportedTargetsForTest(0);
+}
+
+uint32_t NextRandom(uint32_t& s) {
+    s = s * 1664525u + 1013904223u;
+    return s >> 8;
+}
+
+// A gray page of noise between lo and hi.
+CRasterImage RandomGray(int32_t w, int32_t h, uint32_t seed, int32_t lo, int32_t hi) {
+    CRasterImage img;
+    EXPECT_EQ(img.Create(w, h, 8, 300), 1);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) img.rows[y][x] = static_cast<uint8_t>(lo + NextRandom(seed) % (hi - lo + 1));
+    return img;
+}
+
+// A drawn form with a darker left third, so that thresholds are borrowed far.
+CRasterImage DrawnGray(int32_t w, int32_t h, uint32_t seed) {
+    CRasterImage img = fixtures::ToRaster(fixtures::DrawDenseForm(w, h, seed), 8, 35, 225, 20, seed);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w / 3; ++x) img.rows[y][x] = static_cast<uint8_t>(img.rows[y][x] * 2 / 3);
+    return img;
+}
+
+std::vector<uint8_t> FrameBinarized(const CRasterImage& gray, bool vectorKernels) {
+    CRasterImage out;
+    EXPECT_EQ(out.Create(gray.width, gray.height, 1, 300), 1);
+    CFrameBinarizer binarizer;
+    binarizer.vectorKernels = vectorKernels;
+    EXPECT_EQ(binarizer.Run(gray.rows, out.rows, gray.width, gray.height), 1);
+    return std::vector<uint8_t>(out.bits, out.bits + static_cast<size_t>(out.stride) * out.height);
+}
+
+struct GrayPage {
+    const char* name;
+    int32_t width, height;
+    enum Kind { kNoise, kBright, kDrawn } kind;
+};
+
+// Widths around multiples of 8, 16, 32 and 64, and the smallest pages.
+constexpr GrayPage kGrayPages[] = {
+    {"OneRow", 77, 1, GrayPage::kNoise},       {"OneColumn", 1, 45, GrayPage::kNoise},
+    {"Smallest", 8, 8, GrayPage::kNoise},      {"Width9", 9, 13, GrayPage::kNoise},
+    {"Width15", 15, 9, GrayPage::kBright},     {"Width17", 17, 21, GrayPage::kNoise},
+    {"Width31", 31, 40, GrayPage::kNoise},     {"Width33", 33, 17, GrayPage::kBright},
+    {"Width63", 63, 30, GrayPage::kNoise},     {"Width65", 65, 19, GrayPage::kNoise},
+    {"Width127", 127, 64, GrayPage::kBright},  {"Width131", 131, 71, GrayPage::kNoise},
+    {"Drawn301x233", 301, 233, GrayPage::kDrawn}, {"Drawn517x389", 517, 389, GrayPage::kDrawn},
+};
+
+void PrintTo(const GrayPage& p, std::ostream* os) { *os << p.name; }
+
+class FrameBinarizerKernels : public testing::TestWithParam<GrayPage> {};
+
+TEST_P(FrameBinarizerKernels, EqualThePlainLoopsOnEveryTarget) {
+    const GrayPage& p = GetParam();
+    const uint32_t seed = static_cast<uint32_t>(p.width * 131 + p.height);
+    // Bright noise drives the smoothed values into the 255 clamp.
+    const CRasterImage page = p.kind == GrayPage::kDrawn   ? DrawnGray(p.width, p.height, seed)
+                              : p.kind == GrayPage::kBright ? RandomGray(p.width, p.height, seed, 200, 255)
+                                                            : RandomGray(p.width, p.height, seed, 0, 255);
+    const std::vector<uint8_t> expected = FrameBinarized(page, false);
+    ForEachTarget([&] { EXPECT_EQ(FrameBinarized(page, true), expected); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, FrameBinarizerKernels, testing::ValuesIn(kGrayPages),
+                         [](const testing::TestParamInfo<GrayPage>& i) { return std::string(i.param.name); });
+
+TEST(FrameBinarizerKernelsTest, ThresholdsSpreadFarAcrossABlankPage) {
+    // One inked corner on a blank page: the map fills over many frontier passes,
+    // after the two whole-map passes the kernels take.
+    CRasterImage page = RandomGray(403, 299, 5, 228, 232);
+    for (int32_t y = 260; y < 299; ++y)
+        for (int32_t x = 360; x < 403; ++x) page.rows[y][x] = static_cast<uint8_t>((x + y) % 5 == 0 ? 20 : 230);
+    const std::vector<uint8_t> expected = FrameBinarized(page, false);
+    ForEachTarget([&] { EXPECT_EQ(FrameBinarized(page, true), expected); });
+}
+
+std::vector<uint8_t> Gray(const CRasterImage& colour, int32_t type, bool vectorKernels) {
+    CRasterImage dst;
+    CGrayConverter converter(const_cast<CRasterImage*>(&colour));
+    converter.type = type;
+    converter.vectorKernels = vectorKernels;
+    EXPECT_EQ(converter.Apply(dst), 1);
+    return std::vector<uint8_t>(dst.bits, dst.bits + static_cast<size_t>(dst.stride) * dst.height);
+}
+
+TEST(GrayKernelsTest, EveryColourEqualsThePlainConversion) {
+    // 4096 x 4096 pixels: each of the 2^24 colours once, blue fastest.
+    CRasterImage colours;
+    ASSERT_EQ(colours.Create(4096, 4096, 24, 300), 1);
+    for (int32_t y = 0; y < 4096; ++y)
+        for (int32_t x = 0; x < 4096; ++x) {
+            const uint32_t c = static_cast<uint32_t>(y) * 4096u + static_cast<uint32_t>(x);
+            uint8_t* p = colours.rows[y] + 3 * x;
+            p[0] = static_cast<uint8_t>(c);
+            p[1] = static_cast<uint8_t>(c >> 8);
+            p[2] = static_cast<uint8_t>(c >> 16);
+        }
+    for (const int32_t type : {0, 5, 12}) {
+        SCOPED_TRACE(type);
+        const std::vector<uint8_t> expected = Gray(colours, type, false);
+        ForEachTarget([&] { EXPECT_TRUE(Gray(colours, type, true) == expected); });
+    }
+}
+
+TEST(GrayKernelsTest, OddSizedPagesEqualThePlainConversionForEveryType) {
+    const struct {
+        int32_t w, h;
+    } sizes[] = {{1, 1}, {1, 37}, {53, 1}, {7, 5}, {17, 3}, {33, 9}, {65, 4}, {131, 6}};
+    for (const auto& s : sizes) {
+        SCOPED_TRACE(testing::Message() << s.w << "x" << s.h);
+        CRasterImage colour;
+        ASSERT_EQ(colour.Create(s.w, s.h, 24, 300), 1);
+        uint32_t seed = static_cast<uint32_t>(s.w * 7 + s.h);
+        for (int32_t y = 0; y < s.h; ++y)
+            for (int32_t x = 0; x < 3 * s.w; ++x) colour.rows[y][x] = static_cast<uint8_t>(NextRandom(seed));
+        // The type outside 0..12 means type 0.
+        for (int32_t type = 0; type <= 13; ++type) {
+            SCOPED_TRACE(type);
+            const std::vector<uint8_t> expected = Gray(colour, type, false);
+            ForEachTarget([&] { EXPECT_EQ(Gray(colour, type, true), expected); });
+        }
+    }
+}
+
+}  // namespace
