@@ -1,10 +1,12 @@
 // The engine's state machine: Unloaded (no detector), Loaded (detector, no frame),
-// Detected (frame found). Pages are copied in, converted to black and white, and
+// Detected (frame found). Pages are converted to black and white on their way in and
 // handed to the detector; erasure and matching work on the stored result.
 #include "engine/line_engine.h"
 
 #include <cstring>
 
+#include "image/binarizer.h"
+#include "image/gray_converter.h"
 #include "match/normalise.h"
 #include "platform/try_alloc.h"
 
@@ -49,11 +51,29 @@ int32_t CLineEngine::LoadPageRows(uint8_t* const* hostRows, int32_t width, int32
     for (int32_t i = 0; i < height; ++i) {
         if (hostRows[i] == nullptr) return -1;
     }
-    if (image.Create(width, height, bitsPerPixel, kHostResolution) == 0) return -1;
-    for (int32_t i = 0; i < height; ++i) std::memcpy(image.rows[i], hostRows[i], static_cast<size_t>(image.stride));
-    if (image.bitCount == 24) image.ConvertToGray(nullptr, kGrayLuminance);
-    if (image.bitCount == 8) image.Binarize(nullptr, kFrameBinarizer);
-    return image.bitCount == 1 && image.HasPixels() ? 0 : -1;
+    // A page that could not be held at its own depth is refused, as before any copy.
+    if (!CImageData::CanCreate(width, height, bitsPerPixel)) return -1;
+    if (bitsPerPixel == 1) {
+        // The one copy of a black-and-white page.
+        if (image.Create(width, height, 1, kHostResolution) == 0) return -1;
+        for (int32_t i = 0; i < height; ++i)
+            std::memcpy(image.rows[i], hostRows[i], static_cast<size_t>(image.stride));
+        return 0;
+    }
+    // Colour is converted straight from the host's rows into a gray page; gray is
+    // binarized from the rows it is in (the host's or that page) into the white
+    // 1-bit image. Neither conversion changes its source, so no private copy is made.
+    CRasterImage grayPage;
+    const uint8_t* const* gray = hostRows;
+    if (bitsPerPixel == 24) {
+        if (grayPage.Create(width, height, 8, kHostResolution) == 0) return -1;
+        CGrayConverter::ConvertPixels(kGrayLuminance, hostRows, grayPage.rows, width, height);
+        gray = grayPage.rows;
+    }
+    if (image.Create(width, height, 1, kHostResolution) == 0) return -1;
+    // A binarizer short of working memory leaves the page white, which is still a page.
+    (void)CBinarizer::RunMethod(kFrameBinarizer, gray, image.rows, width, height);
+    return 0;
 }
 
 int32_t CLineEngine::DetectFrame(uint8_t* const* hostRows, int32_t width, int32_t height, int32_t bitsPerPixel,
@@ -61,11 +81,8 @@ int32_t CLineEngine::DetectFrame(uint8_t* const* hostRows, int32_t width, int32_
     if (!detector || !workImage) return 0;
     CRasterImage page;
     if (LoadPageRows(hostRows, width, height, bitsPerPixel, page) != 0) return 0;
-    if (workImage->CopyFrom(page) == 0) {
-        // The previous page is gone with the failed copy: nothing detected is left.
-        frameDetected = 0;
-        return 0;
-    }
+    // The working image takes the page's pixels over: the page is not copied again.
+    workImage->TakePixelsFrom(page);
     detector->profileSource = profileSource;
     if (detector->Detect(*workImage, left, top, right, bottom) != 0) return 0;
     skew = detector->EstimatePageSkew();

@@ -21,7 +21,7 @@ public:
     // Reads the template file at `path` into the store and makes a new detector and
     // an empty working image. Returns 1 when the file could be opened, else 0.
     int32_t LoadLineTemplate(const char* path);
-    // Copies, binarizes and detects the host's page. Returns 1 when a frame was
+    // Binarizes the host's page into the working image and detects it. Returns 1 when a frame was
     // detected; 0 for bad arguments (nothing changed), no detector, or a failed detection.
     int32_t DetectFrame(uint8_t* const* hostRows, int32_t width, int32_t height, int32_t bitsPerPixel,
                         int32_t left, int32_t top, int32_t right, int32_t bottom);
@@ -33,8 +33,10 @@ public:
     // Releases the detector and the working image and empties the store.
     void FreeLineTemplate();
 
-    // Copies the host's rows into `image` and converts it to 1 bit per pixel.
-    // Returns 0 on success, -1 for rows, sizes or depths that cannot be taken.
+    // Makes `image` the host's page at 1 bit per pixel: a copy of a 1-bit page, the
+    // frame binarizer's result for an 8-bit page and, through gray luminance, for a
+    // 24-bit page. Returns 0 on success, -1 for rows, sizes or depths that cannot
+    // be taken or a page that cannot be had in memory.
     static int32_t LoadPageRows(uint8_t* const* hostRows, int32_t width, int32_t height, int32_t bitsPerPixel,
                                 CRasterImage& image);
 

@@ -31,15 +31,19 @@ int64_t CImageData::StrideFor(int64_t width, int32_t bitCount) {
     }
 }
 
+bool CImageData::CanCreate(int32_t width, int32_t height, int32_t bitCount) {
+    if (bitCount != 1 && bitCount != 8 && bitCount != 24) return false;
+    if (width <= 0 || height <= 0) return false;
+    return StrideFor(width, bitCount) <= kMaxImageBytes / height;
+}
+
 int32_t CImageData::Create(int32_t newWidth, int32_t newHeight, int32_t newBitCount, int32_t resolution) {
     FreeBits();
     width = newWidth;
     height = newHeight;
     bitCount = newBitCount;
-    if (bitCount != 1 && bitCount != 8 && bitCount != 24) return 0;
-    if (width <= 0 || height <= 0) return 0;
+    if (!CanCreate(width, height, bitCount)) return 0;
     const int64_t rowBytes = StrideFor(width, bitCount);
-    if (rowBytes > kMaxImageBytes / height) return 0;
     stride = static_cast<int32_t>(rowBytes);
     const size_t total = static_cast<size_t>(rowBytes) * static_cast<size_t>(height);
     // Both allocations or neither: a half-made image is released at once.
@@ -67,4 +71,21 @@ int32_t CImageData::CopyFrom(const CImageData& source) {
     if (Create(source.width, source.height, source.bitCount, source.xResolution) == 0) return 0;
     std::memcpy(bits, source.bits, static_cast<size_t>(height) * stride);
     return 1;
+}
+
+void CImageData::TakePixelsFrom(CImageData& source) {
+    if (&source == this) return;
+    FreeBits();
+    pixelStore.swap(source.pixelStore);
+    rowStore.swap(source.rowStore);
+    bits = source.bits;
+    rows = source.rows;
+    source.bits = nullptr;
+    source.rows = nullptr;
+    width = source.width;
+    height = source.height;
+    bitCount = source.bitCount;
+    stride = source.stride;
+    xResolution = source.xResolution;
+    yResolution = source.xResolution;
 }

@@ -30,7 +30,14 @@ public:
     // the image empty when the copy cannot be allocated; else 1. Copying an image
     // onto itself changes nothing and returns 1.
     [[nodiscard]] int32_t CopyFrom(const CImageData& source);
+    // Takes over the pixels, row table, size, depth, stride and resolution (both:
+    // the source's x resolution) of source, which is left without pixels; this
+    // image's own pixels are released. Taking from itself changes nothing.
+    void TakePixelsFrom(CImageData& source);
     bool HasPixels() const { return rows != nullptr && bits != nullptr; }
+
+    // Whether Create accepts this size and depth, before any memory is asked for.
+    static bool CanCreate(int32_t width, int32_t height, int32_t bitCount);
 
     // Bytes per row for a width and depth (0 for an unsupported depth or a negative
     // width), computed in 64 bits.
