@@ -1,0 +1,120 @@
+// The way a host's page comes in: the 1-bit page LoadPageRows and DetectFrame make
+// equals the plain road (a copy of the host's rows, colour to gray in place, the
+// frame binarizer's plain loops) and is what detection then works on; the host's
+// rows are only read.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "detect/frame_detector.h"
+#include "engine/line_engine.h"
+#include "fixtures/page_drawing.h"
+#include "image/frame_binarizer.h"
+#include "image/gray_converter.h"
+
+namespace {
+
+std::vector<uint8_t> BytesOf(const CImageData& img) {
+    return std::vector<uint8_t>(img.bits, img.bits + static_cast<size_t>(img.stride) * img.height);
+}
+
+// The plain road: copy, gray luminance with the per-pixel reference, frame
+// binarizer with its plain loops.
+std::vector<uint8_t> PlainPage(const CRasterImage& host) {
+    CRasterImage page(host);
+    if (page.bitCount == 24) {
+        CGrayConverter converter(&page);
+        converter.vectorKernels = false;
+        (void)converter.ApplyInPlace();
+    }
+    if (page.bitCount == 1) return BytesOf(page);
+    CRasterImage out;
+    EXPECT_EQ(out.Create(page.width, page.height, 1, 300), 1);
+    CFrameBinarizer binarizer;
+    binarizer.vectorKernels = false;
+    EXPECT_EQ(binarizer.Run(page.rows, out.rows, page.width, page.height), 1);
+    return BytesOf(out);
+}
+
+// A colour page whose channels differ, so that the luminance weights matter.
+CRasterImage Tinted(const CRasterImage& gray) {
+    CRasterImage colour;
+    EXPECT_EQ(colour.Create(gray.width, gray.height, 24, 300), 1);
+    for (int32_t y = 0; y < gray.height; ++y)
+        for (int32_t x = 0; x < gray.width; ++x) {
+            const int32_t v = gray.rows[y][x];
+            colour.rows[y][3 * x] = static_cast<uint8_t>(v);
+            colour.rows[y][3 * x + 1] = static_cast<uint8_t>(v * 7 / 8);
+            colour.rows[y][3 * x + 2] = static_cast<uint8_t>(255 - (255 - v) * 3 / 4);
+        }
+    return colour;
+}
+
+TEST(PageLoadingTest, EveryDepthGivesThePlainRoadsPageAndLeavesTheHostsRows) {
+    fixtures::FormLayout layout = fixtures::SmallFormLayout();
+    layout.width = 613;  // not a multiple of 8, 16 or 32
+    layout.height = 431;
+    layout.right = 580;
+    layout.bottom = 400;
+    const fixtures::Page drawn = fixtures::DrawForm(layout);
+    const CRasterImage gray = fixtures::ToRaster(drawn, 8, 30, 225, 15, 3);
+    const struct {
+        const char* name;
+        CRasterImage host;
+    } cases[] = {
+        {"bits1", fixtures::ToRaster(drawn, 1)},
+        {"bits8", CRasterImage(gray)},
+        {"bits24", Tinted(gray)},
+    };
+    CLineEngine engine;
+    ASSERT_EQ(engine.LoadLineTemplate("/dev/null"), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CRasterImage& host = c.host;
+        const std::vector<uint8_t> hostBefore = BytesOf(host);
+        const std::vector<uint8_t> expected = PlainPage(host);
+
+        CRasterImage page;
+        ASSERT_EQ(CLineEngine::LoadPageRows(host.rows, host.width, host.height, host.bitCount, page), 0);
+        EXPECT_EQ(page.bitCount, 1);
+        EXPECT_EQ(page.xResolution, 300);
+        EXPECT_EQ(page.yResolution, 300);
+        EXPECT_EQ(BytesOf(page), expected);
+
+        ASSERT_EQ(engine.DetectFrame(host.rows, host.width, host.height, host.bitCount, 0, 0, host.width - 1,
+                                     host.height - 1),
+                  1);
+        ASSERT_TRUE(engine.workImage->HasPixels());
+        EXPECT_EQ(engine.workImage->width, host.width);
+        EXPECT_EQ(engine.workImage->height, host.height);
+        EXPECT_EQ(engine.workImage->bitCount, 1);
+        EXPECT_EQ(engine.workImage->stride, (host.width + 31) / 32 * 4);
+        // Detection works on the page it is given: the plain page through a
+        // detector of its own ends the same, with the same lines.
+        CRasterImage plain;
+        ASSERT_EQ(plain.Create(host.width, host.height, 1, 300), 1);
+        std::memcpy(plain.bits, expected.data(), expected.size());
+        CFrameDetector detector;
+        ASSERT_EQ(detector.Detect(plain, 0, 0, host.width - 1, host.height - 1), 0);
+        EXPECT_EQ(BytesOf(*engine.workImage), BytesOf(plain));
+        EXPECT_GT(detector.horizontal.lineCount, 0);
+        EXPECT_EQ(engine.detector->horizontal.lineCount, detector.horizontal.lineCount);
+        EXPECT_EQ(engine.detector->vertical.lineCount, detector.vertical.lineCount);
+        EXPECT_EQ(BytesOf(host), hostBefore) << "the host's rows are only read";
+    }
+}
+
+TEST(PageLoadingTest, PagesTooLargeForTheirOwnDepthAreRefusedBeforeAnyRowIsRead) {
+    // 800 million pixels: the 1-bit page (100 MB) would be within the image size
+    // limit, the 24-bit page (2.4 GB) is not; the rows hold one byte each, so
+    // reading any of them would be caught.
+    const int32_t width = 200000000, height = 4;
+    std::vector<uint8_t> row(1, 0);
+    std::vector<uint8_t*> table(height, row.data());
+    CRasterImage page;
+    EXPECT_EQ(CLineEngine::LoadPageRows(table.data(), width, height, 24, page), -1);
+    EXPECT_FALSE(page.HasPixels());
+}
+
+}  // namespace
