@@ -1,14 +1,19 @@
 // Speed of the page conversions on an A4 page at 300 dpi (2480 x 3508): the frame
-// binarizer on the 8-bit page, gray conversion type 0 on the 24-bit page, the
-// other binarization methods, and file writing of the 1-bit result.
+// binarizer on the 8-bit page, gray conversion types 0, 5 and 12 on the 24-bit
+// page, each with its vector kernels and with the plain loops they stand for, the
+// other binarization methods, and the engine's way in (host rows to the 1-bit
+// page) with DetectFrame at every depth, beside the morphological reference.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
+#include "engine/line_engine.h"
 #include "fixtures/page_drawing.h"
 #include "image/binarizer.h"
+#include "image/frame_binarizer.h"
 #include "image/gray_converter.h"
+#include "morph_reference.h"
 
 namespace {
 
@@ -29,6 +34,13 @@ const CRasterImage& Colour24() {
     static const CRasterImage img = fixtures::ToRaster(A4Page(), 24, 30, 225, 12, 3);
     return img;
 }
+
+const CRasterImage& Bilevel1() {
+    static const CRasterImage img = fixtures::ToRaster(A4Page(), 1);
+    return img;
+}
+
+const CRasterImage& PageOfDepth(int32_t bpp) { return bpp == 1 ? Bilevel1() : bpp == 8 ? Gray8() : Colour24(); }
 
 // One method on the 8-bit page, into a destination (the source is never changed).
 void BinarizeMethod(benchmark::State& state) {
@@ -75,11 +87,32 @@ void FrameBinarizeInPlace(benchmark::State& state) {
 }
 BENCHMARK(FrameBinarizeInPlace)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The frame binarizer alone, into white rows: Arg 1 with its vector kernels, 0 with
+// the plain loops.
+void FrameBinarizerKernels(benchmark::State& state) {
+    const CRasterImage& src = Gray8();
+    CRasterImage dst;
+    if (dst.Create(src.width, src.height, 1, 300) != 1) {
+        state.SkipWithError("no room for the page");
+        return;
+    }
+    CFrameBinarizer binarizer;
+    binarizer.vectorKernels = state.range(0) != 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(binarizer.Run(src.rows, dst.rows, src.width, src.height));
+        benchmark::ClobberMemory();
+    }
+    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(FrameBinarizerKernels)->ArgName("vector")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Gray conversion of the 24-bit page: Args (type, 1 = vector kernels / 0 = plain).
 void GrayConvert(benchmark::State& state) {
     CRasterImage src(Colour24());
     CRasterImage dst;
     CGrayConverter c(&src);
     c.type = static_cast<int32_t>(state.range(0));
+    c.vectorKernels = state.range(1) != 0;
     if (c.Apply(dst) != 1 || dst.bitCount != 8) {
         state.SkipWithError("conversion failed");
         return;
@@ -95,7 +128,53 @@ void GrayConvert(benchmark::State& state) {
     }
     state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(GrayConvert)->Arg(0)->Arg(5)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(GrayConvert)
+    ->ArgNames({"type", "vector"})
+    ->ArgsProduct({{0, 5, 12}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The engine's way in: the host's rows of each depth to the 1-bit page.
+void WayIn(benchmark::State& state) {
+    const int32_t bpp = static_cast<int32_t>(state.range(0));
+    const CRasterImage& host = PageOfDepth(bpp);
+    CRasterImage page;
+    for (auto _ : state) {
+        if (CLineEngine::LoadPageRows(host.rows, host.width, host.height, bpp, page) != 0) {
+            state.SkipWithError("page refused");
+            return;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(WayIn)->ArgName("bpp")->Arg(1)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// DetectFrame through the engine at each depth, with the reference below in the same run.
+void DetectFrameOfDepth(benchmark::State& state) {
+    const int32_t bpp = static_cast<int32_t>(state.range(0));
+    const CRasterImage& host = PageOfDepth(bpp);
+    CLineEngine engine;
+    if (engine.LoadLineTemplate("/dev/null") != 1) {
+        state.SkipWithError("no engine");
+        return;
+    }
+    for (auto _ : state) {
+        const int32_t ok = engine.DetectFrame(host.rows, host.width, host.height, bpp, 0, 0, host.width - 1,
+                                              host.height - 1);
+        if (ok != 1) {
+            state.SkipWithError("no frame detected");
+            return;
+        }
+    }
+    state.counters["horizontal"] = engine.detector->horizontal.lineCount;
+    state.counters["vertical"] = engine.detector->vertical.lineCount;
+    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(DetectFrameOfDepth)->ArgName("bpp")->Arg(1)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void MorphologicalReference(benchmark::State& state) { RunMorphologicalReference(state, Bilevel1()); }
+BENCHMARK(MorphologicalReference)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

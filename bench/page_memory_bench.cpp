@@ -1,0 +1,93 @@
+// Peak heap of one A4 page at 300 dpi (2480 x 3508) through the engine: the bytes
+// allocated on top of the host's page while DetectFrame and EraseLine run, at the
+// highest point. This program counts every operator new and delete of its own, so
+// its other figures are not timings.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "engine/line_engine.h"
+#include "fixtures/page_drawing.h"
+
+namespace {
+
+std::atomic<int64_t> liveBytes{0};
+std::atomic<int64_t> peakBytes{0};
+
+// Blocks are counted at the size the C library gave them, on the way in and out alike.
+// Kept out of line: inlined into the allocators, the compiler would see malloc and
+// free paired with new and delete.
+[[gnu::noinline]] void* CountedAlloc(size_t n) {
+    void* p = std::malloc(n == 0 ? 1 : n);
+    if (p == nullptr) return nullptr;
+    const int64_t live = liveBytes += static_cast<int64_t>(malloc_usable_size(p));
+    int64_t peak = peakBytes.load();
+    while (live > peak && !peakBytes.compare_exchange_weak(peak, live)) {
+    }
+    return p;
+}
+
+[[gnu::noinline]] void CountedFree(void* p) {
+    if (p == nullptr) return;
+    liveBytes -= static_cast<int64_t>(malloc_usable_size(p));
+    std::free(p);
+}
+
+}  // namespace
+
+void* operator new(size_t n) {
+    void* p = CountedAlloc(n);
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+}
+void* operator new[](size_t n) { return operator new(n); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n); }
+void* operator new[](size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n); }
+void operator delete(void* p) noexcept { CountedFree(p); }
+void operator delete[](void* p) noexcept { CountedFree(p); }
+void operator delete(void* p, size_t) noexcept { CountedFree(p); }
+void operator delete[](void* p, size_t) noexcept { CountedFree(p); }
+
+namespace {
+
+// Args: bits per pixel. Counters: the page's own size and the peak above it, in MB.
+void EnginePagePeak(benchmark::State& state) {
+    const int32_t bpp = static_cast<int32_t>(state.range(0));
+    const CRasterImage host = fixtures::ToRaster(fixtures::DrawDenseForm(2480, 3508, 11), bpp, 30, 225, 12, 3);
+    const int32_t outStride = static_cast<int32_t>(CImageData::StrideFor(host.width, 1));
+    std::vector<uint8_t> out(static_cast<size_t>(outStride) * host.height);
+    std::vector<uint8_t*> outRows(host.height);
+    for (int32_t y = 0; y < host.height; ++y) outRows[y] = out.data() + static_cast<size_t>(y) * outStride;
+    int64_t extra = 0;
+    for (auto _ : state) {
+        // A fresh engine for every page, as a host that loads, detects, erases and frees.
+        const int64_t base = liveBytes.load();
+        peakBytes = base;
+        {
+            CLineEngine engine;
+            double skew = 0.0;
+            if (engine.LoadLineTemplate("/dev/null") != 1 ||
+                engine.DetectFrame(host.rows, host.width, host.height, bpp, 0, 0, host.width - 1,
+                                   host.height - 1) != 1 ||
+                engine.EraseLine(outRows.data(), 0, host.height, &skew) != 1) {
+                state.SkipWithError("the page did not go through");
+                return;
+            }
+        }
+        extra = peakBytes.load() - base;
+    }
+    const double mb = 1024.0 * 1024.0;
+    const double page = static_cast<double>(host.stride) * host.height / mb;
+    state.counters["page_MB"] = page;
+    state.counters["peak_above_page_MB"] = static_cast<double>(extra) / mb;
+    state.counters["peak_with_page_MB"] = page + static_cast<double>(extra) / mb;
+}
+BENCHMARK(EnginePagePeak)->ArgName("bpp")->Arg(8)->Arg(24)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
