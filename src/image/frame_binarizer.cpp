@@ -59,10 +59,12 @@ int32_t CFrameBinarizer::Run(const uint8_t* const* gray, uint8_t* const* out, in
         !TryResize(spare, blocks) || !TryResize(listed, blocks) || !TryReserve(frontier, blocks) ||
         !TryReserve(kept, blocks) || !TryReserve(filled, blocks) || !TryResize(rowSums, 4 * w) ||
         !TryResize(rowBytes, 3 * w) || !TryResize(columnSums, 2 * w + 8) ||
-        !TryResize(mapSums, 2 * static_cast<size_t>(blockCols) + 4) || !TryResize(rowLimits, 2 * w + 2))
+        !TryResize(mapSums, 2 * static_cast<size_t>(blockCols) + 4) || !TryResize(rowLimits, 2 * w + 2) ||
+        !TryResize(bordered, 3 * BorderedSize()))
         return 0;
     BlockStatistics(gray, width, height);
-    BlockThresholds();
+    if (vectorKernels) BlockThresholdsFast();
+    else BlockThresholds();
     PixelDecisions(gray, out, width, height);
     return 1;
 }
@@ -158,13 +160,18 @@ void CFrameBinarizer::BlockStatistics(const uint8_t* const* gray, int32_t width,
     }
 }
 
-void CFrameBinarizer::BlockThresholds() {
+void CFrameBinarizer::InitialThresholds() {
     const size_t blocks = threshold.size();
     for (size_t i = 0; i < blocks; ++i) {
         threshold[i] = blockMax[i] - blockMin[i] > kMinContrast
                            ? static_cast<uint8_t>((blockMin[i] + blockMax[i]) / 2)
                            : uint8_t{0};
     }
+}
+
+void CFrameBinarizer::BlockThresholds() {
+    const size_t blocks = threshold.size();
+    InitialThresholds();
     // The mean of the non-zero values in the clipped 3 x 3 neighbourhood of block
     // (r, c) of plane `in`, or the block's own value when fewer than two are non-zero.
     auto average = [this](const uint8_t* in, int32_t r, int32_t c, bool& averaged) -> uint8_t {
@@ -202,9 +209,7 @@ void CFrameBinarizer::BlockThresholds() {
     };
     for (int32_t pass = 1; pass <= kMaxPasses; ++pass) {
         bool averaged = false;
-        if (pass <= 2 && vectorKernels) {
-            averaged = AverageMapVector(read, write, blockRows, blockCols, mapSums.data());
-        } else if (pass <= 2) {
+        if (pass <= 2) {
             for (int32_t r = 0; r < blockRows; ++r)
                 for (int32_t c = 0; c < blockCols; ++c)
                     write[static_cast<size_t>(r) * blockCols + c] = average(read, r, c, averaged);
@@ -231,7 +236,100 @@ void CFrameBinarizer::BlockThresholds() {
             frontier.swap(kept);
         }
     }
-    if (read != threshold.data()) std::memcpy(threshold.data(), read, blocks);
+    FinishThresholds(read);
+}
+
+size_t CFrameBinarizer::BorderedSize() const {
+    return static_cast<size_t>(blockRows + 2) * static_cast<size_t>(blockCols + 2);
+}
+
+// The same passes as BlockThresholds. Passes 1 and 2 average the whole map with
+// the vector kernel. From pass 3 on, the frontier blocks are worked in two copies
+// of the map with a border of zero blocks, so that every neighbour is at a fixed
+// offset; the copies stay equal except at the blocks the last pass filled, which
+// are brought over before the next pass instead of copying the whole plane. The
+// order of the frontier differs from BlockThresholds, but each pass reads only the
+// previous plane, so the values do not depend on it.
+void CFrameBinarizer::BlockThresholdsFast() {
+    InitialThresholds();
+    uint8_t* read = threshold.data();
+    uint8_t* write = spare.data();
+    for (int32_t pass = 1; pass <= 2; ++pass) {
+        const bool averaged = AverageMapVector(read, write, blockRows, blockCols, mapSums.data());
+        std::swap(read, write);
+        if (!averaged) {
+            FinishThresholds(read);
+            return;
+        }
+    }
+    const int32_t pitch = blockCols + 2;
+    const size_t size = BorderedSize();
+    uint8_t* planeRead = bordered.data();
+    uint8_t* planeWrite = planeRead + size;
+    uint8_t* onFrontier = planeWrite + size;
+    std::memset(planeRead, 0, size);
+    std::fill(onFrontier, onFrontier + size, uint8_t{1});  // border blocks never join
+    for (int32_t r = 0; r < blockRows; ++r) {
+        const size_t at = static_cast<size_t>(r + 1) * pitch + 1;
+        std::memcpy(planeRead + at, read + static_cast<size_t>(r) * blockCols, static_cast<size_t>(blockCols));
+        std::memset(onFrontier + at, 0, static_cast<size_t>(blockCols));
+    }
+    std::memcpy(planeWrite, planeRead, size);
+    const int32_t around[8] = {-pitch - 1, -pitch, -pitch + 1, -1, 1, pitch - 1, pitch, pitch + 1};
+    frontier.clear();
+    for (int32_t r = 1; r <= blockRows; ++r)
+        for (int32_t c = 1; c <= blockCols; ++c) {
+            const int32_t i = r * pitch + c;
+            if (planeRead[i] != 0) continue;
+            for (const int32_t d : around)
+                if (planeRead[i + d] != 0) {
+                    onFrontier[i] = 1;
+                    frontier.push_back(i);
+                    break;
+                }
+        }
+    filled.clear();
+    for (int32_t pass = 3; pass <= kMaxPasses; ++pass) {
+        for (const int32_t i : filled) planeWrite[i] = planeRead[i];
+        bool averaged = false;
+        kept.clear();
+        filled.clear();
+        for (const int32_t i : frontier) {
+            int32_t n = 0, sum = 0;
+            for (const int32_t d : around) {
+                const uint8_t v = planeRead[i + d];
+                n += v != 0;
+                sum += v;
+            }
+            // The block itself is 0, so it adds nothing to the count or the sum.
+            uint8_t value = 0;
+            if (n >= 2) {
+                value = static_cast<uint8_t>((sum + n / 2) / n);
+                averaged = true;
+            }
+            planeWrite[i] = value;
+            (value == 0 ? kept : filled).push_back(i);
+        }
+        for (const int32_t i : filled)
+            for (const int32_t d : around) {
+                const int32_t k = i + d;
+                if (planeWrite[k] == 0 && onFrontier[k] == 0) {
+                    onFrontier[k] = 1;
+                    kept.push_back(k);
+                }
+            }
+        frontier.swap(kept);
+        std::swap(planeRead, planeWrite);
+        if (!averaged) break;
+    }
+    for (int32_t r = 0; r < blockRows; ++r)
+        std::memcpy(threshold.data() + static_cast<size_t>(r) * blockCols,
+                    planeRead + static_cast<size_t>(r + 1) * pitch + 1, static_cast<size_t>(blockCols));
+    FinishThresholds(threshold.data());
+}
+
+void CFrameBinarizer::FinishThresholds(const uint8_t* map) {
+    if (map != threshold.data()) std::memcpy(threshold.data(), map, threshold.size());
     for (uint8_t& t : threshold)
         if (t == 0) t = static_cast<uint8_t>(kPlainThreshold);
 }

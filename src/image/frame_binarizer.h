@@ -5,6 +5,7 @@
 // block's threshold.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -29,7 +30,12 @@ public:
 
 private:
     void BlockStatistics(const uint8_t* const* gray, int32_t width, int32_t height);
+    void InitialThresholds();
     void BlockThresholds();
+    void BlockThresholdsFast();
+    // Copies the final plane into the map and gives blocks still 0 the plain threshold.
+    void FinishThresholds(const uint8_t* map);
+    size_t BorderedSize() const;
     void PixelDecisions(const uint8_t* const* gray, uint8_t* const* out, int32_t width, int32_t height);
 
     int32_t blockCols = 0;
@@ -46,4 +52,5 @@ private:
     std::vector<int32_t> columnSums; // vertical [1 2 1] sums and the weighted row
     std::vector<uint16_t> mapSums;   // vector kernels: per-column counts and sums of the map
     std::vector<int16_t> rowLimits;  // vector kernels: limits and vertical sums of one row
+    std::vector<uint8_t> bordered;   // vector kernels: two map planes and the frontier marks, bordered
 };
