@@ -41,6 +41,23 @@ inline int32_t EdgeSmoothed(const uint8_t* const* win, int32_t x, int32_t width)
     return sum >> 15;  // the 49 weights sum to 32893, so this stays at most 255
 }
 
+// The same sum as EdgeSmoothed by the kernel's symmetries: rows r and 6 - r, and
+// columns c and 6 - c, have the same weight, so each of the 16 distinct weights
+// multiplies the sum of its pixels once. Whole numbers, so the sum is the same.
+inline int32_t EdgeSmoothedSymmetric(const uint8_t* const* win, int32_t x, int32_t width) {
+    int32_t cx[7];
+    for (int32_t c = 0; c < 7; ++c) cx[c] = std::clamp(x - 3 + c, 0, width - 1);
+    int32_t sum = 0;
+    for (int32_t r = 0; r < 4; ++r) {
+        const uint8_t* a = win[r];
+        const uint8_t* b = win[6 - r];
+        auto at = [&](int32_t c) { return r == 3 ? a[cx[c]] : a[cx[c]] + b[cx[c]]; };
+        for (int32_t c = 0; c < 3; ++c) sum += CFrameBinarizer::kKernel[r][c] * (at(c) + at(6 - c));
+        sum += CFrameBinarizer::kKernel[r][3] * at(3);
+    }
+    return sum >> 15;
+}
+
 }  // namespace
 
 int32_t CFrameBinarizer::Run(const uint8_t* const* gray, uint8_t* const* out, int32_t width, int32_t height) {
@@ -132,8 +149,9 @@ void CFrameBinarizer::BlockStatistics(const uint8_t* const* gray, int32_t width,
             PairRows(win, s06, s15, s24, s33, width);
             SmoothInterior(s06, s15, s24, s33, v, width);
         }
-        for (int32_t x = 0; x < 3; ++x) v[x] = static_cast<uint8_t>(EdgeSmoothed(win, x, width));
-        for (int32_t x = width - 3; x < width; ++x) v[x] = static_cast<uint8_t>(EdgeSmoothed(win, x, width));
+        auto edge = vectorKernels ? EdgeSmoothedSymmetric : EdgeSmoothed;
+        for (int32_t x = 0; x < 3; ++x) v[x] = static_cast<uint8_t>(edge(win, x, width));
+        for (int32_t x = width - 3; x < width; ++x) v[x] = static_cast<uint8_t>(edge(win, x, width));
 
         // Per column over the windows of this block row, then per block once the
         // block row's last window is in: the same minimum and maximum.
@@ -145,7 +163,10 @@ void CFrameBinarizer::BlockStatistics(const uint8_t* const* gray, int32_t width,
         else RunningMinMax(v, colMin, colMax, width);
         if (j % 8 == 7 || j == lastWindow) {
             const size_t rowBase = static_cast<size_t>(j / 8) * static_cast<size_t>(blockCols);
-            for (int32_t c = 0; c < blockCols; ++c) {
+            const int32_t done = vectorKernels ? BlockExtremesVector(colMin, colMax, width, blockMin.data() + rowBase,
+                                                                     blockMax.data() + rowBase)
+                                               : 0;
+            for (int32_t c = done; c < blockCols; ++c) {
                 const int32_t x0 = 8 * c;
                 const int32_t x1 = std::min(x0 + 8, width);
                 uint8_t lo = 255, hi = 0;

@@ -104,6 +104,38 @@ inline void RunningMinMax(const uint8_t* HWY_RESTRICT v, uint8_t* HWY_RESTRICT l
     }
 }
 
+// The minimum of lo and the maximum of hi over each group of 8 columns: within
+// every 64-bit lane, three shifts fold the lane's 8 bytes into its lowest byte.
+// Does the groups that fill whole vectors and returns how many it did.
+inline int32_t BlockExtremes(const uint8_t* HWY_RESTRICT lo, const uint8_t* HWY_RESTRICT hi, int32_t width,
+                             uint8_t* HWY_RESTRICT blockLo, uint8_t* HWY_RESTRICT blockHi) {
+#if HWY_TARGET == HWY_SCALAR
+    // One lane cannot hold a group: the caller's plain loop does every group.
+    (void)lo, (void)hi, (void)width, (void)blockLo, (void)blockHi;
+    return 0;
+#else
+    const hn::ScalableTag<uint64_t> d64;
+    const hn::Repartition<uint8_t, decltype(d64)> d8;
+    const hn::Rebind<uint8_t, decltype(d64)> dq;
+    const size_t n = hn::Lanes(d8);
+    const size_t w = static_cast<size_t>(width);
+    auto fold = [&](auto v, auto op) {
+        v = op(v, hn::BitCast(d8, hn::ShiftRight<8>(hn::BitCast(d64, v))));
+        v = op(v, hn::BitCast(d8, hn::ShiftRight<16>(hn::BitCast(d64, v))));
+        v = op(v, hn::BitCast(d8, hn::ShiftRight<32>(hn::BitCast(d64, v))));
+        return hn::TruncateTo(dq, hn::BitCast(d64, v));
+    };
+    auto minOf = [](auto a, auto b) { return hn::Min(a, b); };
+    auto maxOf = [](auto a, auto b) { return hn::Max(a, b); };
+    size_t x = 0;
+    for (; x + n <= w; x += n) {
+        hn::StoreU(fold(hn::LoadU(d8, lo + x), minOf), dq, blockLo + x / 8);
+        hn::StoreU(fold(hn::LoadU(d8, hi + x), maxOf), dq, blockHi + x / 8);
+    }
+    return static_cast<int32_t>(x / 8);
+#endif
+}
+
 // Per map column, the count of non-zero blocks and their sum over the map rows
 // above, at and below r (those that exist), stored from index 1 with zero at both
 // ends, so that the 3 x 3 sums of column c are entries c .. c + 2.

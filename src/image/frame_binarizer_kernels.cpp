@@ -14,6 +14,7 @@
 namespace quillet {
 HWY_EXPORT(SmoothWindow);
 HWY_EXPORT(RunningMinMax);
+HWY_EXPORT(BlockExtremes);
 HWY_EXPORT(AverageMap);
 HWY_EXPORT(DecideRows);
 }  // namespace quillet
@@ -24,6 +25,11 @@ void SmoothWindowVector(const uint8_t* const* win, float* scratch, uint8_t* v, i
 
 void RunningMinMaxVector(const uint8_t* v, uint8_t* lo, uint8_t* hi, int32_t width) {
     HWY_DYNAMIC_DISPATCH(quillet::RunningMinMax)(v, lo, hi, width);
+}
+
+int32_t BlockExtremesVector(const uint8_t* lo, const uint8_t* hi, int32_t width, uint8_t* blockLo,
+                            uint8_t* blockHi) {
+    return HWY_DYNAMIC_DISPATCH(quillet::BlockExtremes)(lo, hi, width, blockLo, blockHi);
 }
 
 bool AverageMapVector(const uint8_t* in, uint8_t* out, int32_t rows, int32_t cols, uint16_t* scratch) {

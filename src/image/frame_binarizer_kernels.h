@@ -13,6 +13,11 @@ void SmoothWindowVector(const uint8_t* const* win, float* scratch, uint8_t* v, i
 // lo = min(lo, v) and hi = max(hi, v) over W columns.
 void RunningMinMaxVector(const uint8_t* v, uint8_t* lo, uint8_t* hi, int32_t width);
 
+// The minimum of lo and the maximum of hi over each group of 8 columns, for the
+// leading groups that fill whole vectors; returns how many groups it did.
+int32_t BlockExtremesVector(const uint8_t* lo, const uint8_t* hi, int32_t width, uint8_t* blockLo,
+                            uint8_t* blockHi);
+
 // One pass of threshold averaging over the whole rows x cols map: every block takes
 // the rounded mean of the non-zero values of its clipped 3 x 3 neighbourhood in
 // `in`, or keeps its own value when fewer than two are non-zero. Returns whether
