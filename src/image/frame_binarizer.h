@@ -24,8 +24,9 @@ public:
     // A block needs more than this spread between its smoothed minimum and maximum.
     static constexpr int32_t kMinContrast = 40;
 
-    // Whether the hot loops run as vector kernels (the default) or as the plain
-    // loops they must equal, which the golden tests use as the reference.
+    // Whether the fast paths run (the default): the vector kernels, the edge columns
+    // by the kernel's symmetries and the frontier passes on a bordered map. Without
+    // them the plain loops run, which the golden tests use as the reference.
     bool vectorKernels = true;
 
 private:

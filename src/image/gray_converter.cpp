@@ -1,13 +1,14 @@
 // Colour to gray conversion. Every type is one pass over the pixels, rows top to
 // bottom and pixels left to right; the type is chosen once per image so the inner
 // loops carry no dispatch. Type 0 evaluates (0.587 G + 0.299 R) + 0.114 B in double
-// precision exactly as written, from tables of the three products.
+// precision exactly as written, from tables of the three products. Types 0, 5 and
+// 12 run as vector kernels (gray_kernels.h) unless asked for the per-pixel loops.
 #include "image/gray_converter.h"
-
-#include "image/gray_kernels.h"
 
 #include <algorithm>
 #include <array>
+
+#include "image/gray_kernels.h"
 
 namespace {
 
