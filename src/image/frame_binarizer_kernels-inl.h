@@ -78,8 +78,8 @@ inline void SmoothWindow(const uint8_t* const* win, float* HWY_RESTRICT scratch,
             hn::Add(hn::Add(hn::LoadU(df, a + x - 3), hn::LoadU(df, a + x + 3)),
                     hn::Add(hn::LoadU(df, c + x - 2), hn::LoadU(df, c + x + 2))),
             hn::Add(hn::Add(hn::LoadU(df, b + x - 1), hn::LoadU(df, b + x + 1)), hn::LoadU(df, d + x)));
-        const auto level = hn::Min(hn::ShiftRight<14>(hn::ConvertTo(di, sum)), hn::Set(di, 255));
-        hn::StoreU(hn::DemoteTo(d8, level), d8, v + x);
+        // The narrowing saturates, which is the clamp at 255 (sums are never negative).
+        hn::StoreU(hn::DemoteTo(d8, hn::ShiftRight<14>(hn::ConvertTo(di, sum))), d8, v + x);
     }
     for (; x < end; ++x) {
         const float sum = ((a[x - 3] + a[x + 3]) + (c[x - 2] + c[x + 2])) + ((b[x - 1] + b[x + 1]) + d[x]);
