@@ -76,7 +76,7 @@ int32_t CFrameBinarizer::Run(const uint8_t* const* gray, uint8_t* const* out, in
         !TryResize(spare, blocks) || !TryResize(listed, blocks) || !TryReserve(frontier, blocks) ||
         !TryReserve(kept, blocks) || !TryReserve(filled, blocks) || !TryResize(rowSums, 4 * w) ||
         !TryResize(rowBytes, 3 * w) || !TryResize(columnSums, 2 * w + 8) ||
-        !TryResize(mapSums, 2 * static_cast<size_t>(blockCols) + 4) || !TryResize(rowLimits, 2 * w + 2) ||
+        !TryResize(mapSums, 2 * static_cast<size_t>(blockCols) + 4) || !TryResize(rowScratch, 4 * w + 2) ||
         !TryResize(bordered, 3 * BorderedSize()))
         return 0;
     BlockStatistics(gray, width, height);
@@ -144,7 +144,7 @@ void CFrameBinarizer::BlockStatistics(const uint8_t* const* gray, int32_t width,
     for (int32_t j = 0; j <= lastWindow; ++j) {
         const uint8_t* const* win = gray + j;
         if (vectorKernels) {
-            SmoothWindowVector(win, s06, v, width);
+            SmoothWindowVector(win, rowScratch.data(), v, width);
         } else {
             PairRows(win, s06, s15, s24, s33, width);
             SmoothInterior(s06, s15, s24, s33, v, width);
@@ -372,7 +372,7 @@ void WeightedRow(const uint8_t* __restrict up, const uint8_t* __restrict cur, co
 void CFrameBinarizer::PixelDecisions(const uint8_t* const* gray, uint8_t* const* out, int32_t width,
                                      int32_t height) {
     if (vectorKernels) {
-        DecideRowsVector(gray, out, width, height, threshold.data(), blockCols, rowLimits.data());
+        DecideRowsVector(gray, out, width, height, threshold.data(), blockCols, rowScratch.data());
         return;
     }
     int32_t* v = columnSums.data();

@@ -52,6 +52,6 @@ private:
     std::vector<uint8_t> rowBytes;   // smoothed row, column minima, column maxima
     std::vector<int32_t> columnSums; // vertical [1 2 1] sums and the weighted row
     std::vector<uint16_t> mapSums;   // vector kernels: per-column counts and sums of the map
-    std::vector<int16_t> rowLimits;  // vector kernels: limits and vertical sums of one row
+    std::vector<int16_t> rowScratch; // vector kernels: pair sums of a window, limits and sums of a row
     std::vector<uint8_t> bordered;   // vector kernels: two map planes and the frontier marks, bordered
 };

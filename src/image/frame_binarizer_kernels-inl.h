@@ -1,8 +1,8 @@
 // The frame binarizer's vector kernels, compiled once per target through
 // foreach_target (see frame_binarizer_kernels.cpp). Every kernel gives the bytes of
 // its plain loop in frame_binarizer.cpp: the smoothing sums are whole numbers below
-// 2^24, exact in single precision in any order of addition; the other sums are
-// small integers; the map mean divides in single precision, whose truncated
+// 2^24, which the plain loop gets exactly in single precision and the kernel in
+// 32-bit integers; the other sums are small integers; the map mean divides in single precision, whose truncated
 // quotient is the integer quotient for numerators below 2^12 and divisors up to 9.
 // Columns left over after the last whole vector are done one at a time.
 
@@ -25,21 +25,16 @@ namespace quillet {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// The checkerboard smoothing as column parts: with p06 = row 0 + row 6 and so on,
-// a column at offset 0 or 6 from the window's left carries 23 p06 + 211 p24, at 1
-// or 5 540 p15 + 1056 p33, at 2 or 4 211 p06 + 1549 p24, at 3 1056 p15 + 2113 p33.
-// The sum of column x is A[x-3] + A[x+3] + C[x-2] + C[x+2] + B[x-1] + B[x+1] + D[x].
-inline void SmoothWindow(const uint8_t* const* win, float* HWY_RESTRICT scratch, uint8_t* HWY_RESTRICT v,
+// The checkerboard smoothing. With p06 = row 0 + row 6 and so on, the column at
+// offset 3 or -3 from the centre carries 23 p06 + 211 p24, at 1 or -1 211 p06 +
+// 1549 p24, at 2 or -2 540 p15 + 1056 p33, the centre 1056 p15 + 2113 p33. The pair
+// sums are stored interleaved, (p06, p24) and (p15, p33) per column, so that one
+// multiply-add of 16-bit pairs into 32-bit lanes gives each offset's part with the
+// pixels in their own order; the symmetric offsets are added first (at most 1020).
+inline void SmoothWindow(const uint8_t* const* win, int16_t* HWY_RESTRICT scratch, uint8_t* HWY_RESTRICT v,
                          int32_t width) {
-    const hn::ScalableTag<float> df;
-    const hn::Rebind<int32_t, decltype(df)> di;
-    const hn::Rebind<uint8_t, decltype(df)> d8;
-    const size_t n = hn::Lanes(df);
     const size_t w = static_cast<size_t>(width);
-    float* HWY_RESTRICT a = scratch;
-    float* HWY_RESTRICT b = a + w;
-    float* HWY_RESTRICT c = b + w;
-    float* HWY_RESTRICT d = c + w;
+    const size_t end = w - 3;  // interior columns are 3 .. W - 4; W is at least 8
     const uint8_t* r0 = win[0];
     const uint8_t* r1 = win[1];
     const uint8_t* r2 = win[2];
@@ -47,43 +42,53 @@ inline void SmoothWindow(const uint8_t* const* win, float* HWY_RESTRICT scratch,
     const uint8_t* r4 = win[4];
     const uint8_t* r5 = win[5];
     const uint8_t* r6 = win[6];
-    auto pair = [&](const uint8_t* p, const uint8_t* q, size_t x) {
-        return hn::ConvertTo(df, hn::Add(hn::PromoteTo(di, hn::LoadU(d8, p + x)), hn::PromoteTo(di, hn::LoadU(d8, q + x))));
-    };
+    int16_t* HWY_RESTRICT q = scratch;      // (p06, p24) of column x at 2x, 2x + 1
+    int16_t* HWY_RESTRICT r = scratch + 2 * w;  // (p15, p33)
     size_t x = 0;
-    for (; x + n <= w; x += n) {
-        const auto p06 = pair(r0, r6, x);
-        const auto p15 = pair(r1, r5, x);
-        const auto p24 = pair(r2, r4, x);
-        const auto p33 = hn::ConvertTo(df, hn::PromoteTo(di, hn::LoadU(d8, r3 + x)));
-        hn::StoreU(hn::Add(hn::Mul(hn::Set(df, 23.0f), p06), hn::Mul(hn::Set(df, 211.0f), p24)), df, a + x);
-        hn::StoreU(hn::Add(hn::Mul(hn::Set(df, 211.0f), p06), hn::Mul(hn::Set(df, 1549.0f), p24)), df, b + x);
-        hn::StoreU(hn::Add(hn::Mul(hn::Set(df, 540.0f), p15), hn::Mul(hn::Set(df, 1056.0f), p33)), df, c + x);
-        hn::StoreU(hn::Add(hn::Mul(hn::Set(df, 1056.0f), p15), hn::Mul(hn::Set(df, 2113.0f), p33)), df, d + x);
+#if HWY_TARGET != HWY_SCALAR
+    const hn::ScalableTag<int16_t> d16;
+    const hn::Rebind<uint8_t, decltype(d16)> d8;
+    const size_t n16 = hn::Lanes(d16);
+    auto row = [&](const uint8_t* p) { return hn::PromoteTo(d16, hn::LoadU(d8, p + x)); };
+    for (; x + n16 <= w; x += n16) {
+        hn::StoreInterleaved2(hn::Add(row(r0), row(r6)), hn::Add(row(r2), row(r4)), d16, q + 2 * x);
+        hn::StoreInterleaved2(hn::Add(row(r1), row(r5)), row(r3), d16, r + 2 * x);
     }
+#endif
     for (; x < w; ++x) {
-        const float p06 = static_cast<float>(r0[x] + r6[x]);
-        const float p15 = static_cast<float>(r1[x] + r5[x]);
-        const float p24 = static_cast<float>(r2[x] + r4[x]);
-        const float p33 = static_cast<float>(r3[x]);
-        a[x] = 23.0f * p06 + 211.0f * p24;
-        b[x] = 211.0f * p06 + 1549.0f * p24;
-        c[x] = 540.0f * p15 + 1056.0f * p33;
-        d[x] = 1056.0f * p15 + 2113.0f * p33;
+        q[2 * x] = static_cast<int16_t>(r0[x] + r6[x]);
+        q[2 * x + 1] = static_cast<int16_t>(r2[x] + r4[x]);
+        r[2 * x] = static_cast<int16_t>(r1[x] + r5[x]);
+        r[2 * x + 1] = static_cast<int16_t>(r3[x]);
     }
-    const size_t end = w - 3;  // interior columns are 3 .. W - 4; W is at least 8
     x = 3;
+#if HWY_TARGET != HWY_SCALAR
+    const hn::Repartition<int32_t, decltype(d16)> d32;
+    const hn::Rebind<uint8_t, decltype(d32)> dq;
+    const size_t n = hn::Lanes(d32);
+    // Both weights of a pair in one 32-bit lane, the first in the low half.
+    auto weights = [&](int32_t first, int32_t second) { return hn::BitCast(d16, hn::Set(d32, first | second << 16)); };
+    const auto w3 = weights(23, 211);
+    const auto w1 = weights(211, 1549);
+    const auto w2 = weights(540, 1056);
+    const auto w0 = weights(1056, 2113);
+    auto pairs = [&](const int16_t* p, size_t column) { return hn::LoadU(d16, p + 2 * column); };
     for (; x + n <= end; x += n) {
-        const auto sum = hn::Add(
-            hn::Add(hn::Add(hn::LoadU(df, a + x - 3), hn::LoadU(df, a + x + 3)),
-                    hn::Add(hn::LoadU(df, c + x - 2), hn::LoadU(df, c + x + 2))),
-            hn::Add(hn::Add(hn::LoadU(df, b + x - 1), hn::LoadU(df, b + x + 1)), hn::LoadU(df, d + x)));
+        auto odd = hn::Zero(d32);
+        auto sum = hn::ReorderWidenMulAccumulate(d32, hn::Add(pairs(q, x - 3), pairs(q, x + 3)), w3, hn::Zero(d32), odd);
+        sum = hn::ReorderWidenMulAccumulate(d32, hn::Add(pairs(q, x - 1), pairs(q, x + 1)), w1, sum, odd);
+        sum = hn::ReorderWidenMulAccumulate(d32, hn::Add(pairs(r, x - 2), pairs(r, x + 2)), w2, sum, odd);
+        sum = hn::ReorderWidenMulAccumulate(d32, pairs(r, x), w0, sum, odd);
         // The narrowing saturates, which is the clamp at 255 (sums are never negative).
-        hn::StoreU(hn::DemoteTo(d8, hn::ShiftRight<14>(hn::ConvertTo(di, sum))), d8, v + x);
+        hn::StoreU(hn::DemoteTo(dq, hn::ShiftRight<14>(hn::RearrangeToOddPlusEven(sum, odd))), dq, v + x);
     }
+#endif
     for (; x < end; ++x) {
-        const float sum = ((a[x - 3] + a[x + 3]) + (c[x - 2] + c[x + 2])) + ((b[x - 1] + b[x + 1]) + d[x]);
-        v[x] = static_cast<uint8_t>(std::min(static_cast<int32_t>(sum) >> 14, 255));
+        const int32_t sum = 23 * (q[2 * x - 6] + q[2 * x + 6]) + 211 * (q[2 * x - 5] + q[2 * x + 7]) +
+                            211 * (q[2 * x - 2] + q[2 * x + 2]) + 1549 * (q[2 * x - 1] + q[2 * x + 3]) +
+                            540 * (r[2 * x - 4] + r[2 * x + 4]) + 1056 * (r[2 * x - 3] + r[2 * x + 5]) +
+                            1056 * r[2 * x] + 2113 * r[2 * x + 1];
+        v[x] = static_cast<uint8_t>(std::min(sum >> 14, 255));
     }
 }
 

@@ -19,7 +19,7 @@ HWY_EXPORT(AverageMap);
 HWY_EXPORT(DecideRows);
 }  // namespace quillet
 
-void SmoothWindowVector(const uint8_t* const* win, float* scratch, uint8_t* v, int32_t width) {
+void SmoothWindowVector(const uint8_t* const* win, int16_t* scratch, uint8_t* v, int32_t width) {
     HWY_DYNAMIC_DISPATCH(quillet::SmoothWindow)(win, scratch, v, width);
 }
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 // Smoothed values of the interior columns 3 .. W - 4 of the 7-row window `win`
-// into v. scratch holds 4 * W floats.
-void SmoothWindowVector(const uint8_t* const* win, float* scratch, uint8_t* v, int32_t width);
+// into v. scratch holds 4 * W counters.
+void SmoothWindowVector(const uint8_t* const* win, int16_t* scratch, uint8_t* v, int32_t width);
 
 // lo = min(lo, v) and hi = max(hi, v) over W columns.
 void RunningMinMaxVector(const uint8_t* v, uint8_t* lo, uint8_t* hi, int32_t width);
