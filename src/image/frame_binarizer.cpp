@@ -183,11 +183,12 @@ void CFrameBinarizer::BlockStatistics(const uint8_t* const* gray, int32_t width,
 
 void CFrameBinarizer::InitialThresholds() {
     const size_t blocks = threshold.size();
-    for (size_t i = 0; i < blocks; ++i) {
-        threshold[i] = blockMax[i] - blockMin[i] > kMinContrast
-                           ? static_cast<uint8_t>((blockMin[i] + blockMax[i]) / 2)
-                           : uint8_t{0};
-    }
+    // Restricted pointers: the byte arrays do not overlap, so the loop vectorises.
+    const uint8_t* __restrict lo = blockMin.data();
+    const uint8_t* __restrict hi = blockMax.data();
+    uint8_t* __restrict t = threshold.data();
+    for (size_t i = 0; i < blocks; ++i)
+        t[i] = hi[i] - lo[i] > kMinContrast ? static_cast<uint8_t>((lo[i] + hi[i]) / 2) : uint8_t{0};
 }
 
 void CFrameBinarizer::BlockThresholds() {
@@ -297,6 +298,9 @@ void CFrameBinarizer::BlockThresholdsFast() {
     }
     std::memcpy(planeWrite, planeRead, size);
     const int32_t around[8] = {-pitch - 1, -pitch, -pitch + 1, -1, 1, pitch - 1, pitch, pitch + 1};
+    // ceil(2^16 / n): (a * kReciprocal[n]) >> 16 is a / n for every a up to 2299,
+    // beyond the largest rounded sum 8 * 255 + 4.
+    constexpr int32_t kReciprocal[9] = {0, 0, 32768, 21846, 16384, 13108, 10923, 9363, 8192};
     frontier.clear();
     for (int32_t r = 1; r <= blockRows; ++r)
         for (int32_t c = 1; c <= blockCols; ++c) {
@@ -325,7 +329,7 @@ void CFrameBinarizer::BlockThresholdsFast() {
             // The block itself is 0, so it adds nothing to the count or the sum.
             uint8_t value = 0;
             if (n >= 2) {
-                value = static_cast<uint8_t>((sum + n / 2) / n);
+                value = static_cast<uint8_t>(((sum + n / 2) * kReciprocal[n]) >> 16);
                 averaged = true;
             }
             planeWrite[i] = value;
