@@ -10,8 +10,12 @@ namespace quality {
 
 namespace {
 
+// How far beyond its ends a segment still covers a point along it: one pixel, so
+// that short rules (comb ticks) are not found by a line of half their length.
+constexpr double kEndSlack = 1.0;
+
 // True when (px, py) lies within `near` of the segment (x1, y1)-(x2, y2) across
-// it and no further than `near` beyond its ends along it.
+// it and no further than kEndSlack beyond its ends along it.
 bool NearSegment(double px, double py, double x1, double y1, double x2, double y2, double near) {
     const double dx = x2 - x1, dy = y2 - y1;
     const double len = std::hypot(dx, dy);
@@ -19,7 +23,7 @@ bool NearSegment(double px, double py, double x1, double y1, double x2, double y
     const double ux = dx / len, uy = dy / len;
     const double along = (px - x1) * ux + (py - y1) * uy;
     const double across = std::fabs(-(px - x1) * uy + (py - y1) * ux);
-    return across <= near && along >= -near && along <= len + near;
+    return across <= near && along >= -kEndSlack && along <= len + kEndSlack;
 }
 
 double Near(const TruthRule& r) { return r.width / 2.0 + kNearPixels; }

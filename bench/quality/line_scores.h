@@ -1,6 +1,7 @@
 // Scores of the found lines against the drawn rules. A rule counts as found when
 // the found lines of its direction cover at least kCoverShare of its centre line
-// within its half width plus kNearPixels; a found line counts as right when that
+// within its half width plus kNearPixels across (and a pixel beyond the found
+// line's ends along it); a found line counts as right when that
 // share of it lies that close to drawn rules (check-box sides included).
 #pragma once
 

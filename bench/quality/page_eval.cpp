@@ -1,6 +1,7 @@
 // The measurements of one page, variant by variant, and the pictures for looking.
 #include "page_eval.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "image/image_codec.h"
@@ -76,6 +77,13 @@ PageResult EvaluatePage(const CorpusPage& page, const std::vector<Variant>& vari
         result.variants.push_back(r);
         if (!options.dumpDir.empty())
             (void)WriteResultPicture(page, run, options.dumpDir + "/" + page.name + "." + v.name + ".png");
+    }
+    for (int32_t rep = 1; rep < options.timingRuns; ++rep) {
+        for (size_t j = 0; j < variants.size(); ++j) {
+            const size_t k = (j + static_cast<size_t>(rep)) % variants.size();
+            const EngineRun again = RunEngine(raster, page.dpi, variants[k], options.profilePath);
+            result.variants[k].ms = std::min(result.variants[k].ms, again.ms);
+        }
     }
     if (!options.ocr || runs.empty() || !runs[0].before || !runs[0].before->HasPixels()) return result;
     // The binarized page is the same for every variant: detection keys do not touch binarization.

@@ -38,6 +38,9 @@ struct EvalOptions {
     bool ocr = true;
     std::string scratch = "/tmp";  // where sheets for tesseract go
     std::string dumpDir;           // when set, images of the page and each variant's result
+    // Engine runs per variant for the time; the least is kept. Runs after the first
+    // go through the variants in turned order, so no variant always runs first.
+    int32_t timingRuns = 3;
 };
 
 PageResult EvaluatePage(const CorpusPage& page, const std::vector<Variant>& variants, const EvalOptions& options);
