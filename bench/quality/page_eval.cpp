@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "image/image_codec.h"
 
@@ -89,26 +90,40 @@ PageResult EvaluatePage(const CorpusPage& page, const std::vector<Variant>& vari
     // The binarized page is the same for every variant: detection keys do not touch binarization.
     const CRasterImage& before = *runs[0].before;
     const CRasterImage masked = EraseWithMasks(page, before);
-    std::vector<std::string> read;
-    std::string error;
-    const std::string scratch = options.scratch;
-    if (!ReadPrintedLines(page, before, scratch, read, error)) {
-        result.error = error;
-        return result;
-    }
-    result.unerased = ScoreReading(page, read);
-    if (!ReadPrintedLines(page, masked, scratch, read, error)) {
-        result.error = error;
-        return result;
-    }
-    result.masked = ScoreReading(page, read);
+    struct Source {
+        std::string name;
+        const CImageData* image;
+        OcrScore* score;
+    };
+    std::vector<Source> sources = {{"unerased", &before, &result.unerased}, {"masks", &masked, &result.masked}};
     for (size_t k = 0; k < runs.size(); ++k) {
-        if (!runs[k].after || !runs[k].after->HasPixels()) continue;
-        if (!ReadPrintedLines(page, *runs[k].after, scratch, read, error)) {
+        if (runs[k].after && runs[k].after->HasPixels())
+            sources.push_back({variants[k].name, runs[k].after.get(), &result.variants[k].ocr});
+    }
+    const bool keep = !options.dumpDir.empty();
+    std::vector<std::vector<std::string>> readings;
+    for (const Source& src : sources) {
+        const std::string sheet = keep ? options.dumpDir + "/" + page.name + "." + src.name + ".sheet.png"
+                                       : options.scratch + "/" + page.name + ".png";
+        std::vector<std::string> read;
+        std::string error;
+        if (!ReadPrintedLines(page, *src.image, sheet, keep, read, error)) {
             result.error = error;
             return result;
         }
-        result.variants[k].ocr = ScoreReading(page, read);
+        *src.score = ScoreReading(page, read);
+        readings.push_back(std::move(read));
+    }
+    if (keep) {
+        // What each source read, line by line, beside the drawn text.
+        if (FILE* f = std::fopen((options.dumpDir + "/" + page.name + ".ocr.txt").c_str(), "w")) {
+            for (size_t i = 0; i < page.textLines.size(); ++i) {
+                std::fprintf(f, "%s %s\n", page.textLines[i].atRule ? "[at rule]" : "         ", page.textLines[i].text.c_str());
+                for (size_t k = 0; k < sources.size(); ++k)
+                    std::fprintf(f, "    %-10s %s\n", sources[k].name.c_str(), readings[k][i].c_str());
+            }
+            std::fclose(f);
+        }
     }
     result.ocrDone = true;
     return result;

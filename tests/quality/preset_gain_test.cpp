@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "corpus.h"
+#include "fixtures/temp_files.h"
 #include "page_eval.h"
 
 namespace quality {
@@ -142,9 +143,10 @@ TEST(QualityScores, TesseractReadsThePrintedText) {
     const EngineRun run = RunEngine(RenderPage(page), page.dpi, Parsed("default"), "/dev/null");
     ASSERT_TRUE(run.before && run.before->HasPixels());
     const CRasterImage ideal = EraseWithMasks(page, *run.before);
+    const fixtures::TempDir dir;
     std::vector<std::string> read;
     std::string error;
-    ASSERT_TRUE(ReadPrintedLines(page, ideal, ::testing::TempDir(), read, error)) << error;
+    ASSERT_TRUE(ReadPrintedLines(page, ideal, dir.Path("sheet.png"), false, read, error)) << error;
     const OcrScore s = ScoreReading(page, read);
     ASSERT_GT(s.chars[0], 50);
     EXPECT_LT(Share(s.errors[0], s.chars[0]), 0.05);
