@@ -3,13 +3,14 @@
 // shares, skew error, time and Tesseract's character error rate per variant.
 //
 //   quality-bench [--variant SPEC]... [--pages LIST] [--jobs N] [--no-ocr]
-//                 [--profile FILE] [--dump DIR] [--per-page]
+//                 [--profile FILE] [--dump DIR] [--per-page] [--split dpi|bits|layout]
 //
 // SPEC is "[NAME:]ITEM,ITEM,..." with items KEY=VALUE, preset=NAME or dpi (the
 // page's resolution as PageDpi); "default" and "ocr" (= preset=ocr,dpi) are the
 // variants when none is given. LIST is page numbers and ranges, e.g. 0-7,12.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +29,7 @@ using namespace quality;
 void Usage(FILE* out) {
     std::fprintf(out,
                  "usage: quality-bench [--variant [NAME:]ITEM,...]... [--pages LIST] [--jobs N] [--no-ocr]\n"
-                 "                     [--profile FILE] [--dump DIR] [--per-page] [--list]\n"
+                 "                     [--profile FILE] [--dump DIR] [--per-page] [--split dpi|bits|layout] [--list]\n"
                  "  ITEM: KEY=VALUE | preset=NAME | dpi      (default variants: default, ocr)\n"
                  "  LIST: page numbers and ranges, e.g. 0-7,12 (all %d pages by default)\n",
                  CorpusSize());
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
     std::vector<int32_t> pages;
     int32_t jobs = 4;
     bool perPage = false, list = false;
+    std::string split;
     EvalOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -89,6 +91,12 @@ int main(int argc, char** argv) {
             options.dumpDir = v;
         } else if (a == "--no-ocr") {
             options.ocr = false;
+        } else if (a == "--split" && next(v)) {
+            if (v != "dpi" && v != "bits" && v != "layout") {
+                std::fprintf(stderr, "quality-bench: --split takes dpi, bits or layout\n");
+                return 2;
+            }
+            split = v;
         } else if (a == "--per-page") {
             perPage = true;
         } else if (a == "--list") {
@@ -163,6 +171,26 @@ int main(int argc, char** argv) {
     for (const PageResult& r : results)
         if (!r.error.empty()) std::fprintf(stderr, "quality-bench: %s: %s\n", r.name.c_str(), r.error.c_str());
     if (perPage) PrintPages(stdout, results, variants);
+    if (!split.empty()) {
+        // One table per resolution, depth or layout, then the whole corpus.
+        auto groupOf = [&](const PageResult& r) {
+            if (split == "dpi") return std::to_string(r.dpi) + " dpi";
+            if (split == "bits") return std::to_string(r.bits) + " bits";
+            return r.name.substr(0, r.name.find('-'));
+        };
+        std::vector<std::string> groups;
+        for (const PageResult& r : results)
+            if (std::find(groups.begin(), groups.end(), groupOf(r)) == groups.end()) groups.push_back(groupOf(r));
+        std::sort(groups.begin(), groups.end());
+        for (const std::string& g : groups) {
+            std::vector<PageResult> part;
+            for (const PageResult& r : results)
+                if (groupOf(r) == g) part.push_back(r);
+            std::printf("== %s (%zu pages)\n", g.c_str(), part.size());
+            PrintTable(stdout, SumResults(part, variants.size()), variants, ocrWanted);
+        }
+        std::printf("== all pages\n");
+    }
     PrintTable(stdout, SumResults(results, variants.size()), variants, ocrWanted);
     return 0;
 }
