@@ -109,6 +109,8 @@ void PrintTable(FILE* out, const BenchTotals& t, const std::vector<Variant>& var
     Row(out, "text and pen pixels kept", t, [](const VariantTotals& v) { return Pct(Percent(v.pixels.textKept, v.pixels.textInk)); });
     Row(out, "crossing-stroke pixels kept", t, [](const VariantTotals& v) { return Pct(Percent(v.pixels.crossKept, v.pixels.crossInk)); });
     Row(out, "noise pixels cleared", t, [](const VariantTotals& v) { return Pct(Percent(v.pixels.otherGone, v.pixels.otherInk)); });
+    Row(out, "pixels blackened (white when binarized), /page", t,
+        [](const VariantTotals& v) { return Num(v.pages ? static_cast<double>(v.pixels.added) / v.pages : 0.0, "%.0f"); });
     Row(out, "skew error, median (deg)", t, [](const VariantTotals& v) { return Num(Median(v.skewErrors), "%.3f"); });
     Row(out, "skew error, max (deg)", t, [](const VariantTotals& v) {
         return Num(v.skewErrors.empty() ? 0.0 : *std::max_element(v.skewErrors.begin(), v.skewErrors.end()), "%.3f");

@@ -23,17 +23,17 @@ void Paint(CImageData& img, int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t 
 
 }  // namespace
 
-bool WriteResultPicture(const CorpusPage& page, const EngineRun& run, const std::string& path) {
-    if (!run.before || !run.after || !run.before->HasPixels() || !run.after->HasPixels()) return false;
+bool WriteResultPicture(const CorpusPage& page, const CImageData& binarized, const EngineRun& run, const std::string& path) {
+    if (!binarized.HasPixels() || !run.after || !run.after->HasPixels()) return false;
     const int32_t w = page.rules.width, h = page.rules.height;
     CImageData pic;
     if (pic.Create(w, h, 24, page.dpi) == 0) return false;
     for (int32_t y = 0; y < h; ++y) {
         for (int32_t x = 0; x < w; ++x) {
             const size_t i = static_cast<size_t>(y) * w + x;
-            const bool was = Black(*run.before, x, y) != 0, is = Black(*run.after, x, y) != 0;
+            const bool was = Black(binarized, x, y) != 0, is = Black(*run.after, x, y) != 0;
             const bool rule = page.rules.label[i] != 0, text = page.text.label[i] != 0;
-            if (!was) Paint(pic, x, y, 255, 255, 255);
+            if (!was) is ? Paint(pic, x, y, 200, 0, 200) : Paint(pic, x, y, 255, 255, 255);
             else if (rule && text) is ? Paint(pic, x, y, 0, 0, 0) : Paint(pic, x, y, 255, 140, 0);
             else if (rule) is ? Paint(pic, x, y, 230, 0, 0) : Paint(pic, x, y, 215, 215, 215);
             else if (text) is ? Paint(pic, x, y, 0, 0, 0) : Paint(pic, x, y, 0, 80, 255);
@@ -63,6 +63,7 @@ PageResult EvaluatePage(const CorpusPage& page, const std::vector<Variant>& vari
     result.bits = page.look.bits;
     result.skewDegrees = page.skewDegrees;
     const CRasterImage raster = RenderPage(page);
+    const CRasterImage binarized = BinarizedPage(raster);
     CImageCodec codec;
     if (!options.dumpDir.empty()) (void)codec.Save(raster, options.dumpDir + "/" + page.name + ".png", 0);
     std::vector<EngineRun> runs;
@@ -73,11 +74,11 @@ PageResult EvaluatePage(const CorpusPage& page, const std::vector<Variant>& vari
         r.detected = run.detected;
         r.ms = run.ms;
         r.lines = ScoreLines(page.lines, run.lines);
-        if (run.before && run.after) r.pixels = ScorePixels(page, *run.before, *run.after);
+        if (run.after) r.pixels = ScorePixels(page, binarized, *run.after);
         r.skewError = std::fabs(run.skewRadians * kToDegrees - page.skewDegrees);
         result.variants.push_back(r);
         if (!options.dumpDir.empty())
-            (void)WriteResultPicture(page, run, options.dumpDir + "/" + page.name + "." + v.name + ".png");
+            (void)WriteResultPicture(page, binarized, run, options.dumpDir + "/" + page.name + "." + v.name + ".png");
     }
     for (int32_t rep = 1; rep < options.timingRuns; ++rep) {
         for (size_t j = 0; j < variants.size(); ++j) {
@@ -86,16 +87,14 @@ PageResult EvaluatePage(const CorpusPage& page, const std::vector<Variant>& vari
             result.variants[k].ms = std::min(result.variants[k].ms, again.ms);
         }
     }
-    if (!options.ocr || runs.empty() || !runs[0].before || !runs[0].before->HasPixels()) return result;
-    // The binarized page is the same for every variant: detection keys do not touch binarization.
-    const CRasterImage& before = *runs[0].before;
-    const CRasterImage masked = EraseWithMasks(page, before);
+    if (!options.ocr || !binarized.HasPixels()) return result;
+    const CRasterImage masked = EraseWithMasks(page, binarized);
     struct Source {
         std::string name;
         const CImageData* image;
         OcrScore* score;
     };
-    std::vector<Source> sources = {{"unerased", &before, &result.unerased}, {"masks", &masked, &result.masked}};
+    std::vector<Source> sources = {{"unerased", &binarized, &result.unerased}, {"masks", &masked, &result.masked}};
     for (size_t k = 0; k < runs.size(); ++k) {
         if (runs[k].after && runs[k].after->HasPixels())
             sources.push_back({variants[k].name, runs[k].after.get(), &result.variants[k].ocr});

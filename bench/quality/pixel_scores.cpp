@@ -16,6 +16,7 @@ void PixelScore::Add(const PixelScore& o) {
     crossKept += o.crossKept;
     otherInk += o.otherInk;
     otherGone += o.otherGone;
+    added += o.added;
 }
 
 PixelScore ScorePixels(const CorpusPage& page, const CImageData& before, const CImageData& after) {
@@ -26,7 +27,10 @@ PixelScore ScorePixels(const CorpusPage& page, const CImageData& before, const C
         return s;
     for (int32_t y = 0; y < h; ++y) {
         for (int32_t x = 0; x < w; ++x) {
-            if (Black(before, x, y) == 0) continue;
+            if (Black(before, x, y) == 0) {
+                s.added += Black(after, x, y);
+                continue;
+            }
             const size_t i = static_cast<size_t>(y) * w + x;
             const uint8_t role = page.rules.label[i];
             const bool text = page.text.label[i] != 0;

@@ -20,6 +20,8 @@ struct PixelScore {
     int64_t crossInk = 0, crossKept = 0;
     // Black pixels outside every mask (noise) that the erasure cleared.
     int64_t otherInk = 0, otherGone = 0;
+    // Pixels black on the cleaned page that were white on the binarized one.
+    int64_t added = 0;
 
     void Add(const PixelScore& o);
 };

@@ -85,10 +85,10 @@ TEST(QualityPreset, DoesAtLeastAsWellAsTheDefaultsOnPixelScores) {
 // against: every rule pixel gone, every text and crossing pixel kept.
 TEST(QualityScores, MaskErasedPageScoresPerfect) {
     const CorpusPage page = DrawGuardPage(kGuardPages[1]);
-    const EngineRun run = RunEngine(RenderPage(page), page.dpi, Parsed("default"), "/dev/null");
-    ASSERT_TRUE(run.before && run.before->HasPixels());
-    const CRasterImage ideal = EraseWithMasks(page, *run.before);
-    const PixelScore s = ScorePixels(page, *run.before, ideal);
+    const CRasterImage binarized = BinarizedPage(RenderPage(page));
+    ASSERT_TRUE(binarized.HasPixels());
+    const CRasterImage ideal = EraseWithMasks(page, binarized);
+    const PixelScore s = ScorePixels(page, binarized, ideal);
     EXPECT_GT(s.ruleInk, 0);
     EXPECT_GT(s.crossInk, 0);
     EXPECT_EQ(s.ruleGone, s.ruleInk);
@@ -140,9 +140,9 @@ TEST(QualityScores, LineRecallAndPrecisionFollowTheDrawnRules) {
 TEST(QualityScores, TesseractReadsThePrintedText) {
     if (!TesseractAvailable()) GTEST_SKIP() << "tesseract not installed";
     const CorpusPage page = DrawGuardPage(kGuardPages[2]);
-    const EngineRun run = RunEngine(RenderPage(page), page.dpi, Parsed("default"), "/dev/null");
-    ASSERT_TRUE(run.before && run.before->HasPixels());
-    const CRasterImage ideal = EraseWithMasks(page, *run.before);
+    const CRasterImage binarized = BinarizedPage(RenderPage(page));
+    ASSERT_TRUE(binarized.HasPixels());
+    const CRasterImage ideal = EraseWithMasks(page, binarized);
     const fixtures::TempDir dir;
     std::vector<std::string> read;
     std::string error;
