@@ -12,17 +12,6 @@ namespace {
 
 constexpr double kDegree = 3.1415926535 / 180.0;
 
-// Small deterministic generator for the raster noise.
-struct Noise {
-    uint32_t s;
-    explicit Noise(uint32_t seed) : s(seed * 747796405u + 2891336453u) {}
-    uint32_t Next() {
-        s = s * 1664525u + 1013904223u;
-        return s >> 8;
-    }
-    int32_t Range(int32_t lo, int32_t hi) { return lo + static_cast<int32_t>(Next() % static_cast<uint32_t>(hi - lo + 1)); }
-};
-
 // Catmull-Rom point between p1 and p2 at t in [0, 1].
 double Spline(double p0, double p1, double p2, double p3, double t) {
     const double t2 = t * t, t3 = t2 * t;
@@ -99,7 +88,7 @@ CRasterImage RenderPage(const CorpusPage& page) {
     CRasterImage img;
     const int32_t w = page.rules.width, h = page.rules.height;
     if (img.Create(w, h, look.bits, page.dpi) == 0) return img;
-    Noise rng(look.seed);
+    Rng rng(look.seed ^ 0x9e3779b9u);
     if (look.bits == 1) {
         for (int32_t y = 0; y < h; ++y) {
             for (int32_t x = 0; x < w; ++x) {

@@ -9,24 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/lcg.h"
 #include "fixtures/page_drawing.h"
 #include "glyph_text.h"
 
 namespace quality {
 
-// Small deterministic generator shared by the corpus drawing.
-struct Rng {
-    uint32_t s;
-    explicit Rng(uint32_t seed) : s(seed * 2654435761u + 40503u) {}
-    uint32_t Next() {
-        s = s * 1664525u + 1013904223u;
-        return s >> 8;
-    }
-    int32_t Range(int32_t lo, int32_t hi) { return lo + static_cast<int32_t>(Next() % static_cast<uint32_t>(hi - lo + 1)); }
-    double Unit() { return static_cast<double>(Next() % 1000000u) / 1000000.0; }
-    double Between(double lo, double hi) { return lo + (hi - lo) * Unit(); }
-    bool Chance(double p) { return Unit() < p; }
-};
+// The corpus draws with the fixtures' generator.
+using Rng = fixtures::Lcg;
 
 enum class RuleKind : uint8_t { kSolid = 0, kDashed = 1, kDotted = 2 };
 constexpr int32_t kRuleKindCount = 3;
