@@ -4,6 +4,7 @@
 //
 //   quality-bench [--variant SPEC]... [--pages LIST] [--jobs N] [--no-ocr]
 //                 [--profile FILE] [--dump DIR] [--per-page] [--split dpi|bits|layout]
+//                 [--csv FILE]
 //
 // SPEC is "[NAME:]ITEM,ITEM,..." with items KEY=VALUE, preset=NAME or dpi (the
 // page's resolution as PageDpi); "default" and "ocr" (= preset=ocr,dpi) are the
@@ -29,7 +30,8 @@ using namespace quality;
 void Usage(FILE* out) {
     std::fprintf(out,
                  "usage: quality-bench [--variant [NAME:]ITEM,...]... [--pages LIST] [--jobs N] [--no-ocr]\n"
-                 "                     [--profile FILE] [--dump DIR] [--per-page] [--split dpi|bits|layout] [--list]\n"
+                 "                     [--profile FILE] [--dump DIR] [--per-page] [--split dpi|bits|layout]\n"
+                 "                     [--csv FILE] [--list]\n"
                  "  ITEM: KEY=VALUE | preset=NAME | dpi      (default variants: default, ocr)\n"
                  "  LIST: page numbers and ranges, e.g. 0-7,12 (all %d pages by default)\n",
                  CorpusSize());
@@ -60,7 +62,7 @@ int main(int argc, char** argv) {
     std::vector<int32_t> pages;
     int32_t jobs = 4;
     bool perPage = false, list = false;
-    std::string split;
+    std::string split, csv;
     EvalOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -97,6 +99,8 @@ int main(int argc, char** argv) {
                 return 2;
             }
             split = v;
+        } else if (a == "--csv" && next(v)) {
+            csv = v;
         } else if (a == "--per-page") {
             perPage = true;
         } else if (a == "--list") {
@@ -171,6 +175,15 @@ int main(int argc, char** argv) {
     for (const PageResult& r : results)
         if (!r.error.empty()) std::fprintf(stderr, "quality-bench: %s: %s\n", r.name.c_str(), r.error.c_str());
     if (perPage) PrintPages(stdout, results, variants);
+    if (!csv.empty()) {
+        FILE* f = std::fopen(csv.c_str(), "w");
+        if (f == nullptr) {
+            std::fprintf(stderr, "quality-bench: cannot write '%s'\n", csv.c_str());
+            return 3;
+        }
+        WriteCsv(f, results, variants);
+        std::fclose(f);
+    }
     if (!split.empty()) {
         // One table per resolution, depth or layout, then the whole corpus.
         auto groupOf = [&](const PageResult& r) {
