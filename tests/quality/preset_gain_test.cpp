@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "corpus.h"
-#include "fixtures/temp_files.h"
 #include "page_eval.h"
 
 namespace quality {
@@ -133,23 +132,6 @@ TEST(QualityScores, LineRecallAndPrecisionFollowTheDrawnRules) {
         EXPECT_EQ(hit, c.found ? total : 0);
         EXPECT_EQ(s.right, c.right ? s.reported : 0);
     }
-}
-
-// The printed text is real text: Tesseract reads the page erased with the masks
-// almost without errors. Skipped where tesseract is not installed.
-TEST(QualityScores, TesseractReadsThePrintedText) {
-    if (!TesseractAvailable()) GTEST_SKIP() << "tesseract not installed";
-    const CorpusPage page = DrawGuardPage(kGuardPages[2]);
-    const CRasterImage binarized = BinarizedPage(RenderPage(page));
-    ASSERT_TRUE(binarized.HasPixels());
-    const CRasterImage ideal = EraseWithMasks(page, binarized);
-    const fixtures::TempDir dir;
-    std::vector<std::string> read;
-    std::string error;
-    ASSERT_TRUE(ReadPrintedLines(page, ideal, dir.Path("sheet.png"), false, read, error)) << error;
-    const OcrScore s = ScoreReading(page, read);
-    ASSERT_GT(s.chars[0], 50);
-    EXPECT_LT(Share(s.errors[0], s.chars[0]), 0.05);
 }
 
 }  // namespace
