@@ -158,18 +158,20 @@ int main(int argc, char** argv) {
     std::vector<PageResult> results(pages.size());
     std::atomic<size_t> nextPage{0};
     std::atomic<int32_t> done{0};
+    // Progress only on a terminal, so logs and pipes get the table alone.
+    const bool progress = isatty(STDERR_FILENO) != 0;
     auto worker = [&]() {
         for (size_t k = nextPage++; k < pages.size(); k = nextPage++) {
             const CorpusPage page = DrawPage(CorpusRecipe(pages[k]));
             results[k] = EvaluatePage(page, variants, options);
             const int32_t n = ++done;
-            std::fprintf(stderr, "\r%d/%zu pages", n, pages.size());
+            if (progress) std::fprintf(stderr, "\r%d/%zu pages", n, pages.size());
         }
     };
     std::vector<std::thread> threads;
     for (int32_t t = 0; t < std::min<int32_t>(jobs, static_cast<int32_t>(pages.size())); ++t) threads.emplace_back(worker);
     for (std::thread& t : threads) t.join();
-    std::fprintf(stderr, "\n");
+    if (progress) std::fprintf(stderr, "\n");
     if (options.ocr) rmdir(scratch);
 
     for (const PageResult& r : results)
