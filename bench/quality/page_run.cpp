@@ -19,15 +19,15 @@ std::string Trim(const std::string& s) {
 
 }  // namespace
 
-bool ParseVariant(const std::string& spec, Variant& out, std::string& error) {
+bool ParseVariant(const std::string& text, Variant& out, std::string& error) {
     out = Variant();
-    std::string body = spec;
-    const size_t colon = spec.find(':');
+    std::string body = text;
+    const size_t colon = text.find(':');
     if (colon != std::string::npos) {
-        out.name = Trim(spec.substr(0, colon));
-        body = spec.substr(colon + 1);
+        out.name = Trim(text.substr(0, colon));
+        body = text.substr(colon + 1);
     } else {
-        out.name = Trim(spec);
+        out.name = Trim(text);
     }
     if (Trim(body) == "default") body = "";
     else if (Trim(body) == "ocr") body = "preset=ocr,dpi";

@@ -23,9 +23,9 @@ struct Variant {
 
 // Parses a variant: "[NAME:]ITEM,ITEM,..." where an item is KEY=VALUE, preset=NAME
 // (that preset's keys), or dpi (PageDpi = the page's resolution). "default" is no
-// keys, "ocr" is "preset=ocr,dpi". Without a NAME the spec itself names it.
+// keys, "ocr" is "preset=ocr,dpi". Without a NAME the text itself names it.
 // Returns false with `error` set for an unknown preset or an item of another form.
-bool ParseVariant(const std::string& spec, Variant& out, std::string& error);
+bool ParseVariant(const std::string& text, Variant& out, std::string& error);
 
 // The overrides a variant hands to the engine for a page of `dpi`.
 ProfileOverrides VariantKeys(const Variant& v, int32_t dpi);

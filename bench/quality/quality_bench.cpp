@@ -2,11 +2,11 @@
 // per variant (profile overrides), and prints line recall and precision, pixel
 // shares, skew error, time and Tesseract's character error rate per variant.
 //
-//   quality-bench [--variant SPEC]... [--pages LIST] [--jobs N] [--no-ocr]
+//   quality-bench [--variant VARIANT]... [--pages LIST] [--jobs N] [--no-ocr]
 //                 [--profile FILE] [--dump DIR] [--per-page] [--split dpi|bits|layout]
 //                 [--csv FILE]
 //
-// SPEC is "[NAME:]ITEM,ITEM,..." with items KEY=VALUE, preset=NAME or dpi (the
+// VARIANT is "[NAME:]ITEM,ITEM,..." with items KEY=VALUE, preset=NAME or dpi (the
 // page's resolution as PageDpi); "default" and "ocr" (= preset=ocr,dpi) are the
 // variants when none is given. LIST is page numbers and ranges, e.g. 0-7,12.
 #include <unistd.h>
@@ -114,10 +114,10 @@ int main(int argc, char** argv) {
         }
     }
     if (variants.empty()) {
-        for (const char* spec : {"default", "ocr"}) {
+        for (const char* text : {"default", "ocr"}) {
             Variant var;
             std::string error;
-            (void)ParseVariant(spec, var, error);
+            (void)ParseVariant(text, var, error);
             variants.push_back(var);
         }
     }

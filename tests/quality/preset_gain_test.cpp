@@ -46,10 +46,10 @@ CorpusPage DrawGuardPage(const GuardPage& g) {
     return DrawPage(r);
 }
 
-Variant Parsed(const std::string& spec) {
+Variant Parsed(const std::string& text) {
     Variant v;
     std::string error;
-    EXPECT_TRUE(ParseVariant(spec, v, error)) << error;
+    EXPECT_TRUE(ParseVariant(text, v, error)) << error;
     return v;
 }
 

@@ -1,5 +1,5 @@
-// The variant syntax of the quality bench's command line: what each spec hands
-// to the engine for a page, and the specs it refuses.
+// The variant syntax of the quality bench's command line: what each variant hands
+// to the engine for a page, and the texts it refuses.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,14 +10,14 @@
 namespace quality {
 namespace {
 
-TEST(QualityVariant, SpecsBecomeTheOverridesOfAPage) {
+TEST(QualityVariant, VariantsBecomeTheOverridesOfAPage) {
     const ProfileOverrides ocr = *FindPreset("ocr");
     ProfileOverrides ocrAt200 = ocr;
     ocrAt200.emplace_back(kPageDpiKey, "200");
     ProfileOverrides ocrThenKey = ocr;
     ocrThenKey.emplace_back("MaxGap", "20");
     struct Case {
-        const char* spec;
+        const char* text;
         const char* name;
         ProfileOverrides keys;  // for a page of 200 dpi
     };
@@ -31,21 +31,21 @@ TEST(QualityVariant, SpecsBecomeTheOverridesOfAPage) {
         {"base:default", "base", {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.text);
         Variant v;
         std::string error;
-        ASSERT_TRUE(ParseVariant(c.spec, v, error)) << error;
+        ASSERT_TRUE(ParseVariant(c.text, v, error)) << error;
         EXPECT_EQ(v.name, c.name);
         EXPECT_EQ(VariantKeys(v, 200), c.keys);
     }
 }
 
 TEST(QualityVariant, RefusesUnknownPresetsAndBareWords) {
-    for (const char* spec : {"x:preset=nosuch", "x:MaxGap", "x:=5", "junk"}) {
-        SCOPED_TRACE(spec);
+    for (const char* text : {"x:preset=nosuch", "x:MaxGap", "x:=5", "junk"}) {
+        SCOPED_TRACE(text);
         Variant v;
         std::string error;
-        EXPECT_FALSE(ParseVariant(spec, v, error));
+        EXPECT_FALSE(ParseVariant(text, v, error));
         EXPECT_FALSE(error.empty());
     }
 }
