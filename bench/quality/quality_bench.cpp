@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,6 +130,14 @@ int main(int argc, char** argv) {
             std::printf("%3d  %s  %d x %d\n", i, DrawPage(r).name.c_str(), r.width300 * r.dpi / 300, r.height300 * r.dpi / 300);
         }
         return 0;
+    }
+    if (!options.dumpDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.dumpDir, ec);
+        if (!std::filesystem::is_directory(options.dumpDir, ec)) {
+            std::fprintf(stderr, "quality-bench: cannot make the directory '%s'\n", options.dumpDir.c_str());
+            return 3;
+        }
     }
     bool ocrWanted = options.ocr;
     if (options.ocr && !TesseractAvailable()) {
