@@ -239,8 +239,11 @@ int32_t Field(CPageBuilder& b, Rng& rng, const Frame& f, int32_t y, RuleKind kin
     b.Rule(x0, base + b.Px(4), x1, base + b.Px(4), w, kind, kind == RuleKind::kSolid ? RuleRole::kUnderline : RuleRole::kSeparator, on, off);
     if (rng.Chance(0.5)) {
         const double xh = b.Px(rng.Range(24, 34)), pen = std::max(2.0, 3.5 * b.Scale());
+        // Half the writers keep above the line, half write on it: the bottoms of their
+        // letters and the joins between them lie along the rule.
+        const double on = rng.Chance(0.5) ? b.Px(4) + w / 2.0 : 0.0;
         double x = x0 + b.Px(30);
-        for (int32_t k = 0; k < rng.Range(1, 3) && x < x1 - 6 * xh; ++k) x = CursiveWord(b, rng, x, base, xh, rng.Range(3, 6), pen) + xh;
+        for (int32_t k = 0; k < rng.Range(1, 3) && x < x1 - 6 * xh; ++k) x = CursiveWord(b, rng, x, base + on, xh, rng.Range(3, 6), pen) + xh;
     } else {
         b.Text(Value(rng) + " " + Pick(rng, kWords), x0 + b.Px(30), base + b.Px(4), em, rng.Chance(0.5) ? kSans : kSerif);
     }
