@@ -19,6 +19,10 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(git -C "$here" rev-parse --show-toplevel)
 rev=$(git -C "$repo" rev-parse HEAD)
 work=/tmp/quality-bench-$(basename "$tree")
+mkdir -p "$work"
+# One run at a time per worktree: a second waits until the first is done.
+exec 9>"$work/lock"
+flock 9
 rm -rf "$work/src"
 mkdir -p "$work/src"
 tar -C "$tree" --exclude=./build --exclude=./.git -cf - . | tar -C "$work/src" -xf -
