@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("quality bench: %zu pages, variants:", pages.size());
+    std::printf("quality bench, corpus %d: %zu pages, variants:", kCorpusVersion, pages.size());
     for (const Variant& var : variants) {
         std::printf(" %s{", var.name.c_str());
         for (size_t k = 0; k < var.keys.size(); ++k)
