@@ -107,6 +107,10 @@ void PrintTable(FILE* out, const BenchTotals& t, const std::vector<Variant>& var
         return Pct(Percent(v.pixels.roleGone[a], v.pixels.roleInk[a]));
     });
     Row(out, "text and pen pixels kept", t, [](const VariantTotals& v) { return Pct(Percent(v.pixels.textKept, v.pixels.textInk)); });
+    Row(out, "  printed text", t, [](const VariantTotals& v) {
+        return Pct(Percent(v.pixels.textKept - v.pixels.penKept, v.pixels.textInk - v.pixels.penInk));
+    });
+    Row(out, "  handwriting", t, [](const VariantTotals& v) { return Pct(Percent(v.pixels.penKept, v.pixels.penInk)); });
     Row(out, "crossing-stroke pixels kept", t, [](const VariantTotals& v) { return Pct(Percent(v.pixels.crossKept, v.pixels.crossInk)); });
     Row(out, "noise pixels cleared", t, [](const VariantTotals& v) { return Pct(Percent(v.pixels.otherGone, v.pixels.otherInk)); });
     Row(out, "pixels blackened (white when binarized), /page", t,

@@ -12,6 +12,8 @@ void PixelScore::Add(const PixelScore& o) {
     }
     textInk += o.textInk;
     textKept += o.textKept;
+    penInk += o.penInk;
+    penKept += o.penKept;
     crossInk += o.crossInk;
     crossKept += o.crossKept;
     otherInk += o.otherInk;
@@ -33,7 +35,8 @@ PixelScore ScorePixels(const CorpusPage& page, const CImageData& before, const C
             }
             const size_t i = static_cast<size_t>(y) * w + x;
             const uint8_t role = page.rules.label[i];
-            const bool text = page.text.label[i] != 0;
+            const uint8_t ink = page.text.label[i];
+            const bool text = ink != 0;
             const bool kept = Black(after, x, y) != 0;
             if (role != 0 && !text) {
                 ++s.ruleInk;
@@ -46,6 +49,10 @@ PixelScore ScorePixels(const CorpusPage& page, const CImageData& before, const C
             } else if (text) {
                 ++s.textInk;
                 s.textKept += kept ? 1 : 0;
+                if (ink == kPenInk) {
+                    ++s.penInk;
+                    s.penKept += kept ? 1 : 0;
+                }
             } else {
                 ++s.otherInk;
                 s.otherGone += kept ? 0 : 1;
