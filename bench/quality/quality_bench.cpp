@@ -23,6 +23,7 @@
 
 #include "bench_report.h"
 #include "corpus.h"
+#include "glyph_text.h"
 
 namespace {
 
@@ -124,6 +125,13 @@ int main(int argc, char** argv) {
     }
     if (pages.empty())
         for (int32_t i = 0; i < CorpusSize(); ++i) pages.push_back(i);
+    for (int32_t f = 0; f < kFontCount; ++f) {
+        if (!CGlyphFont(FontPath(f)).Ok()) {
+            std::fprintf(stderr, "quality-bench: cannot open the font '%s' (package fonts-dejavu-core)\n",
+                         FontPath(f).c_str());
+            return 3;
+        }
+    }
     if (list) {
         for (int32_t i : pages) {
             const PageRecipe r = CorpusRecipe(i);
