@@ -40,10 +40,8 @@ OcrDetectParams OcrDetectParamsFromProfile(const CProfileFile& profile) {
 
 DirLineParams ScaledParameters(const DirLineParams& block, const OcrDetectParams& ocr) {
     DirLineParams p = block;
-    if (ocr.scaleWithDpi != 0) {
-        p.maxLineWidth = ocr.Scaled(block.maxLineWidth);
-        p.maxGap = ocr.Scaled(block.maxGap);
-    }
+    // MaxGap stays: the gaps of dashed rules do not shrink with the resolution.
+    if (ocr.scaleWithDpi != 0) p.maxLineWidth = ocr.Scaled(block.maxLineWidth);
     return p;
 }
 

@@ -36,8 +36,8 @@ struct OcrDetectParams {
 // The keys from a loaded profile (missing keys: off).
 OcrDetectParams OcrDetectParamsFromProfile(const CProfileFile& profile);
 
-// The parameter block as the keys change it: MaxLineWidth and MaxGap follow the
-// resolution under ScaleWithDpi. Nothing changes with the keys off.
+// The parameter block as the keys change it: MaxLineWidth follows the resolution
+// under ScaleWithDpi. Nothing changes with the keys off.
 DirLineParams ScaledParameters(const DirLineParams& block, const OcrDetectParams& ocr);
 
 // The extraction options for the extractor of `direction` (1 horizontal, 0 vertical).

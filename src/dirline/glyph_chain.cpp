@@ -1,9 +1,9 @@
 // Chains of characters taken for lines. At 150-200 dpi the middle band of a row
 // of text, or the aligned left strokes of a column of digits, link into chains
 // that fit a straight line well. Their chain items lie on small components, each
-// a character (or a word), thicker across than the line; the items of a ruling
-// line lie on the line itself, a component as long as the line, or on dashes no
-// thicker than the line.
+// a character (or a word) with several times the item's own ink; the items of a
+// ruling line lie on the line itself, a component as long as the line, or on
+// dashes and pieces of the line that hold little more than the item.
 #include <algorithm>
 #include <vector>
 
@@ -15,12 +15,11 @@ namespace {
 constexpr int32_t kGlyphSpans = 2;
 // Runs walked before a component counts as too large for a glyph.
 constexpr int32_t kRunsPerGlyphSize = 8;
-// Ink across the line beyond its width plus this margin makes a component thicker
-// than the line.
-constexpr double kCrossMargin = 2.0;
 // A component with more than this many times the item's own pixels carries more
-// than the line piece.
-constexpr double kPixelRatio = 2.0;
+// than the line piece. A piece of a thin turned line that touches a step of a
+// crossing line has about twice its own pixels; a character stroke a fraction of
+// its character's.
+constexpr double kPixelRatio = 3.0;
 // The chain is characters when glyph-borne items make up at least this share of
 // the length its items cover.
 constexpr double kGlyphShare = 0.5;
@@ -83,10 +82,8 @@ int32_t CDirLine::IsGlyphChain(const LineCandidate& cand) {
         itemLength += length;
         GlyphBox box{};
         if (NodeOf(tree, it.firstRun) != nullptr && SmallComponentBox(*tree, it.firstRun, limit, maxRuns, box)) {
-            const double cross = box.cMax - box.cMin + 1;
             const double ownPixels = static_cast<double>(it.runCount) * std::max(it.width, 1.0);
-            if (cross > it.width + kCrossMargin || static_cast<double>(box.pixels) > kPixelRatio * ownPixels)
-                glyphLength += length;
+            if (static_cast<double>(box.pixels) > kPixelRatio * ownPixels) glyphLength += length;
         }
         if (item == cand.lastItem) break;
         item = it.nextItem;

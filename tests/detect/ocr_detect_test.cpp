@@ -55,11 +55,11 @@ TEST(OcrDetectParams, MissingKeysAreOffAndChangeNothing) {
 TEST(OcrDetectParams, LengthsFollowTheResolutionUnderScaleWithDpi) {
     struct Case {
         const char* dpi;
-        int32_t usedDpi, width, gap, glyph;
+        int32_t usedDpi, width, glyph;
     } cases[] = {
-        {"150", 150, 7, 8, 20}, {"200", 200, 9, 10, 27}, {"300", 300, 14, 15, 40}, {"600", 600, 28, 30, 80},
-        {"0", 300, 14, 15, 40}, {"", 300, 14, 15, 40},  {"abc", 300, 14, 15, 40}, {"-150", 300, 14, 15, 40},
-        {"10", 300, 14, 15, 40},  // no page is scanned at 10 dpi: a wrong value counts as unknown
+        {"150", 150, 7, 20}, {"200", 200, 9, 27}, {"300", 300, 14, 40}, {"600", 600, 28, 80}, {"0", 300, 14, 40},
+        {"", 300, 14, 40},   {"abc", 300, 14, 40}, {"-150", 300, 14, 40},
+        {"10", 300, 14, 40},  // no page is scanned at 10 dpi: a wrong value counts as unknown
     };
     const DirLineParams block{30, 0, 0, 14, 1, 1, 0, 15};
     for (const Case& c : cases) {
@@ -69,7 +69,7 @@ TEST(OcrDetectParams, LengthsFollowTheResolutionUnderScaleWithDpi) {
         EXPECT_EQ(p.pageDpi, c.usedDpi);
         const DirLineParams s = ScaledParameters(block, p);
         EXPECT_EQ(s.maxLineWidth, c.width);
-        EXPECT_EQ(s.maxGap, c.gap);
+        EXPECT_EQ(s.maxGap, 15);  // the gaps of dashed rules do not follow the resolution
         EXPECT_EQ(ExtractorOptions(p, 1).glyphSize, c.glyph);
         EXPECT_EQ(ExtractorOptions(p, 0).shortMinLength, c.glyph);
         EXPECT_EQ(ExtractorOptions(p, 1).shortMinLength, 0);  // short lines are sought among vertical lines only
