@@ -31,7 +31,7 @@ void CFrameDetector::KeepAnchoredShortVerticals(int32_t span) {
     while (k < vertical.lineCount) {
         const FrameLine& v = vertical.lines[static_cast<size_t>(k)];
         const bool isShort = std::abs(v.y2 - v.y1) < span;
-        const bool anchored = OnHorizontalLine(horizontal, v.x1, v.y1, v.width) ||
+        const bool anchored = OnHorizontalLine(horizontal, v.x1, v.y1, v.width) &&
                               OnHorizontalLine(horizontal, v.x2, v.y2, v.width);
         if (isShort && !anchored) vertical.RemoveLine(k);
         else ++k;
