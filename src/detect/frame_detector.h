@@ -93,6 +93,9 @@ public:
     // Drops the vertical lines shorter than `span` that neither end on a horizontal
     // line (pen strokes crossing a rule); box sides and comb ticks end on one.
     void KeepAnchoredShortVerticals(int32_t span);
+    // Adds the ticks of comb fields, from `minLength` long, as vertical lines: short
+    // chain items of equal length touching a horizontal line at a regular pitch.
+    void AddCombTicks(int32_t minLength);
 
     // ---- helpers of the erasure code (add below) ----
     // Number of lines the last EraseDetectedLines cleared (stretches handed to

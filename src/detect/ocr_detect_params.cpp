@@ -35,6 +35,7 @@ OcrDetectParams OcrDetectParamsFromProfile(const CProfileFile& profile) {
     p.glyphChainSize = number(kGlyphChainSizeKey);
     p.shortLineLength = number(kShortLineLengthKey);
     p.anchorVerLinesBelow = number(kAnchorVerLinesBelowKey);
+    p.combTickLength = number(kCombTickLengthKey);
     return p;
 }
 

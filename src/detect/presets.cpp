@@ -21,6 +21,7 @@ const std::vector<Preset>& Presets() {
              {"GlyphChainSize", "40"},
              {"ShortLineLength", "40"},
              {"AnchorVerLinesBelow", "200"},
+             {"CombTickLength", "9"},
          }},
     };
     return presets;

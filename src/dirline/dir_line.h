@@ -153,4 +153,7 @@ public:
     // 1 when most of the candidate's chain lies on compact components no larger
     // than options.glyphSize: characters, not a ruling line.
     int32_t IsGlyphChain(const LineCandidate& cand);
+    // Makes a line of the chain item `item` alone (a candidate of its own) and puts
+    // it into the set at its sorted place. Returns the line's index, or -1.
+    int32_t AddLineFromItem(int32_t item);
 };

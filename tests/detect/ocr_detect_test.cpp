@@ -41,7 +41,9 @@ CProfileFile ProfileWith(const Overrides& keys) {
 TEST(OcrDetectParams, MissingKeysAreOffAndChangeNothing) {
     const OcrDetectParams p = OcrDetectParamsFromProfile(CProfileFile{});
     EXPECT_EQ(p.pageDpi, 300);
-    EXPECT_EQ(p.scaleWithDpi + p.trimChainEnds + p.glyphChainSize + p.shortLineLength + p.anchorVerLinesBelow, 0);
+    EXPECT_EQ(p.scaleWithDpi + p.trimChainEnds + p.glyphChainSize + p.shortLineLength + p.anchorVerLinesBelow +
+                  p.combTickLength,
+              0);
     const DirLineParams block{30, 0, 0, 14, 1, 1, 0, 15};
     const DirLineParams same = ScaledParameters(block, OcrDetectParamsFromProfile(ProfileWith({{"PageDpi", "150"}})));
     EXPECT_EQ(same.maxLineWidth, 14);
@@ -85,6 +87,7 @@ TEST(OcrPreset, TurnsOnEveryDetectionKey) {
     EXPECT_GT(p.glyphChainSize, 0);
     EXPECT_GT(p.shortLineLength, 0);
     EXPECT_GT(p.anchorVerLinesBelow, 0);
+    EXPECT_GT(p.combTickLength, 0);
 }
 
 // key=value pairs of the [Parameters] section of a profile file, comments skipped.
@@ -236,6 +239,26 @@ TEST(ShortLineLength, CombTicksAreFound) {
     auto tick = [](const FrameLine& l) { return l.y2 - l.y1 >= 35 && l.y2 - l.y1 <= 42; };
     EXPECT_EQ(CountLines(plain.det.vertical, tick), 0);
     EXPECT_GE(CountLines(shortLines.det.vertical, tick), 14);
+}
+
+// A comb field: a rule with ticks 12 pixels long every 40 pixels, a pen stroke
+// standing on the rule inside one cell and strokes of another length touching it;
+// only the ticks become lines.
+TEST(CombTickLength, TicksOfACombAreFoundPenStrokesAreNot) {
+    fixtures::Page p(900, 300);
+    fixtures::HLine(p, 100, 780, 200, 2);
+    for (int32_t k = 0; k < 18; ++k) fixtures::VLine(p, 100 + 40 * k, 188, 199, 2);
+    fixtures::VLine(p, 357, 150, 199, 2, fixtures::kTextInk);                     // a "1" on the rule
+    for (int32_t x : {215, 262, 301}) fixtures::VLine(p, x, 170, 199, 2, fixtures::kTextInk);
+    fixtures::Segment(p, 301, 170, 312, 160, 2, fixtures::kTextInk);              // the stroke runs on
+    CRasterImage page = fixtures::ToRaster(p, 1);
+    Detection plain(page, {});
+    Detection combs(page, {{"CombTickLength", "9"}});
+    auto tick = [](const FrameLine& l) { return l.y1 >= 186 && l.y2 <= 201 && (l.x1 - 100) % 40 <= 1; };
+    EXPECT_EQ(CountLines(plain.det.vertical, tick), 0);
+    EXPECT_GE(CountLines(combs.det.vertical, tick), 16);
+    auto pen = [](const FrameLine& l) { return l.y1 < 186; };
+    EXPECT_EQ(CountLines(combs.det.vertical, pen), CountLines(plain.det.vertical, pen));
 }
 
 }  // namespace
