@@ -1,9 +1,10 @@
 // Chains of characters taken for lines. At 150-200 dpi the middle band of a row
 // of text, or the aligned left strokes of a column of digits, link into chains
 // that fit a straight line well. Their chain items lie on small components, each
-// a character (or a word) with several times the item's own ink; the items of a
-// ruling line lie on the line itself, a component as long as the line, or on
-// dashes and pieces of the line that hold little more than the item.
+// a character (or a word) with several times the item's own ink, or thicker
+// than the line and apart from the next character; the items of a ruling line lie
+// on the line itself, a component as long as the line, or on dashes and pieces
+// of the line that hold little more than the item.
 #include <algorithm>
 #include <vector>
 
@@ -11,10 +12,19 @@
 
 namespace {
 
-// A component reaching beyond the glyph size along either axis is no glyph.
-constexpr int32_t kGlyphSpans = 2;
+// A component reaching beyond this many glyph sizes across the line, or along it
+// (where the letters of a word may touch), is no glyph.
+constexpr int32_t kGlyphSpansAcross = 2;
+constexpr int32_t kGlyphSpansAlong = 4;
 // Runs walked before a component counts as too large for a glyph.
-constexpr int32_t kRunsPerGlyphSize = 8;
+constexpr int32_t kRunsPerGlyphSize = 16;
+// Ink across the line beyond its width plus this margin makes a component thicker
+// than the line: a character, when the item also stands apart from its neighbours.
+constexpr double kCrossMargin = 2.0;
+// Items with an empty scan line between them stand apart; the pieces of a thin
+// turned line follow each other on consecutive scan lines, one step across at a
+// time.
+constexpr int32_t kApartGap = 1;
 // A component with more than this many times the item's own pixels carries more
 // than the line piece. A piece of a thin turned line that touches a step of a
 // crossing line has about twice its own pixels; a character stroke a fraction of
@@ -30,9 +40,10 @@ struct GlyphBox {
 };
 
 // Box and pixel count of the component of `origin`, walked only while it stays
-// within `limit` along and across and within `maxRuns` runs. Returns false once
+// within `along` and `across` pixels and within `maxRuns` runs. Returns false once
 // the component is larger.
-bool SmallComponentBox(const CConnTree& tree, int32_t origin, int32_t limit, int32_t maxRuns, GlyphBox& box) {
+bool SmallComponentBox(const CConnTree& tree, int32_t origin, int32_t along, int32_t across, int32_t maxRuns,
+                       GlyphBox& box) {
     std::vector<int32_t> seen{origin};
     std::vector<int32_t> stack{origin};
     const RunNode& o = tree.nodes[static_cast<size_t>(origin)];
@@ -45,7 +56,7 @@ bool SmallComponentBox(const CConnTree& tree, int32_t origin, int32_t limit, int
         box.cMin = std::min(box.cMin, r.lo);
         box.cMax = std::max(box.cMax, r.hi);
         box.pixels += r.end - r.start + 1;
-        if (box.tMax - box.tMin >= limit || box.cMax - box.cMin >= limit ||
+        if (box.tMax - box.tMin >= along || box.cMax - box.cMin >= across ||
             static_cast<int32_t>(seen.size()) >= maxRuns)
             return false;
         seen.push_back(n);
@@ -70,22 +81,31 @@ bool SmallComponentBox(const CConnTree& tree, int32_t origin, int32_t limit, int
 }  // namespace
 
 int32_t CDirLine::IsGlyphChain(const LineCandidate& cand) {
-    const int32_t limit = kGlyphSpans * options.glyphSize;
+    const int32_t along = kGlyphSpansAlong * options.glyphSize;
+    const int32_t across = kGlyphSpansAcross * options.glyphSize;
     const int32_t maxRuns = kRunsPerGlyphSize * options.glyphSize;
     int64_t glyphLength = 0;
     int64_t itemLength = 0;
     int32_t item = cand.firstItem;
+    int32_t previousEnd = -1;
+    bool hasPrevious = false;
     for (int32_t steps = 0; IsValidItem(item) && steps < itemCount; ++steps) {
         const ChainItem& it = items[static_cast<size_t>(item)];
         const CConnTree* tree = TreeOfItem(item);
         const int32_t length = it.end - it.start + 1;
+        const bool last = item == cand.lastItem || !IsValidItem(it.nextItem);
         itemLength += length;
         GlyphBox box{};
-        if (NodeOf(tree, it.firstRun) != nullptr && SmallComponentBox(*tree, it.firstRun, limit, maxRuns, box)) {
+        if (NodeOf(tree, it.firstRun) != nullptr && SmallComponentBox(*tree, it.firstRun, along, across, maxRuns, box)) {
             const double ownPixels = static_cast<double>(it.runCount) * std::max(it.width, 1.0);
-            if (static_cast<double>(box.pixels) > kPixelRatio * ownPixels) glyphLength += length;
+            const bool apart = (!hasPrevious || it.start - previousEnd > kApartGap) &&
+                               (last || items[static_cast<size_t>(it.nextItem)].start - it.end > kApartGap);
+            const bool thick = box.cMax - box.cMin + 1 > it.width + kCrossMargin;
+            if (static_cast<double>(box.pixels) > kPixelRatio * ownPixels || (apart && thick)) glyphLength += length;
         }
-        if (item == cand.lastItem) break;
+        if (last) break;
+        previousEnd = it.end;
+        hasPrevious = true;
         item = it.nextItem;
     }
     return itemLength > 0 && static_cast<double>(glyphLength) >= kGlyphShare * static_cast<double>(itemLength) ? 1 : 0;
