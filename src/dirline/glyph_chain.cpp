@@ -39,15 +39,20 @@ struct GlyphBox {
     int64_t pixels;
 };
 
+// A run whose outer extent reaches past its core was cut by the strip's edge: its
+// component goes on in the next strip, so it is larger than the strip shows.
+bool CutByStripEdge(const RunNode& r) { return r.start < r.lo || r.end > r.hi; }
+
 // Box and pixel count of the component of `origin`, walked only while it stays
-// within `along` and `across` pixels and within `maxRuns` runs. Returns false once
-// the component is larger.
+// within `along` and `across` pixels and within `maxRuns` runs, and inside the
+// strip. Returns false once the component is larger.
 bool SmallComponentBox(const CConnTree& tree, int32_t origin, int32_t along, int32_t across, int32_t maxRuns,
                        GlyphBox& box) {
     std::vector<int32_t> seen{origin};
     std::vector<int32_t> stack{origin};
     const RunNode& o = tree.nodes[static_cast<size_t>(origin)];
     box = {RunLine(o), RunLine(o), o.lo, o.hi, o.end - o.start + 1};
+    if (CutByStripEdge(o)) return false;
     auto visit = [&](int32_t n) {
         if (std::find(seen.begin(), seen.end(), n) != seen.end()) return true;
         const RunNode& r = tree.nodes[static_cast<size_t>(n)];
@@ -56,7 +61,7 @@ bool SmallComponentBox(const CConnTree& tree, int32_t origin, int32_t along, int
         box.cMin = std::min(box.cMin, r.lo);
         box.cMax = std::max(box.cMax, r.hi);
         box.pixels += r.end - r.start + 1;
-        if (box.tMax - box.tMin >= along || box.cMax - box.cMin >= across ||
+        if (CutByStripEdge(r) || box.tMax - box.tMin >= along || box.cMax - box.cMin >= across ||
             static_cast<int32_t>(seen.size()) >= maxRuns)
             return false;
         seen.push_back(n);
