@@ -1,11 +1,10 @@
 // Chains of characters taken for lines. At 150-200 dpi the middle band of a row
 // of text, or the aligned left strokes of a column of digits, link into chains
 // that fit a straight line well. Their chain items lie on small components, each
-// a character (or a word) with several times the item's own ink, or thicker than
-// the line and apart from the next; the items of a ruling line lie on the line
-// itself, a component as long as the line, on dashes that hold little more than
-// the item, or on pieces of a thin turned line that follow each other without a
-// gap (a character standing on such a piece does not make it one).
+// a character (or a word) with several times the item's own ink, or thicker
+// than the line and apart from the next character; the items of a ruling line lie
+// on the line itself, a component as long as the line, or on dashes and pieces
+// of the line that hold little more than the item.
 #include <algorithm>
 #include <vector>
 
@@ -24,11 +23,8 @@ constexpr int32_t kRunsPerGlyphSize = 16;
 constexpr double kCrossMargin = 2.0;
 // Items with an empty scan line between them stand apart; the pieces of a thin
 // turned line follow each other on consecutive scan lines, one step across at a
-// time, and each may carry a character that stands on it.
+// time.
 constexpr int32_t kApartGap = 1;
-// Pieces of a thin turned line are at most this thick; thicker items carry their
-// character's ink whether they stand apart or not.
-constexpr double kThinPiece = 2.5;
 // A component with more than this many times the item's own pixels carries more
 // than the line piece. A piece of a thin turned line that touches a step of a
 // crossing line has about twice its own pixels; a character stroke a fraction of
@@ -110,8 +106,7 @@ int32_t CDirLine::IsGlyphChain(const LineCandidate& cand) {
             const bool apart = (!hasPrevious || it.start - previousEnd > kApartGap) &&
                                (last || items[static_cast<size_t>(it.nextItem)].start - it.end > kApartGap);
             const bool thick = box.cMax - box.cMin + 1 > it.width + kCrossMargin;
-            const bool inky = static_cast<double>(box.pixels) > kPixelRatio * ownPixels;
-            if ((inky && (apart || it.width > kThinPiece)) || (apart && thick)) glyphLength += length;
+            if (static_cast<double>(box.pixels) > kPixelRatio * ownPixels || (apart && thick)) glyphLength += length;
         }
         if (last) break;
         previousEnd = it.end;
