@@ -13,7 +13,7 @@ namespace {
 
 // An end lies on a horizontal line when it is within this many pixels of it,
 // beyond half the two widths.
-constexpr double kAnchorSlack = 4.0;
+constexpr double kAnchorSlack = 2.0;
 
 // 1 when (x, y) lies on one of the horizontal lines, or within the slack of one.
 bool OnHorizontalLine(const CDirLine& horizontal, double x, double y, double width) {
