@@ -22,6 +22,8 @@ const std::vector<Preset>& Presets() {
              {"ShortLineLength", "40"},
              {"AnchorVerLinesBelow", "200"},
              {"CombTickLength", "9"},
+             // Dashed rules: gaps up to 20 pixels are bridged (15 by default).
+             {"MaxGap", "20"},
          }},
     };
     return presets;
