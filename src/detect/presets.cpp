@@ -22,6 +22,7 @@ const std::vector<Preset>& Presets() {
              {"ShortLineLength", "40"},
              {"AnchorVerLinesBelow", "200"},
              {"CombTickLength", "9"},
+             {"DottedRules", "1"},
              // Dashed rules: gaps up to 20 pixels are bridged (15 by default).
              {"MaxGap", "20"},
          }},

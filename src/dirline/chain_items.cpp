@@ -56,7 +56,7 @@ int32_t CDirLine::ExtractChains() {
     // bounds: rows for column runs, columns for row runs.
     const int32_t edgeLo = direction == 1 ? tree.top : tree.left;
     const int32_t edgeHi = direction == 1 ? tree.bottom : tree.right;
-    const bool filter = params.filterSmallDscc != 0;
+    const bool filter = params.filterSmallDscc != 0 && options.keepSmallChains == 0;
     int32_t status = 0;
     const RunNode* nd = tree.nodes.data();
     for (int32_t k = 0; k < tree.lineCount && status == 0; ++k) {

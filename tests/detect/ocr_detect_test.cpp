@@ -42,7 +42,7 @@ TEST(OcrDetectParams, MissingKeysAreOffAndChangeNothing) {
     const OcrDetectParams p = OcrDetectParamsFromProfile(CProfileFile{});
     EXPECT_EQ(p.pageDpi, 300);
     EXPECT_EQ(p.scaleWithDpi + p.trimChainEnds + p.glyphChainSize + p.shortLineLength + p.anchorVerLinesBelow +
-                  p.combTickLength,
+                  p.combTickLength + p.dottedRules,
               0);
     const DirLineParams block{30, 0, 0, 14, 1, 1, 0, 15};
     const DirLineParams same = ScaledParameters(block, OcrDetectParamsFromProfile(ProfileWith({{"PageDpi", "150"}})));
@@ -50,7 +50,7 @@ TEST(OcrDetectParams, MissingKeysAreOffAndChangeNothing) {
     EXPECT_EQ(same.maxGap, 15);
     for (int32_t dir : {0, 1}) {
         const DirLineOptions o = ExtractorOptions(p, dir);
-        EXPECT_EQ(o.trimChainEnds + o.glyphSize + o.shortMinLength, 0);
+        EXPECT_EQ(o.trimChainEnds + o.glyphSize + o.shortMinLength + o.keepSmallChains, 0);
     }
 }
 
@@ -88,6 +88,7 @@ TEST(OcrPreset, TurnsOnEveryDetectionKey) {
     EXPECT_GT(p.shortLineLength, 0);
     EXPECT_GT(p.anchorVerLinesBelow, 0);
     EXPECT_GT(p.combTickLength, 0);
+    EXPECT_EQ(p.dottedRules, 1);
 }
 
 // key=value pairs of the [Parameters] section of a profile file, comments skipped.
@@ -264,6 +265,20 @@ TEST(CombTickLength, TicksOfACombAreFoundPenStrokesAreNot) {
     EXPECT_GE(CountLines(combs.det.vertical, tick), 16);
     auto pen = [](const FrameLine& l) { return l.y1 < 186; };
     EXPECT_EQ(CountLines(combs.det.vertical, pen), CountLines(plain.det.vertical, pen));
+}
+
+// A dotted rule: dots 3 pixels wide and 2 high, 6 pixels apart. Each dot is a
+// chain of three runs that the small-chain filter drops, so the defaults find no
+// line; with DottedRules the dots join into one.
+TEST(DottedRules, DotsOfADottedRuleJoinIntoALine) {
+    fixtures::Page p(900, 300);
+    for (int32_t x = 100; x < 800; x += 6) p.FillRect(x, 150, x + 2, 151, fixtures::kLineInk);
+    CRasterImage page = fixtures::ToRaster(p, 1);
+    Detection plain(page, {});
+    Detection dotted(page, {{"DottedRules", "1"}});
+    auto rule = [](const FrameLine& l) { return l.x2 - l.x1 > 500 && std::abs(l.y1 - 150) <= 2; };
+    EXPECT_EQ(CountLines(plain.det.horizontal, rule), 0);
+    EXPECT_EQ(CountLines(dotted.det.horizontal, rule), 1);
 }
 
 }  // namespace
