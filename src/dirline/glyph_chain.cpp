@@ -45,26 +45,28 @@ bool CutByStripEdge(const RunNode& r) { return r.start < r.lo || r.end > r.hi; }
 
 // Box and pixel count of the component of `origin`, walked only while it stays
 // within `along` and `across` pixels and within `maxRuns` runs, and inside the
-// strip. Returns false once the component is larger.
+// strip. Returns false once the component is larger. `stamps` marks the runs seen
+// with `stamp` (one entry per node), so no walk needs a fresh mark array.
 bool SmallComponentBox(const CConnTree& tree, int32_t origin, int32_t along, int32_t across, int32_t maxRuns,
-                       GlyphBox& box) {
-    std::vector<int32_t> seen{origin};
-    std::vector<int32_t> stack{origin};
+                       std::vector<uint32_t>& stamps, uint32_t stamp, GlyphBox& box) {
     const RunNode& o = tree.nodes[static_cast<size_t>(origin)];
     box = {RunLine(o), RunLine(o), o.lo, o.hi, o.end - o.start + 1};
     if (CutByStripEdge(o)) return false;
+    std::vector<int32_t> stack{origin};
+    stamps[static_cast<size_t>(origin)] = stamp;
+    int32_t seen = 1;
     auto visit = [&](int32_t n) {
-        if (std::find(seen.begin(), seen.end(), n) != seen.end()) return true;
+        if (stamps[static_cast<size_t>(n)] == stamp) return true;
         const RunNode& r = tree.nodes[static_cast<size_t>(n)];
         box.tMin = std::min(box.tMin, RunLine(r));
         box.tMax = std::max(box.tMax, RunLine(r));
         box.cMin = std::min(box.cMin, r.lo);
         box.cMax = std::max(box.cMax, r.hi);
         box.pixels += r.end - r.start + 1;
-        if (CutByStripEdge(r) || box.tMax - box.tMin >= along || box.cMax - box.cMin >= across ||
-            static_cast<int32_t>(seen.size()) >= maxRuns)
+        if (CutByStripEdge(r) || box.tMax - box.tMin >= along || box.cMax - box.cMin >= across || seen >= maxRuns)
             return false;
-        seen.push_back(n);
+        stamps[static_cast<size_t>(n)] = stamp;
+        ++seen;
         stack.push_back(n);
         return true;
     };
@@ -101,7 +103,18 @@ int32_t CDirLine::IsGlyphChain(const LineCandidate& cand) {
         const bool last = item == cand.lastItem || !IsValidItem(it.nextItem);
         itemLength += length;
         GlyphBox box{};
-        if (NodeOf(tree, it.firstRun) != nullptr && SmallComponentBox(*tree, it.firstRun, along, across, maxRuns, box)) {
+        bool small = false;
+        if (NodeOf(tree, it.firstRun) != nullptr) {
+            const size_t nodes = static_cast<size_t>(tree->nextFree);
+            if (glyphStamps.size() < nodes) glyphStamps.resize(nodes, 0);
+            // A new stamp for every walk; when the counter wraps, the marks restart.
+            if (++glyphStamp == 0) {
+                std::fill(glyphStamps.begin(), glyphStamps.end(), 0);
+                glyphStamp = 1;
+            }
+            small = SmallComponentBox(*tree, it.firstRun, along, across, maxRuns, glyphStamps, glyphStamp, box);
+        }
+        if (small) {
             const double ownPixels = static_cast<double>(it.runCount) * std::max(it.width, 1.0);
             const bool apart = (!hasPrevious || it.start - previousEnd > kApartGap) &&
                                (last || items[static_cast<size_t>(it.nextItem)].start - it.end > kApartGap);
