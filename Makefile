@@ -1,5 +1,6 @@
 # The two set-up commands: `make run` and `make test`. Each installs what is missing first.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PYTHON ?= /usr/bin/python3
 RELEASE := build/release
 ASAN := build/asan
 SAMPLE := samples/form-a4-300dpi.png
@@ -11,7 +12,7 @@ deps:
 	@bash scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLET_BUILD_TESTS=OFF >/dev/null
+	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLET_BUILD_TESTS=OFF -DPython_EXECUTABLE=$(PYTHON) >/dev/null
 	cmake --build $(RELEASE) -j $(JOBS)
 
 build-asan: deps
@@ -27,8 +28,12 @@ run: build
 	$(RELEASE)/quillet match $(SAMPLE) --templates $(OUT)/forms.tpl
 	@echo "cleaned page: $(OUT)/form-clean.tif, overlay: $(OUT)/form-overlay.png"
 
-test: build-asan
+# The Python module loads into a plain interpreter, so its tests use the release
+# build (in the tree, then installed by pip into a venv), not the sanitizer build.
+test: build build-asan
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
+	PYTHONPATH=$(RELEASE)/python $(PYTHON) -m pytest -q -p no:cacheprovider python/tests
+	JOBS=$(JOBS) PYTHON=$(PYTHON) bash scripts/check-pip-install.sh
 
 bench: build
 	@for b in $(RELEASE)/bench/*_bench; do echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done
