@@ -71,8 +71,8 @@ struct TemplateScore {
 };
 
 enum class Status : int32_t {
-    kOk = 0,              // a frame was found (and erased and matched, as asked)
-    kNothingFound = 1,    // the page was processed, no frame was found
+    kOk = 0,              // lines were found (and erased and matched, as asked)
+    kNothingFound = 1,    // the page was processed: no frame detected, or no lines in it
     kRejected = 2,        // the best template score is below PipelineOptions::minScore
     kBadOptions = 3,      // unknown preset, gray type out of range, rectangle outside the page
     kFileError = 4,       // the profile or template file cannot be read, or a page file cannot be read or written
@@ -114,7 +114,7 @@ struct PageResult {
     int32_t width = 0;       // the page's size
     int32_t height = 0;
     int32_t dpi = 0;         // the resolution used (see PipelineOptions::dpi)
-    bool detected = false;   // a frame was found
+    bool detected = false;   // the detection succeeded (it may have found no lines)
     std::vector<Line> horizontal;
     std::vector<Line> vertical;
     double skew = 0.0;       // radians, counter-clockwise; positive when lines rise to the right

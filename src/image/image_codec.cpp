@@ -285,18 +285,20 @@ l_int32 ReadImageBytes(const std::string& path, std::vector<uint8_t>& data, std:
     return format;
 }
 
-// Checks the size the file's header gives against the limit, before anything is decoded.
-bool HeaderWithinLimit(const std::vector<uint8_t>& data, int64_t maxPixels, std::string& reason) {
+// Checks the size the file's header gives against the limit, before anything is
+// decoded. Returns 1; 0 with a reason for a header that cannot be read;
+// CImagePages::kPageAboveLimit with a reason for a page above the limit.
+int32_t CheckHeaderSize(const std::vector<uint8_t>& data, int64_t maxPixels, std::string& reason) {
     l_int32 format = 0, w = 0, h = 0, bps = 0, spp = 0, cmap = 0;
     if (pixReadHeaderMem(data.data(), data.size(), &format, &w, &h, &bps, &spp, &cmap) != 0) {
         reason = "damaged or unsupported image file";
-        return false;
+        return 0;
     }
     if (!WithinPixelLimit(w, h, maxPixels)) {
         reason = TooLargeReason(w, h, maxPixels);
-        return false;
+        return CImagePages::kPageAboveLimit;
     }
-    return true;
+    return 1;
 }
 
 PixPtr NormalisedOrReason(PixPtr pix, std::string& reason) {
@@ -313,7 +315,7 @@ PixPtr NormalisedOrReason(PixPtr pix, std::string& reason) {
 PixPtr DecodeFile(const std::string& path, int64_t maxPixels, std::string& reason) {
     std::vector<uint8_t> data;
     if (ReadImageBytes(path, data, reason) == IFF_UNKNOWN) return nullptr;
-    if (!HeaderWithinLimit(data, maxPixels, reason)) return nullptr;
+    if (CheckHeaderSize(data, maxPixels, reason) != 1) return nullptr;
     return NormalisedOrReason(PixPtr(pixReadMem(data.data(), data.size())), reason);
 }
 
@@ -557,11 +559,11 @@ int32_t CImagePages::LoadPage(int32_t index, CImageData& image, std::string& rea
         }
         if (!WithinPixelLimit(w, h, maxPixels)) {
             reason = TooLargeReason(w, h, maxPixels);
-            return 0;
+            return kPageAboveLimit;
         }
         pix = NormalisedOrReason(PixPtr(pixReadMemTiff(data.data(), data.size(), index)), reason);
     } else {
-        if (!HeaderWithinLimit(data, maxPixels, reason)) return 0;
+        if (const int32_t size = CheckHeaderSize(data, maxPixels, reason); size != 1) return size;
         pix = NormalisedOrReason(PixPtr(pixReadMem(data.data(), data.size())), reason);
     }
     if (!pix) return 0;

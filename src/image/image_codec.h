@@ -78,11 +78,14 @@ public:
 // from its header before it is decoded.
 class CImagePages {
 public:
+    static constexpr int32_t kPageAboveLimit = -1;
+
     // Reads and counts. Returns 1, or 0 with a reason ("not an image file", ...).
     [[nodiscard]] int32_t Open(const std::string& path, std::string& reason);
     int32_t PageCount() const { return pageCount; }
     // Decodes page `index` (0 = first) into `image` as CImageCodec::Load does.
-    // Returns 1, or 0 with a reason and the image unchanged.
+    // Returns 1; kPageAboveLimit with a reason when its header asks for more than
+    // maxPixels; 0 with a reason for other failures. The image is unchanged on failure.
     [[nodiscard]] int32_t LoadPage(int32_t index, CImageData& image, std::string& reason);
 
     int64_t maxPixels = kDefaultMaxPixels;  // 0 or less: no limit

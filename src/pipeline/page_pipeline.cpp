@@ -175,7 +175,11 @@ void PagePipeline::Impl::Run(const PageImage& page, PageResult& r) {
         Fail(r, Status::kOutOfMemory, "not enough memory for the black-and-white page");
         return;
     }
-    if (!r.detected) Fail(r, Status::kNothingFound, "no frame detected");
+    if (!r.detected) {
+        Fail(r, Status::kNothingFound, "no frame detected");
+    } else if (r.horizontal.empty() && r.vertical.empty()) {
+        Fail(r, Status::kNothingFound, "no lines found");
+    }
 
     if (options.erase) Erase(bw, r);
     if (!options.templatesPath.empty()) Match(r);
