@@ -11,10 +11,11 @@ One task per file. Each worker thread keeps its own Pipeline (its own engine and
 template store) for the options it was given, so a worker loads the templates
 once, not once per file. Every page of a file is cleaned and the pages are
 written, in order, to one file under out_dir at the input's relative path
-(default suffix .tif: 1-bit CCITT group 4). Outputs are written beside their
+(default suffix .tif: 1-bit CCITT group 4; a one-page format such as .png
+gives one file per page of a multi-page input, "name-p2.png" for the second). Outputs are written beside their
 target and renamed into place, so an interrupted run leaves no partial file.
 The result is one report (a dict) per page, in input order; a file that cannot
-be read or written gives one report with status "error" and the others go on.
+be read gives one report with page 0 and status "file error", and the others go on.
 With client=None the same work runs here, one file after the other.
 
 dask and distributed are needed only when a client is given.
@@ -24,7 +25,7 @@ import os
 import threading
 from typing import Iterable, List, Optional, Union
 
-from . import Pipeline, Page, read_pages, write_pages
+from . import Pipeline
 
 IMAGE_SUFFIXES = (".tif", ".tiff", ".png", ".bmp", ".jpg", ".jpeg", ".pbm", ".pgm", ".ppm", ".pnm")
 
@@ -72,54 +73,23 @@ def _worker_pipeline(options: dict) -> Pipeline:
     return cache[key]
 
 
-def _page_report(path: str, page: int, output: Optional[str], result) -> dict:
-    best_id, best_score = result.best
-    return {
-        "file": path, "page": page, "output": output, "status": result.status, "reason": result.reason,
-        "width": result.width, "height": result.height, "dpi": result.dpi, "skew": result.skew,
-        "horizontal": len(result.horizontal), "vertical": len(result.vertical), "erased": result.erased,
-        "best_id": best_id, "best_score": best_score, "time_ms": result.times["total"],
-    }
-
-
-def _error_report(path: str, page: Optional[int], reason: str) -> dict:
-    return {"file": path, "page": page, "output": None, "status": "error", "reason": reason}
+def _error_report(path: str, reason: str) -> dict:
+    return {"file": path, "page": 0, "page_count": 0, "output": None, "status": "error", "reason": reason}
 
 
 def process_file(path: str, output: str, options: dict, skip_existing: bool = False) -> List[dict]:
     """Cleans every page of one file into `output`; one report per page.
 
-    Runs where it is called (on a worker under map_files). Never raises for a bad
-    file: a file that cannot be read, a page that fails or an output that cannot
-    be written give reports with status "error" (then no output is written, so
-    the output never lacks a page).
+    Runs where it is called (on a worker under map_files), with this thread's
+    Pipeline (see Pipeline.process_file for the reports and how outputs are
+    written). Never raises for a bad file: it is reported.
     """
-    if skip_existing and os.path.exists(output):
-        return [{"file": path, "page": None, "output": output, "status": "skipped", "reason": "output exists"}]
     try:
         pipeline = _worker_pipeline(options)
-        pages = read_pages(path)
-    except (OSError, ValueError) as e:
-        return [_error_report(path, None, str(e))]
-    reports, cleaned = [], []
-    for number, page in enumerate(pages, 1):
-        try:
-            result = pipeline.process(page)
-        except (OSError, ValueError, MemoryError) as e:
-            reports.append(_error_report(path, number, str(e)))
-            continue
-        reports.append(_page_report(path, number, output, result))
-        cleaned.append(Page(result.cleaned, result.dpi))
-    if len(cleaned) != len(pages):
-        for r in reports:
-            r["output"] = None
-        return reports
-    try:
         os.makedirs(os.path.dirname(output) or ".", exist_ok=True)
-        write_pages(output, cleaned)
     except (OSError, ValueError) as e:
-        return reports + [_error_report(path, None, str(e))]
-    return reports
+        return [_error_report(path, str(e))]
+    return pipeline.process_file(path, output, skip_existing=skip_existing)
 
 
 def map_files(client, inputs, out_dir: PathLike, *, recursive: bool = False, suffix: str = ".tif",
@@ -133,9 +103,10 @@ def map_files(client, inputs, out_dir: PathLike, *, recursive: bool = False, suf
     skip_existing leave files whose output is already there (status "skipped")
     options       Pipeline keyword arguments (templates, preset, gray_type, deskew, ...)
 
-    Returns one report per page (file, page, output, status, reason, width, height,
-    dpi, skew, horizontal, vertical, erased, best_id, best_score, time_ms), in
-    input order; a file that failed as a whole gives one report with page None.
+    Returns one report per page (file, page, page_count, output, status, reason,
+    width, height, dpi, skew, horizontal, vertical, erased, best_id, best_score,
+    time_ms), in input order; a file that failed as a whole gives one report with
+    page 0. A task lost with its worker gives status "error".
     Bad options raise ValueError here, before any task is sent.
     """
     Pipeline(**options)  # refuses bad options (and unreadable templates) at once
@@ -152,5 +123,5 @@ def map_files(client, inputs, out_dir: PathLike, *, recursive: bool = False, suf
             try:
                 per_file.append(future.result())
             except Exception as e:  # a lost worker or task: reported with its file, the rest goes on
-                per_file.append([_error_report(path, None, f"task failed: {e!r}")])
+                per_file.append([_error_report(path, f"task failed: {e!r}")])
     return [report for reports in per_file for report in reports]

@@ -160,6 +160,25 @@ public:
         return ToPython(std::move(r));
     }
 
+    // Every page of one file through the pipeline, the cleaned pages written to
+    // `output` as the batch runner writes them; one report dict per page.
+    py::list ProcessFile(const std::filesystem::path& input, const std::optional<std::filesystem::path>& output,
+                         bool skipExisting) {
+        quillet::BatchFile file;
+        file.input = input.string();
+        if (output) file.output = output->string();
+        std::vector<quillet::PageReport> reports;
+        {
+            py::gil_scoped_release nogil;
+            std::lock_guard<std::mutex> hold(busy);
+            quillet::ProcessFile(file, pipeline, skipExisting,
+                                 [&reports](const quillet::PageReport& r) { reports.push_back(r); });
+        }
+        py::list out;
+        for (const quillet::PageReport& r : reports) out.append(ReportToDict(r));
+        return out;
+    }
+
     const quillet::PipelineOptions& Options() const { return pipeline.Options(); }
 
 private:
@@ -259,6 +278,21 @@ too large, a rectangle outside the page), OSError for a profile or template
 file it cannot read, MemoryError. A page without lines is no error: the
 result's status is then "nothing found".)doc";
 
+constexpr const char* kProcessFileDoc = R"doc(process_file(input, output=None, *, skip_existing=False) -> list of dict
+
+Runs every page of the image file `input` and writes the cleaned pages to
+`output` (None: nothing written) as the quillet tool's batches do: a .tif
+output holds every page in order; other formats get one file per page,
+"out-p2.png" for the second. Files are written beside their target and
+renamed into place; a multi-page output with a failed page is not written.
+skip_existing leaves pages whose output is there already.
+
+Never raises for a bad file: returns one report per page, dicts with file,
+page (0: the file could not be read), page_count, output, status ("ok",
+"nothing found", "rejected", "skipped", or a failure such as "file error"),
+reason, width, height, dpi, skew, horizontal and vertical (line counts),
+erased, best_id, best_score and time_ms.)doc";
+
 constexpr const char* kResultDoc = R"doc(What the pipeline found on one page.
 
 status      "ok", "nothing found" or "rejected" (best score below min_score)
@@ -324,6 +358,8 @@ PYBIND11_MODULE(_quillet, m) {
              "keep_binarized"_a = false, "dpi"_a = 0, "max_pixels"_a = quillet::kDefaultMaxPixels,
              "min_score"_a = 0.0)
         .def("process", &Pipeline::Process, kProcessDoc, "image"_a, py::kw_only(), "dpi"_a = 0, "bw"_a = false)
+        .def("process_file", &Pipeline::ProcessFile, kProcessFileDoc, "input"_a, "output"_a = py::none(),
+             py::kw_only(), "skip_existing"_a = false)
         .def_property_readonly(
             "options",
             [](const Pipeline& p) {

@@ -4,16 +4,15 @@
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "image/image_codec.h"
-#include "image/image_data.h"
 #include "page_arrays.h"
-#include "pipeline/page_convert.h"
 #include "py_errors.h"
+#include "quillet/page_files.hpp"
 
 namespace py = pybind11;
 using namespace pybind11::literals;
@@ -22,54 +21,42 @@ namespace quillet_python {
 
 namespace {
 
-// Decodes every page; an empty reason on success.
-std::string ReadAll(const std::string& path, int64_t maxPixels, std::vector<quillet::PageImage>& pages) {
-    CImagePages file;
-    file.maxPixels = maxPixels;
-    std::string reason;
-    if (file.Open(path, reason) == 0) return reason;
-    for (int32_t i = 0; i < file.PageCount(); ++i) {
-        CRasterImage image;
-        if (file.LoadPage(i, image, reason) == 0) return "page " + std::to_string(i + 1) + ": " + reason;
+// Decodes every page. Returns kOk, or the status of the failure with its reason.
+quillet::Status ReadAll(const std::string& path, int64_t maxPixels, std::vector<quillet::PageImage>& pages,
+                        std::string& reason) {
+    quillet::PageFileReader reader;
+    reader.maxPixels = maxPixels;
+    quillet::Status s = reader.Open(path, reason);
+    for (int32_t i = 0; s == quillet::Status::kOk && i < reader.PageCount(); ++i) {
         quillet::PageImage page;
-        if (!quillet::CopyFromRaster(image, page, image.resolutionKnown ? image.xResolution : 0))
-            return "not enough memory";
+        s = reader.ReadPage(i, page, reason);
+        if (s != quillet::Status::kOk) reason = "page " + std::to_string(i + 1) + ": " + reason;
         pages.push_back(std::move(page));
     }
-    return {};
+    return s;
 }
 
-// Writes the pages: all of them into one TIFF, or the one page in the format of
-// the extension. An empty reason on success.
-std::string WriteAll(const std::string& path, const std::vector<quillet::PageImage>& pages) {
-    std::vector<CRasterImage> images(pages.size());
-    for (size_t i = 0; i < pages.size(); ++i) {
-        const int32_t dpi = pages[i].dpi > 0 ? pages[i].dpi : 300;
-        if (!quillet::CopyToRaster(pages[i], images[i], dpi)) return "not enough memory";
-    }
-    std::string reason;
-    if (CImageCodec::IsTiffPath(path)) {
-        CTiffPageWriter writer;
-        if (writer.Open(path, reason) == 0) return reason;
-        for (const CRasterImage& image : images)
-            if (writer.Append(image, reason) == 0) return reason;
-        return writer.Commit(reason) == 0 ? reason : std::string();
-    }
-    CImageCodec codec;
-    return codec.SaveFile(images.front(), path, 0, reason) == 0 ? reason : std::string();
+// Writes the pages, in order, into one file. Returns kOk, or a failure with its reason.
+quillet::Status WriteAll(const std::string& path, const std::vector<quillet::PageImage>& pages, std::string& reason) {
+    quillet::PageFileWriter writer;
+    quillet::Status s = writer.Open(path, reason);
+    for (size_t i = 0; s == quillet::Status::kOk && i < pages.size(); ++i) s = writer.Append(pages[i], reason);
+    return s == quillet::Status::kOk ? writer.Commit(reason) : s;
 }
 
 py::list ReadPages(const std::filesystem::path& file, int64_t maxPixels) {
     const std::string path = file.string();
     std::vector<quillet::PageImage> pages;
-    std::string failed;
+    std::string reason;
+    quillet::Status s;
     {
         py::gil_scoped_release nogil;
-        failed = ReadAll(path, maxPixels, pages);
+        s = ReadAll(path, maxPixels, pages, reason);
     }
-    if (!failed.empty()) {
-        if (failed == "no such file") RaiseOSErrorFromErrno(ENOENT, path);
-        RaiseOSError("cannot read '" + path + "': " + failed);
+    if (s == quillet::Status::kOutOfMemory) RaiseMemoryError("cannot read '" + path + "': " + reason);
+    if (s != quillet::Status::kOk) {
+        if (reason == "no such file") RaiseOSErrorFromErrno(ENOENT, path);
+        RaiseOSError("cannot read '" + path + "': " + reason);
     }
     py::list out;
     for (const quillet::PageImage& page : pages) out.append(py::make_tuple(PageToArray(page), page.dpi));
@@ -81,32 +68,43 @@ void WritePages(const std::filesystem::path& file, const std::vector<py::array>&
     const std::string path = file.string();
     if (images.empty()) throw py::value_error("no pages to write to '" + path + "'");
     if (dpis.size() != images.size()) throw py::value_error("one dpi per page is needed");
-    if (!CImageCodec::IsKnownExtension(path))
-        throw py::value_error("cannot write '" + path + "': unknown extension (bmp, tif, tiff, jpg, jpeg, png, pbm, "
+    if (!quillet::IsImagePath(path))
+        throw py::value_error("cannot write '" + path + "': unknown extension (tif, tiff, png, bmp, jpg, jpeg, pbm, "
                               "pgm, ppm, pnm)");
-    if (images.size() > 1 && !CImageCodec::IsTiffPath(path))
+    if (images.size() > 1 && !quillet::HoldsManyPages(path))
         throw py::value_error("cannot write " + std::to_string(images.size()) + " pages to '" + path +
                               "': only TIFF holds several pages");
     std::vector<ArrayView> views;
     for (const py::array& a : images) views.push_back(ViewOf(a, bits ? GrayOrBits::kBits : GrayOrBits::kGray));
-    std::string failed;
-    bool badArray = false;
+    std::string refused, reason;
+    quillet::Status s = quillet::Status::kOk;
     {
         py::gil_scoped_release nogil;
         std::vector<quillet::PageImage> pages(views.size());
-        for (size_t i = 0; i < views.size() && failed.empty(); ++i) failed = CopyToPage(views[i], dpis[i], pages[i]);
-        badArray = !failed.empty();
-        if (!badArray) failed = WriteAll(path, pages);
+        for (size_t i = 0; i < views.size() && refused.empty(); ++i) refused = CopyToPage(views[i], dpis[i], pages[i]);
+        if (refused.empty()) s = WriteAll(path, pages, reason);
     }
-    if (badArray) throw py::value_error(failed);
-    if (!failed.empty()) RaiseOSError("cannot write '" + path + "': " + failed);
+    if (!refused.empty()) throw py::value_error(refused);
+    if (s != quillet::Status::kOk) RaiseOSError("cannot write '" + path + "': " + reason);
 }
 
 }  // namespace
 
+py::dict ReportToDict(const quillet::PageReport& rep) {
+    const quillet::PageResult& r = rep.result;
+    const quillet::TemplateScore best = r.Best();
+    auto orNone = [](const std::string& s) { return s.empty() ? py::object(py::none()) : py::str(s); };
+    return py::dict("file"_a = rep.file, "page"_a = rep.page, "page_count"_a = rep.pageCount,
+                    "output"_a = orNone(rep.output), "status"_a = rep.skipped ? "skipped" : quillet::StatusName(r.status),
+                    "reason"_a = r.reason, "width"_a = r.width, "height"_a = r.height, "dpi"_a = r.dpi,
+                    "skew"_a = r.skew, "horizontal"_a = r.horizontal.size(), "vertical"_a = r.vertical.size(),
+                    "erased"_a = r.erased, "best_id"_a = best.id, "best_score"_a = best.score,
+                    "time_ms"_a = r.times.TotalMs());
+}
+
 void AddPageFileFunctions(py::module_& m) {
     m.def("_read_pages", &ReadPages, "every page of an image file as (array, dpi) pairs", "path"_a,
-          "max_pixels"_a = kDefaultMaxPixels);
+          "max_pixels"_a = quillet::kDefaultMaxPixels);
     m.def("_write_pages", &WritePages, "writes arrays as the pages of one image file", "path"_a, "images"_a,
           "dpis"_a, "bw"_a = false);
 }

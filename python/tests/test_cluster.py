@@ -48,7 +48,7 @@ def test_a_cluster_gives_the_serial_outputs_and_reports(folder, tmp_path):
     assert strip(serial) == strip(spread)
     pages = [(os.path.basename(r["file"]), r["page"], r["status"]) for r in spread]
     # A folder's own files first, then its subfolders'.
-    assert pages == [("a.png", 1, "ok"), ("b.png", 1, "ok"), ("broken.png", None, "error"),
+    assert pages == [("a.png", 1, "ok"), ("b.png", 1, "ok"), ("broken.png", 0, "file error"),
                      ("two.tif", 1, "ok"), ("two.tif", 2, "ok"), ("c.tif", 1, "ok")]
     broken = spread[2]
     assert "broken.png" in broken["reason"] and broken["output"] is None
@@ -65,10 +65,16 @@ def test_the_outputs_are_the_cleaned_pages(folder, tmp_path):
 def test_existing_outputs_are_skipped_when_asked(folder, tmp_path):
     first = quillet.cluster.map_files(None, folder, tmp_path / "out")
     again = quillet.cluster.map_files(None, folder, tmp_path / "out", skip_existing=True)
-    assert [r["status"] for r in again] == ["skipped", "skipped", "error", "skipped"]
+    assert [r["status"] for r in again] == ["skipped", "skipped", "file error", "skipped", "skipped"]
     # Not recursive: a, b, broken and the two pages of two.tif.
     assert [(os.path.basename(r["file"]), r["page"]) for r in first] == [
-        ("a.png", 1), ("b.png", 1), ("broken.png", None), ("two.tif", 1), ("two.tif", 2)]
+        ("a.png", 1), ("b.png", 1), ("broken.png", 0), ("two.tif", 1), ("two.tif", 2)]
+
+
+def test_one_page_formats_get_one_file_per_page(folder, tmp_path):
+    reports = quillet.cluster.map_files(None, [folder / "two.tif"], tmp_path / "out", suffix=".png")
+    assert [os.path.basename(r["output"]) for r in reports] == ["two-p1.png", "two-p2.png"]
+    assert [len(quillet.read_pages(r["output"])) for r in reports] == [1, 1]
 
 
 def test_bad_options_and_missing_inputs_are_refused_before_any_work(folder, tmp_path):
