@@ -28,21 +28,27 @@ def a4_page(work):
     return load_page(os.path.join(work, "a4.page"))
 
 
-def bench_call(work, rounds=7, per_round=3):
-    """Python Pipeline.process against PagePipeline::Run from C++, alternating rounds."""
+def bench_call(work, calls=101):
+    """Python Pipeline.process against PagePipeline::Run from C++, call for call in turn."""
     page = a4_page(work)
     pipeline = quillet.Pipeline()
-    pipeline.process(page)  # warm
+    cpp_side = subprocess.Popen([PYREF, "bench", work, "0"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     cpp, py = [], []
-    for _ in range(rounds):
-        out = subprocess.run([PYREF, "bench", work, str(per_round + 1)], check=True, capture_output=True, text=True)
-        cpp += [float(x) for x in out.stdout.split()[1:]]  # the first call warms the engine
-        for _ in range(per_round):
-            t0 = time.perf_counter()
-            pipeline.process(page)
-            py.append((time.perf_counter() - t0) * 1000.0)
+    for i in range(calls + 1):
+        cpp_side.stdin.write("run\n")
+        cpp_side.stdin.flush()
+        c = float(cpp_side.stdout.readline())
+        t0 = time.perf_counter()
+        pipeline.process(page)
+        p = (time.perf_counter() - t0) * 1000.0
+        if i:  # the first pair warms both engines
+            cpp.append(c)
+            py.append(p)
+    cpp_side.stdin.close()
+    cpp_side.wait()
     c, p = statistics.median(cpp), statistics.median(py)
-    print(f"call: C++ {c:.1f} ms, Python {p:.1f} ms per A4 page (medians of {len(cpp)}): ratio {p / c:.3f}")
+    print(f"call: C++ {c:.1f} ms, Python {p:.1f} ms per A4 page (medians of {len(cpp)} alternating calls): "
+          f"ratio {p / c:.3f}")
 
 
 def bench_threads(work, pages=16, rounds=3):
@@ -50,18 +56,27 @@ def bench_threads(work, pages=16, rounds=3):
     page = a4_page(work)
 
     def run(threads):
-        pipelines = [quillet.Pipeline() for _ in range(threads)]
-        t0 = time.perf_counter()
-        with ThreadPoolExecutor(threads) as pool:
-            list(pool.map(lambda i: pipelines[i % threads].process(page), range(pages)))
-        return pages / (time.perf_counter() - t0)
+        def work(count):  # one thread, its own Pipeline
+            pipeline = quillet.Pipeline()
+            for _ in range(count):
+                pipeline.process(page)
 
-    one, four = [], []
+        t0, c0 = time.perf_counter(), time.process_time()
+        with ThreadPoolExecutor(threads) as pool:
+            list(pool.map(work, [pages // threads] * threads))
+        wall = time.perf_counter() - t0
+        busy.setdefault(threads, []).append((time.process_time() - c0) / wall)
+        return pages / wall
+
+    one, four, busy = [], [], {}
     for _ in range(rounds):
         one.append(run(1))
         four.append(run(4))
     o, f = statistics.median(one), statistics.median(four)
-    print(f"threads: 1 thread {o:.2f} pages/s, 4 threads {f:.2f} pages/s: speed-up {f / o:.2f}")
+    # Cores busy = CPU time / wall time: near 4 means the threads never wait for
+    # each other (nor for the GIL); less means the machine had no 4 cores free.
+    print(f"threads: 1 thread {o:.2f} pages/s, 4 threads {f:.2f} pages/s: speed-up {f / o:.2f} "
+          f"(cores busy: {statistics.median(busy[1]):.2f} and {statistics.median(busy[4]):.2f})")
 
 
 def bench_dask(work, pages=200):

@@ -4,7 +4,9 @@
 //   quillet-pyref pages DIR     templates.tpl, and per case NAME.page, NAME.result,
 //                               NAME.cleaned (see WriteCase)
 //   quillet-pyref bench DIR N   DIR/a4.page (an A4 300 dpi 8-bit form), then the
-//                               milliseconds of N pipeline calls on it, one a line
+//                               milliseconds of N pipeline calls on it, one a line;
+//                               N = 0: one call per line read from stdin, so that
+//                               a bench can alternate these calls with its own
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -114,12 +116,14 @@ int Bench(const std::string& dir, int runs) {
     const quillet::PageImage page = ToPage(fixtures::ToRaster(fixtures::DrawForm(fixtures::FormLayout{}), 8));
     if (!WritePage(dir + "/a4.page", page)) return 1;
     quillet::PagePipeline pipeline;
-    for (int i = 0; i < runs; ++i) {
+    char line[64];
+    for (int i = 0; runs > 0 ? i < runs : std::fgets(line, sizeof line, stdin) != nullptr; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
         const quillet::PageResult r = pipeline.Run(page);
         const auto t1 = std::chrono::steady_clock::now();
         if (r.status != quillet::Status::kOk) return 1;
         std::printf("%.3f\n", std::chrono::duration<double, std::milli>(t1 - t0).count());
+        std::fflush(stdout);
     }
     return 0;
 }

@@ -26,13 +26,30 @@ INPUTS = {
     "uint8 0/1 with bw": (lambda g: _bits(g).astype(np.uint8), {"bw": True}),
     "gray, every other column of a wider array": (lambda g: np.repeat(g, 2, axis=1)[:, ::2], {}),
     "gray, Fortran order": (np.asfortranarray, {}),
-    "RGB, channels reversed twice": (lambda g: _rgb(g)[..., ::-1][..., ::-1], {}),
-    "bool, upside down twice": (lambda g: _bits(g)[::-1][::-1], {}),
     "PIL L": (lambda g: PIL.fromarray(g), {}),
     "PIL RGB": (lambda g: PIL.fromarray(_rgb(g)), {}),
     "PIL 1": (lambda g: PIL.fromarray(g).convert("1", dither=PIL.Dither.NONE), {}),
     "Page": (lambda g: quillet.Page(g, 300), {}),
 }
+
+# Views with negative or odd strides, each against the same pixels in a C-ordered copy.
+VIEWS = {
+    "gray upside down": lambda g: g[::-1],
+    "gray mirrored": lambda g: g[:, ::-1],
+    "RGB mirrored, channels reversed": lambda g: np.stack([g, g // 2, g // 3], axis=-1)[:, ::-1, ::-1],
+    "RGB from planes": lambda g: np.stack([g, g // 2, g], axis=0).transpose(1, 2, 0),
+    "bool every other row of a taller array": lambda g: np.repeat(_bits(g), 2, axis=0)[1::2],
+    "gray rows broadcast from one row (stride 0)": lambda g: np.broadcast_to(g[81], g.shape),
+}
+
+
+@pytest.mark.parametrize("name", sorted(VIEWS))
+def test_strided_views_are_read_as_their_copies(name):
+    view = VIEWS[name](draw_form())
+    assert not view.flags.c_contiguous
+    got, want = quillet.process(view), quillet.process(np.ascontiguousarray(view))
+    assert got.skew == want.skew and got.horizontal.tobytes() == want.horizontal.tobytes()
+    assert np.array_equal(got.cleaned, want.cleaned)
 
 
 @pytest.fixture(scope="module")
