@@ -2,10 +2,11 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 RELEASE := build/release
 ASAN := build/asan
+TSAN := build/tsan
 SAMPLE := samples/form-a4-300dpi.png
 OUT := samples/out
 
-.PHONY: run test deps build build-asan bench clean
+.PHONY: run test deps build build-asan build-tsan bench clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -27,8 +28,14 @@ run: build
 	$(RELEASE)/quillet match $(SAMPLE) --templates $(OUT)/forms.tpl
 	@echo "cleaned page: $(OUT)/form-clean.tif, overlay: $(OUT)/form-overlay.png"
 
-test: build-asan
+# The batch runner's workers under ThreadSanitizer: a small build of the pipeline tests only.
+build-tsan: deps
+	cmake -S . -B $(TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLET_SANITIZE_THREAD=ON -DQUILLET_BUILD_BENCH=OFF >/dev/null
+	cmake --build $(TSAN) -j $(JOBS) --target test_pipeline
+
+test: build-asan build-tsan
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
+	TSAN_OPTIONS=halt_on_error=1 $(TSAN)/tests/test_pipeline --gtest_filter='BatchTest.*'
 
 bench: build
 	@for b in $(RELEASE)/bench/*_bench; do echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done

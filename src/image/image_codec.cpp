@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "image/image_data.h"
@@ -27,18 +28,41 @@ namespace {
 void DiscardMessage(const char*) {}
 
 // Leptonica reports failures on stderr; the codec reports them through its results.
+// Its message settings are process-wide: the first codec call in progress turns
+// them off and the last one to end puts them back, so codecs on several threads
+// never turn messages back on under each other.
 class QuietLeptonica {
 public:
-    QuietLeptonica() : previous(setMsgSeverity(L_SEVERITY_NONE)) { leptSetStderrHandler(DiscardMessage); }
+    QuietLeptonica() {
+        std::lock_guard<std::mutex> lock(Mutex());
+        if (Users()++ == 0) {
+            Previous() = setMsgSeverity(L_SEVERITY_NONE);
+            leptSetStderrHandler(DiscardMessage);
+        }
+    }
     ~QuietLeptonica() {
-        leptSetStderrHandler(nullptr);  // back to Leptonica's default
-        setMsgSeverity(previous);
+        std::lock_guard<std::mutex> lock(Mutex());
+        if (--Users() == 0) {
+            leptSetStderrHandler(nullptr);  // back to Leptonica's default
+            setMsgSeverity(Previous());
+        }
     }
     QuietLeptonica(const QuietLeptonica&) = delete;
     QuietLeptonica& operator=(const QuietLeptonica&) = delete;
 
 private:
-    l_int32 previous;
+    static std::mutex& Mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static int32_t& Users() {
+        static int32_t n = 0;
+        return n;
+    }
+    static l_int32& Previous() {
+        static l_int32 p = 0;
+        return p;
+    }
 };
 
 struct LeptFree {
