@@ -4,6 +4,7 @@ RELEASE := build/release
 ASAN := build/asan
 TSAN := build/tsan
 SAMPLE := samples/form-a4-300dpi.png
+FOLDER := samples/batch
 OUT := samples/out
 
 .PHONY: run test deps build build-asan build-tsan bench clean
@@ -21,11 +22,14 @@ build-asan: deps
 
 run: build
 	@mkdir -p $(OUT)
+	$(RELEASE)/make-sample-folder $(FOLDER)
+	$(RELEASE)/quillet erase --out-dir $(OUT)/batch --report $(OUT)/batch-report.jsonl $(FOLDER)
 	$(RELEASE)/make-sample $(SAMPLE)
 	$(RELEASE)/quillet detect $(SAMPLE) --overlay $(OUT)/form-overlay.png
 	$(RELEASE)/quillet erase $(SAMPLE) $(OUT)/form-clean.tif
 	$(RELEASE)/quillet template $(SAMPLE) --id 1 --out $(OUT)/forms.tpl
 	$(RELEASE)/quillet match $(SAMPLE) --templates $(OUT)/forms.tpl
+	@echo "cleaned folder: $(OUT)/batch (report: $(OUT)/batch-report.jsonl)"
 	@echo "cleaned page: $(OUT)/form-clean.tif, overlay: $(OUT)/form-overlay.png"
 
 # The batch runner's workers under ThreadSanitizer: a small build of the pipeline tests only.
@@ -41,4 +45,4 @@ bench: build
 	@for b in $(RELEASE)/bench/*_bench; do echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done
 
 clean:
-	rm -rf build $(OUT)
+	rm -rf build $(OUT) $(FOLDER)
