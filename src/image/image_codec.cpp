@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "image/image_data.h"
@@ -27,18 +28,41 @@ namespace {
 void DiscardMessage(const char*) {}
 
 // Leptonica reports failures on stderr; the codec reports them through its results.
+// Its message settings are process-wide: the first codec call in progress turns
+// them off and the last one to end puts them back, so codecs on several threads
+// never turn messages back on under each other.
 class QuietLeptonica {
 public:
-    QuietLeptonica() : previous(setMsgSeverity(L_SEVERITY_NONE)) { leptSetStderrHandler(DiscardMessage); }
+    QuietLeptonica() {
+        std::lock_guard<std::mutex> lock(Mutex());
+        if (Users()++ == 0) {
+            Previous() = setMsgSeverity(L_SEVERITY_NONE);
+            leptSetStderrHandler(DiscardMessage);
+        }
+    }
     ~QuietLeptonica() {
-        leptSetStderrHandler(nullptr);  // back to Leptonica's default
-        setMsgSeverity(previous);
+        std::lock_guard<std::mutex> lock(Mutex());
+        if (--Users() == 0) {
+            leptSetStderrHandler(nullptr);  // back to Leptonica's default
+            setMsgSeverity(Previous());
+        }
     }
     QuietLeptonica(const QuietLeptonica&) = delete;
     QuietLeptonica& operator=(const QuietLeptonica&) = delete;
 
 private:
-    l_int32 previous;
+    static std::mutex& Mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static int32_t& Users() {
+        static int32_t n = 0;
+        return n;
+    }
+    static l_int32& Previous() {
+        static l_int32 p = 0;
+        return p;
+    }
 };
 
 struct LeptFree {
@@ -325,9 +349,9 @@ inline uint32_t TiffWord32(const uint8_t* p, bool little) {
                   : BigEndian32(p);
 }
 
-// Number of pages of a classic TIFF, by walking its chain of directories; 0 when
-// the chain leaves the file before its first directory. A chain that loops or
-// leaves the file ends at the last good directory.
+// Number of pages of a classic TIFF, by walking its chain of directories. A
+// directory the chain points to but the file cuts short counts as a page (which
+// then fails to load), so a cut file never looks complete; a loop ends the chain.
 int32_t CountTiffDirectories(const std::vector<uint8_t>& data) {
     if (data.size() < 8) return 0;
     const bool little = data[0] == 'I';
@@ -337,14 +361,15 @@ int32_t CountTiffDirectories(const std::vector<uint8_t>& data) {
     std::vector<uint32_t> seen;
     uint32_t at = TiffWord32(&data[4], little);
     int32_t count = 0;
-    while (at != 0 && static_cast<size_t>(at) + 2 <= data.size()) {
+    while (at != 0) {
         if (std::find(seen.begin(), seen.end(), at) != seen.end()) break;
         seen.push_back(at);
+        ++count;
+        if (static_cast<size_t>(at) + 2 > data.size()) break;
         const uint32_t entries = little ? static_cast<uint32_t>(data[at] | data[at + 1] << 8)
                                         : static_cast<uint32_t>(data[at] << 8 | data[at + 1]);
         const size_t next = static_cast<size_t>(at) + 2 + 12 * static_cast<size_t>(entries);
         if (next + 4 > data.size()) break;
-        ++count;
         at = TiffWord32(&data[next], little);
     }
     return count;

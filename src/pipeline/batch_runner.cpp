@@ -60,13 +60,26 @@ public:
                 if (nextClaim >= files.size()) return;
                 i = nextClaim++;
             }
-            std::vector<PageReport> reports = RunFile(files[i], pipeline, options.skipExisting, hooks);
+            std::vector<PageReport> reports = RunGuarded(files[i], pipeline, hooks);
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 slots[i].reports = std::move(reports);
                 slots[i].done = true;
             }
             wake.notify_all();
+        }
+    }
+
+    // RunFile, with a failure report when memory runs out on the way.
+    std::vector<PageReport> RunGuarded(const BatchFile& file, PagePipeline& pipeline, const FileHooks& hooks) {
+        try {
+            return RunFile(file, pipeline, options.skipExisting, hooks);
+        } catch (...) {
+            std::vector<PageReport> failed(1);
+            failed[0].file = file.input;
+            failed[0].result.status = Status::kOutOfMemory;
+            failed[0].result.reason = "not enough memory for '" + file.input + "'";
+            return failed;
         }
     }
 

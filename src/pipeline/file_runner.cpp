@@ -146,8 +146,11 @@ std::vector<PageReport> RunFile(const BatchFile& file, PagePipeline& pipeline, b
                 PageImage picture;
                 if (overlay.Wanted()) {
                     if (!DrawOverlay(rep.result.binarized, rep.result.horizontal, rep.result.vertical, picture)) {
-                        overlay.Missing("no overlay");
-                        FailPage(rep, Status::kOutOfMemory, "cannot draw the overlay: not enough memory");
+                        const char* why = rep.result.binarized.Empty()
+                                              ? "cannot draw the overlay: the pipeline keeps no black-and-white page"
+                                              : "cannot draw the overlay: not enough memory";
+                        overlay.Missing(why);
+                        FailPage(rep, Status::kOutOfMemory, why);
                     } else if (!overlay.Put(i, picture, reason)) {
                         FailPage(rep, Status::kFileError, "cannot write '" + rep.overlay + "': " + reason);
                     }

@@ -53,8 +53,9 @@ int FileError(const std::string& message) {
     return kExitFile;
 }
 
-// Checks what can be checked before any page is read. Returns an exit code.
-int CheckOptions(const PageCommandOptions& opts, PageCommand command, quillet::PipelineOptions& pipeline) {
+}  // namespace
+
+int PipelineOptionsFor(const PageCommandOptions& opts, PageCommand command, quillet::PipelineOptions& pipeline) {
     if (!quillet::IsKnownPreset(opts.preset))
         return Usage("no preset called '" + opts.preset + "' (known: " + JoinedPresetNames() + ")");
     if (!opts.rect.empty()) {
@@ -77,6 +78,8 @@ int CheckOptions(const PageCommandOptions& opts, PageCommand command, quillet::P
     if (command == PageCommand::kMatch) pipeline.minScore = opts.minScore;
     return kExitDone;
 }
+
+namespace {
 
 // The batch's files. Returns an exit code; `batch` tells whether the batch form was asked for.
 int MakeFiles(const PageCommandOptions& opts, PageCommand command, std::vector<quillet::BatchFile>& files,
@@ -159,7 +162,7 @@ void AddPageCommandOptions(CLI::App& sub, PageCommandOptions& opts, PageCommand 
 
 int RunPageCommand(const PageCommandOptions& opts, PageCommand command) {
     quillet::BatchOptions batchOptions;
-    if (int rc = CheckOptions(opts, command, batchOptions.pipeline); rc != kExitDone) return rc;
+    if (int rc = PipelineOptionsFor(opts, command, batchOptions.pipeline); rc != kExitDone) return rc;
     std::vector<quillet::BatchFile> files;
     bool batch = false;
     if (int rc = MakeFiles(opts, command, files, batch); rc != kExitDone) return rc;

@@ -9,6 +9,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "quillet/pipeline.hpp"
+
 enum class PageCommand { kDetect, kErase, kMatch };
 
 struct PageCommandOptions {
@@ -33,6 +35,11 @@ struct PageCommandOptions {
     bool deskew = false;
     bool quiet = false;
 };
+
+// The pipeline's options from the command's, checking what can be checked before
+// any page is read (preset, rectangle, profile and template files). Returns an
+// exit code; on failure a message is already printed.
+int PipelineOptionsFor(const PageCommandOptions& opts, PageCommand command, quillet::PipelineOptions& pipeline);
 
 // Adds the options of `command` to its subcommand.
 void AddPageCommandOptions(CLI::App& sub, PageCommandOptions& opts, PageCommand command);
