@@ -9,32 +9,37 @@
 
 namespace quillet_python {
 
+namespace {
+
 constexpr const char* kNoMemory = "not enough memory";
 
-std::string ConvertToGray(const quillet::PageImage& colour, int32_t type, quillet::PageImage& gray) {
-    gray = quillet::PageImage{};
+// Copies `from` into a raster, runs a Filter on it (with its number set by
+// `setUp`), and copies the filter's new image into `to`. Returns an empty string,
+// `failure` when the filter refused or failed, or kNoMemory.
+template <class Filter, class SetUp>
+std::string RunFilter(const quillet::PageImage& from, SetUp setUp, const std::string& failure,
+                      quillet::PageImage& to) {
+    to = quillet::PageImage{};
     CRasterImage source;
     CRasterImage result;
-    if (!quillet::CopyToRaster(colour, source, 300)) return kNoMemory;
-    CGrayConverter converter(&source);
-    converter.type = type;
-    if (converter.Apply(result) == 0 || !quillet::CopyFromRaster(result, gray, colour.dpi)) return kNoMemory;
+    if (!quillet::CopyToRaster(from, source, 300)) return kNoMemory;
+    Filter filter(&source);
+    setUp(filter);
+    if (filter.Apply(result) == 0) return result.HasPixels() ? failure : kNoMemory;
+    if (!quillet::CopyFromRaster(result, to, from.dpi)) return kNoMemory;
     return {};
 }
 
+}  // namespace
+
+std::string ConvertToGray(const quillet::PageImage& colour, int32_t type, quillet::PageImage& gray) {
+    return RunFilter<CGrayConverter>(colour, [type](CGrayConverter& c) { c.type = type; }, "the gray conversion failed",
+                                     gray);
+}
+
 std::string BinarizeGray(const quillet::PageImage& grayPage, int32_t method, quillet::PageImage& bw) {
-    bw = quillet::PageImage{};
-    CRasterImage source;
-    CRasterImage result;
-    if (!quillet::CopyToRaster(grayPage, source, 300)) return kNoMemory;
-    CBinarizer binarizer(&source);
-    binarizer.method = method;
-    if (binarizer.Apply(result) == 0) {
-        if (!result.HasPixels()) return kNoMemory;
-        return "binarization method " + std::to_string(method) + " failed on this page";
-    }
-    if (!quillet::CopyFromRaster(result, bw, grayPage.dpi)) return kNoMemory;
-    return {};
+    return RunFilter<CBinarizer>(grayPage, [method](CBinarizer& b) { b.method = method; },
+                                 "binarization method " + std::to_string(method) + " failed on this page", bw);
 }
 
 }  // namespace quillet_python
