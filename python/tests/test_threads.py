@@ -34,3 +34,31 @@ def test_one_pipeline_shared_by_threads_takes_one_page_at_a_time():
     serial = [_summary(shared.process(p)) for p in pages]
     with ThreadPoolExecutor(3) as pool:
         assert list(pool.map(lambda p: _summary(shared.process(p)), pages)) == serial
+
+
+def test_processing_releases_the_gil():
+    # With a switch interval of 10 s the interpreter does not take the GIL from a
+    # thread by itself: the main thread wakes while the worker is still in its
+    # call only if the call released the GIL.
+    import sys
+    import threading
+
+    page, pipeline = draw_form(1400, 1800), quillet.Pipeline()
+    entered, done = threading.Event(), threading.Event()
+
+    def work():
+        entered.set()
+        pipeline.process(page)
+        done.set()
+
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(10.0)
+    try:
+        worker = threading.Thread(target=work)
+        worker.start()
+        entered.wait()
+        woke_during_the_call = not done.is_set()
+        worker.join()
+    finally:
+        sys.setswitchinterval(interval)
+    assert woke_during_the_call
