@@ -51,7 +51,7 @@ def bench_call(work, calls=101):
           f"ratio {p / c:.3f}")
 
 
-def bench_threads(work, pages=16, rounds=3):
+def bench_threads(work, pages=32, rounds=5):
     """pages/s of 4 threads (one Pipeline each) against 1 thread, same pages."""
     page = a4_page(work)
 
@@ -68,15 +68,24 @@ def bench_threads(work, pages=16, rounds=3):
         busy.setdefault(threads, []).append((time.process_time() - c0) / wall)
         return pages / wall
 
-    one, four, busy = [], [], {}
+    def run_cpp(threads):
+        out = subprocess.run([PYREF, "threads", str(threads), str(pages // threads)], check=True,
+                             capture_output=True, text=True)
+        return float(out.stdout)
+
+    one, four, busy, cpp_one, cpp_four = [], [], {}, [], []
     for _ in range(rounds):
         one.append(run(1))
         four.append(run(4))
+        cpp_one.append(run_cpp(1))
+        cpp_four.append(run_cpp(4))
     o, f = statistics.median(one), statistics.median(four)
+    co, cf = statistics.median(cpp_one), statistics.median(cpp_four)
     # Cores busy = CPU time / wall time: near 4 means the threads never wait for
     # each other (nor for the GIL); less means the machine had no 4 cores free.
     print(f"threads: 1 thread {o:.2f} pages/s, 4 threads {f:.2f} pages/s: speed-up {f / o:.2f} "
-          f"(cores busy: {statistics.median(busy[1]):.2f} and {statistics.median(busy[4]):.2f})")
+          f"(cores busy: {statistics.median(busy[1]):.2f} and {statistics.median(busy[4]):.2f}); "
+          f"the C++ pipeline on threads, same run: {co:.2f} and {cf:.2f} pages/s, speed-up {cf / co:.2f}")
 
 
 def bench_dask(work, pages=200):

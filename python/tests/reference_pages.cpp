@@ -7,11 +7,14 @@
 //                               milliseconds of N pipeline calls on it, one a line;
 //                               N = 0: one call per line read from stdin, so that
 //                               a bench can alternate these calls with its own
+//   quillet-pyref threads T N   pages/s of T threads, each with its own pipeline,
+//                               running N pages each of that A4 form
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixtures/page_drawing.h"
@@ -128,12 +131,30 @@ int Bench(const std::string& dir, int runs) {
     return 0;
 }
 
+// The same pages on `threads` threads with one pipeline each, for comparing the
+// Python module's thread scaling with the library's own on the same machine.
+int Threads(int threads, int pagesEach) {
+    const quillet::PageImage page = ToPage(fixtures::ToRaster(fixtures::DrawForm(fixtures::FormLayout{}), 8));
+    std::vector<std::thread> workers;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&page, pagesEach] {
+            quillet::PagePipeline pipeline;
+            for (int i = 0; i < pagesEach; ++i) (void)pipeline.Run(page);
+        });
+    for (std::thread& w : workers) w.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("%.3f\n", threads * pagesEach / seconds);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 2 ? argv[1] : "";
     if (mode == "pages" && argc == 3) return WritePages(argv[2]);
     if (mode == "bench" && argc == 4) return Bench(argv[2], std::atoi(argv[3]));
-    std::fprintf(stderr, "usage: quillet-pyref pages DIR | bench DIR RUNS\n");
+    if (mode == "threads" && argc == 4) return Threads(std::atoi(argv[2]), std::atoi(argv[3]));
+    std::fprintf(stderr, "usage: quillet-pyref pages DIR | bench DIR RUNS | threads THREADS PAGES\n");
     return 2;
 }
