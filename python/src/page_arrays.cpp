@@ -1,6 +1,7 @@
 #include "page_arrays.h"
 
 #include <array>
+#include <new>
 #include <cstring>
 
 namespace py = pybind11;
@@ -75,7 +76,27 @@ ArrayView ViewOf(const py::array& array, GrayOrBits mode) {
     return v;
 }
 
+// A C-ordered gray array whose rows need no padding is the page's buffer as it
+// stands: one copy, without first filling the page white.
+bool CopyWholeGray(const ArrayView& v, int32_t dpi, quillet::PageImage& page) {
+    if (v.bitsPerPixel != 8 || v.colStep != 1 || v.rowStep != v.width ||
+        quillet::PageImage::StrideFor(v.width, 8) != v.width)
+        return false;
+    try {
+        page.pixels.assign(v.data, v.data + static_cast<size_t>(v.width) * static_cast<size_t>(v.height));
+    } catch (const std::bad_alloc&) {
+        return false;  // the row-by-row copy below then reports it
+    }
+    page.width = v.width;
+    page.height = v.height;
+    page.bitsPerPixel = 8;
+    page.stride = v.width;
+    page.dpi = dpi;
+    return true;
+}
+
 std::string CopyToPage(const ArrayView& v, int32_t dpi, quillet::PageImage& page) {
+    if (CopyWholeGray(v, dpi, page)) return {};
     if (!page.Allocate(v.width, v.height, v.bitsPerPixel, dpi))
         return "cannot hold a page of " + std::to_string(v.width) + " x " + std::to_string(v.height) + " pixels";
     for (int32_t y = 0; y < v.height; ++y) {
