@@ -37,9 +37,10 @@ std::string ReadAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-ToolRun Tool(const std::string& args, const fixtures::TempDir& dir) {
+// Runs a shell command line, stdout captured, stderr read back from a file.
+ToolRun Shell(const std::string& line, const fixtures::TempDir& dir) {
     const std::string errFile = dir.Path("stderr.txt");
-    const std::string cmd = std::string(QUILLET_TOOL_PATH) + " " + args + " 2>" + errFile;
+    const std::string cmd = line + " 2>" + errFile;
     ToolRun r{-1, {}, {}};
     FILE* p = popen(cmd.c_str(), "r");
     if (p == nullptr) return r;
@@ -50,6 +51,10 @@ ToolRun Tool(const std::string& args, const fixtures::TempDir& dir) {
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.err = ReadAll(errFile);
     return r;
+}
+
+ToolRun Tool(const std::string& args, const fixtures::TempDir& dir) {
+    return Shell(std::string(QUILLET_TOOL_PATH) + " " + args, dir);
 }
 
 std::vector<nlohmann::json> JsonLines(const std::string& text) {
@@ -154,6 +159,23 @@ TEST_F(BatchToolTest, AFolderComesOutPageForPageWithItsReport) {
     // Without --recursive the subfolder is left out.
     const ToolRun flat = Tool("detect --json --quiet " + in, dir);
     EXPECT_EQ(JsonLines(flat.out).size(), 7u);
+}
+
+TEST_F(BatchToolTest, AProgressBarOnATerminalUnlessQuiet) {
+    if (!fs::exists("/usr/bin/script")) GTEST_SKIP() << "/usr/bin/script is not installed";
+    // script gives the tool a terminal and copies what it writes there to stdout.
+    const auto onTerminal = [&](const std::string& flags) {
+        return Shell("/usr/bin/script -qec '" + std::string(QUILLET_TOOL_PATH) + " detect --jobs 2 " + flags + " " +
+                         in + " >/dev/null' /dev/null",
+                     dir);
+    };
+    const ToolRun bar = onTerminal("");
+    EXPECT_NE(bar.out.find("\r["), std::string::npos) << bar.out;
+    EXPECT_NE(bar.out.find("/7 pages"), std::string::npos) << bar.out;
+    EXPECT_NE(bar.out.find("7 pages, 2 failures"), std::string::npos) << bar.out;  // junk, cut page 2
+    const ToolRun quiet = onTerminal("--quiet");
+    EXPECT_EQ(quiet.out.find("\r["), std::string::npos) << quiet.out;
+    EXPECT_EQ(quiet.out.find("pages,"), std::string::npos) << quiet.out;
 }
 
 TEST_F(BatchToolTest, AnUnwritableOutputIsAFileErrorAndTheRestIsWritten) {

@@ -177,10 +177,12 @@ int RunPageCommand(const PageCommandOptions& opts, PageCommand command) {
         exitCode = std::max(exitCode, PageExitCode(rep, command));
         if (!rep.result.reason.empty() && rep.result.status != quillet::Status::kNothingFound) {
             bar.Clear();
-            const std::string where = rep.page > 0 && rep.pageCount > 1 ? "page " + std::to_string(rep.page) + " of '" + rep.file + "': " : "";
-            const bool named = rep.result.reason.find(rep.file) != std::string::npos;
-            std::fprintf(stderr, "quillet: %s%s%s\n", where.c_str(), named ? "" : ("'" + rep.file + "': ").c_str(),
-                         rep.result.reason.c_str());
+            // Reasons of file failures name the file (and page) already; others get it here.
+            std::string where;
+            if (rep.result.reason.find(rep.file) == std::string::npos)
+                where = rep.pageCount > 1 ? "page " + std::to_string(rep.page) + " of '" + rep.file + "': "
+                                          : "'" + rep.file + "': ";
+            std::fprintf(stderr, "quillet: %s%s\n", where.c_str(), rep.result.reason.c_str());
         }
         if (!batch && rep.pageCount > 1 && !rep.output.empty() && rep.output != files[0].output && !rep.skipped)
             std::fprintf(stderr, "quillet: page %d of '%s' written to '%s' (the format holds one page)\n", rep.page,
