@@ -185,6 +185,10 @@ TEST_F(BatchToolTest, AnUnwritableOutputIsAFileErrorAndTheRestIsWritten) {
     EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
     const ToolRun batch = Tool("erase --out-dir " + dir.Path("blocker") + " " + in + "/a.png", dir);
     EXPECT_EQ(batch.code, 3) << batch.err;
+    // The single-page form of a failure prints its message only, no JSON.
+    const ToolRun junk = Tool("detect " + in + "/junk.png --json", dir);
+    EXPECT_EQ(junk.code, 3);
+    EXPECT_EQ(junk.out, "");
 }
 
 TEST_F(BatchToolTest, MultiPageFilesKeepEveryPage) {
