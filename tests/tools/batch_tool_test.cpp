@@ -254,6 +254,7 @@ TEST_F(BatchToolTest, OptionsOfThePipeline) {
         {"detect {in}/a.png --max-pixels 1000", 3},
         {"erase {in}/colour.bmp {out}/c.tif --gray 1", 0},
         {"erase {in}/a.png {out}/d.tif --deskew", 0},
+        {"erase {in}/a.png {out}/e.tif --overlay {out}/e.png", 0},
         {"erase {in} {out}/x.tif", 2},
         {"match {in}/a.png --templates {out}/none.tpl --top 0", 2},
     };
@@ -269,6 +270,10 @@ TEST_F(BatchToolTest, OptionsOfThePipeline) {
     }
     EXPECT_EQ(ReadablePages(out + "/c.tif"), 1);
     EXPECT_EQ(ReadablePages(out + "/d.tif"), 1);
+    CRasterImage overlay;
+    CImageCodec codec;
+    ASSERT_EQ(codec.Load(overlay, out + "/e.png"), 1);
+    EXPECT_EQ(overlay.bitCount, 24);
 }
 
 TEST_F(BatchToolTest, AHugeHeaderFailsFastWithLittleMemory) {
