@@ -28,6 +28,8 @@ public:
     // none). A page whose header asks for more than maxPixels is refused before it
     // is decoded (kPageTooLarge); other failures give kFileError. Each with a reason.
     Status ReadPage(int32_t index, PageImage& page, std::string& reason);
+    // Releases the file's bytes (after its last page is read); PageCount is then 0.
+    void Close();
 
     int64_t maxPixels = kDefaultMaxPixels;  // 0 or less: no limit
 

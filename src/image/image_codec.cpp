@@ -569,6 +569,11 @@ int32_t CImagePages::Open(const std::string& path, std::string& reason) {
     return 1;
 }
 
+void CImagePages::Close() {
+    std::vector<uint8_t>().swap(data);
+    pageCount = 0;
+}
+
 int32_t CImagePages::LoadPage(int32_t index, CImageData& image, std::string& reason) {
     QuietLeptonica quiet;
     if (index < 0 || index >= pageCount) {

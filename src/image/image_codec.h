@@ -83,6 +83,8 @@ public:
     // Reads and counts. Returns 1, or 0 with a reason ("not an image file", ...).
     [[nodiscard]] int32_t Open(const std::string& path, std::string& reason);
     int32_t PageCount() const { return pageCount; }
+    // Releases the file's bytes; no page can be loaded after it.
+    void Close();
     // Decodes page `index` (0 = first) into `image` as CImageCodec::Load does.
     // Returns 1; kPageAboveLimit with a reason when its header asks for more than
     // maxPixels; 0 with a reason for other failures. The image is unchanged on failure.

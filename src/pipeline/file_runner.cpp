@@ -130,6 +130,8 @@ std::vector<PageReport> RunFile(const BatchFile& file, PagePipeline& pipeline, b
         }
         PageImage page;
         const Status read = reader.ReadPage(i, page, reason);
+        // The file's bytes are not needed while its last page is worked on.
+        if (i == count - 1) reader.Close();
         if (read != Status::kOk) {
             FailPage(rep, read, "cannot read page " + std::to_string(i + 1) + " of '" + file.input + "': " + reason);
             cleaned.Missing(rep.result.reason);

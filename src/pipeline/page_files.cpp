@@ -40,6 +40,8 @@ Status PageFileReader::Open(const std::string& path, std::string& reason) {
 
 int32_t PageFileReader::PageCount() const { return impl->pages.PageCount(); }
 
+void PageFileReader::Close() { impl->pages.Close(); }
+
 Status PageFileReader::ReadPage(int32_t index, PageImage& page, std::string& reason) {
     impl->pages.maxPixels = maxPixels;
     CRasterImage raster;

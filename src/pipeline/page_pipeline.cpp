@@ -1,7 +1,8 @@
 // One page through an engine, in the order a host calls the five functions:
-// LoadLineTemplate, DetectFrame, EraseLine, LineMatch. The page is turned gray and
-// black and white first by the same calls the engine makes on a host's page, so
-// that each stage can be timed; the engine then takes the 1-bit page unchanged.
+// LoadLineTemplate, DetectFrame, EraseLine, LineMatch. The page is turned black and
+// white first by the engine's own LoadPageRows, so that the stage can be timed; the
+// engine then takes the 1-bit page unchanged. A colour page is turned gray before
+// that only for a conversion other than the engine's.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,8 +20,9 @@
 namespace quillet {
 namespace {
 
-// Gray conversion types of colour pages: 0 .. 12.
+// Gray conversion types of colour pages: 0 .. 12; the engine itself uses luminance.
 constexpr int32_t kLastGrayType = 12;
+constexpr int32_t kEngineGrayType = 0;
 // Resolution taken for a page that says nothing (or 72 dpi on a scan-sized page).
 constexpr int32_t kAssumedDpi = 300;
 // A page of 72 dpi (a writer's default, not a scanner's) larger than this on both
@@ -133,11 +135,12 @@ void PagePipeline::Impl::Run(const PageImage& page, PageResult& r) {
         return;
     }
 
-    // Gray: colour pages only, with the chosen conversion.
+    // Gray: colour pages with a conversion other than the engine's own; with the
+    // engine's, LoadPageRows below turns the page gray as it does for a host.
     const PageImage* source = &page;
     PageImage gray;
     double t = Now();
-    if (page.bitsPerPixel == 24) {
+    if (page.bitsPerPixel == 24 && options.grayType != kEngineGrayType) {
         CRasterImage colour;
         if (!CopyToRaster(page, colour, kAssumedDpi) || colour.ConvertToGray(nullptr, options.grayType) == 0 ||
             colour.bitCount != 8 || !CopyFromRaster(colour, gray, page.dpi)) {

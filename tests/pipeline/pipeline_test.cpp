@@ -229,7 +229,7 @@ TEST(PipelineTest, GrayTypeDropsLinesPrintedInAColour) {
     ASSERT_EQ(luminance.status, Status::kOk);
     EXPECT_GE(luminance.erased, 10);
     EXPECT_LE(red.erased, 2);
-    EXPECT_GT(luminance.times.grayMs, 0.0);
+    EXPECT_GT(red.times.grayMs, 0.0);
 }
 
 // Columns spanned by the ink of the tallest column stretch of a 1-bit page, between rows y0 and y1.

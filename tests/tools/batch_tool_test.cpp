@@ -185,6 +185,10 @@ TEST_F(BatchToolTest, AnUnwritableOutputIsAFileErrorAndTheRestIsWritten) {
     EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
     const ToolRun batch = Tool("erase --out-dir " + dir.Path("blocker") + " " + in + "/a.png", dir);
     EXPECT_EQ(batch.code, 3) << batch.err;
+    // The single-page form of a failure prints its message only, no JSON.
+    const ToolRun junk = Tool("detect " + in + "/junk.png --json", dir);
+    EXPECT_EQ(junk.code, 3);
+    EXPECT_EQ(junk.out, "");
 }
 
 TEST_F(BatchToolTest, MultiPageFilesKeepEveryPage) {
@@ -250,6 +254,7 @@ TEST_F(BatchToolTest, OptionsOfThePipeline) {
         {"detect {in}/a.png --max-pixels 1000", 3},
         {"erase {in}/colour.bmp {out}/c.tif --gray 1", 0},
         {"erase {in}/a.png {out}/d.tif --deskew", 0},
+        {"erase {in}/a.png {out}/e.tif --overlay {out}/e.png", 0},
         {"erase {in} {out}/x.tif", 2},
         {"match {in}/a.png --templates {out}/none.tpl --top 0", 2},
     };
@@ -265,6 +270,10 @@ TEST_F(BatchToolTest, OptionsOfThePipeline) {
     }
     EXPECT_EQ(ReadablePages(out + "/c.tif"), 1);
     EXPECT_EQ(ReadablePages(out + "/d.tif"), 1);
+    CRasterImage overlay;
+    CImageCodec codec;
+    ASSERT_EQ(codec.Load(overlay, out + "/e.png"), 1);
+    EXPECT_EQ(overlay.bitCount, 24);
 }
 
 TEST_F(BatchToolTest, AHugeHeaderFailsFastWithLittleMemory) {

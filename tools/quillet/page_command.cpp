@@ -188,6 +188,7 @@ int RunPageCommand(const PageCommandOptions& opts, PageCommand command) {
             std::fprintf(stderr, "quillet: page %d of '%s' written to '%s' (the format holds one page)\n", rep.page,
                          rep.file.c_str(), rep.output.c_str());
         if (!opts.report.empty()) report += PageJson(rep, command, true, opts.top).dump() + "\n";
+        if (!several && PageFailed(rep)) return;  // the single-page form prints only the message
         if (opts.json) {
             std::printf("%s\n", PageJson(rep, command, several, opts.top).dump().c_str());
         } else if (const std::string line = PageLine(rep, command, several, opts.top); !line.empty()) {

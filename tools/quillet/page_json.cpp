@@ -27,11 +27,6 @@ nlohmann::json RankingJson(const PageResult& r, size_t count) {
     return arr;
 }
 
-bool Failed(const PageReport& rep) {
-    const Status s = rep.result.status;
-    return !rep.skipped && s != Status::kOk && s != Status::kNothingFound && s != Status::kRejected;
-}
-
 // The page's name in messages: the file, with the page when the file has several.
 std::string PageName(const PageReport& rep) {
     if (rep.pageCount <= 1) return rep.file;
@@ -39,6 +34,11 @@ std::string PageName(const PageReport& rep) {
 }
 
 }  // namespace
+
+bool PageFailed(const PageReport& rep) {
+    const Status s = rep.result.status;
+    return !rep.skipped && s != Status::kOk && s != Status::kNothingFound && s != Status::kRejected;
+}
 
 nlohmann::json PageJson(const PageReport& rep, PageCommand command, bool batch, int top) {
     const PageResult& r = rep.result;
@@ -50,7 +50,7 @@ nlohmann::json PageJson(const PageReport& rep, PageCommand command, bool batch, 
         if (!r.reason.empty()) j["reason"] = r.reason;
         if (!rep.output.empty()) j["output"] = rep.output;
         if (!rep.overlay.empty()) j["overlay"] = rep.overlay;
-        if (rep.skipped || Failed(rep)) return j;
+        if (rep.skipped || PageFailed(rep)) return j;
     }
     switch (command) {
         case PageCommand::kDetect:
@@ -93,7 +93,7 @@ std::string PageLine(const PageReport& rep, PageCommand command, bool batch, int
     const std::string name = batch ? PageName(rep) : rep.file;
     char text[512];
     if (rep.skipped) return name + ": skipped, '" + rep.output + "' is there already";
-    if (Failed(rep)) return std::string();
+    if (PageFailed(rep)) return std::string();
     switch (command) {
         case PageCommand::kDetect:
             if (!r.detected) return name + ": no frame detected";

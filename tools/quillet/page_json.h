@@ -15,6 +15,10 @@ nlohmann::json PageJson(const quillet::PageReport& rep, PageCommand command, boo
 // page that failed (its failure goes to stderr).
 std::string PageLine(const quillet::PageReport& rep, PageCommand command, bool batch, int top);
 
+// True for a page that failed (not read, not written, bad options, ...), as
+// opposed to one processed with or without a result.
+bool PageFailed(const quillet::PageReport& rep);
+
 // The exit code one page gives: 0 done, 1 nothing found/erased/matched, 2 bad
 // options, 3 a file that could not be read or written.
 int PageExitCode(const quillet::PageReport& rep, PageCommand command);
