@@ -26,10 +26,13 @@ constexpr int32_t kWindowMargin = 8;
 constexpr int32_t kBandReachAlong = 20;
 // A cleared run at most this much longer than the run limit is the rule alone.
 constexpr int32_t kCleanExtra = 1;
-// Rows away from the band over which the direction of an arriving stroke is read.
+// Rows next to the band that may hold bridged gaps, and the rows beyond them over
+// which the direction of an arriving stroke is read.
+constexpr int32_t kBridgeRows = 2;
 constexpr int32_t kSlopeRows = 3;
-// Two arriving strokes are one crossing stroke when each points at the other
-// within this many cells, plus half the wider one's width at the band's edge.
+// Two arriving strokes are one crossing stroke when they point at the same place
+// on the band's middle row within this many cells, plus half the wider one's
+// width at the band's edge.
 constexpr double kPairSlack = 2.0;
 // Scan lines of the window beyond the stretch and the line's ends.
 constexpr int32_t kAlongMargin = 2;
@@ -69,12 +72,15 @@ void ReadCells(const CRasterImage& img, const BandWindow& w, std::vector<uint8_t
 }
 
 // One stroke arriving at an edge of the band: window columns i0 .. i1 on the row
-// next to the band, its centre there, and its centre predicted on the row next to
-// the other edge when it goes on in the direction it arrives from.
+// next to the band; its cells lo .. hi on row `row`, a little away from the band,
+// where the path through the band starts; and where its centre would lie on the
+// band's middle row when it goes on in the direction it arrives from.
 struct Arrival {
     int32_t i0;
     int32_t i1;
-    double centre;
+    int32_t row;
+    int32_t lo;
+    int32_t hi;
     double predicted;
 };
 
@@ -159,6 +165,9 @@ bool FindBand(Repair& r, const std::vector<uint8_t>& after, int32_t limit) {
     return true;
 }
 
+// Whether cell k of column i or of a column beside it is black.
+bool InkAcross(const Repair& r, int32_t i, int32_t k) { return r.Cur(i - 1, k) || r.Cur(i, k) || r.Cur(i + 1, k); }
+
 // Brings back the pixels erasure cleared outside the band that hang together with
 // ink outside it (the parts of touching strokes a lenient run took), then drops
 // the ones that only form a one-cell ridge along the band's edge. Returns false
@@ -206,16 +215,16 @@ bool RestoreOutsideBand(Repair& r, std::vector<uint8_t>& restored) {
         if (!r.BandKnown(i)) continue;
         const int32_t above = r.b0[static_cast<size_t>(i)] - 1;
         const int32_t below = r.b1[static_cast<size_t>(i)] + 1;
-        if (restored[r.At(i, above)] != 0 && !r.Cur(i, above - 1)) r.cur[r.At(i, above)] = 0;
-        if (restored[r.At(i, below)] != 0 && !r.Cur(i, below + 1)) r.cur[r.At(i, below)] = 0;
+        if (restored[r.At(i, above)] != 0 && !InkAcross(r, i, above - 1)) r.cur[r.At(i, above)] = 0;
+        if (restored[r.At(i, below)] != 0 && !InkAcross(r, i, below + 1)) r.cur[r.At(i, below)] = 0;
     }
     return true;
 }
 
-// Centre of the black cells of row k nearest to `centre` within columns lo .. hi,
-// or NaN when there are none.
-double NearestInkCentre(const Repair& r, int32_t k, int32_t lo, int32_t hi, double centre) {
-    double best = std::numeric_limits<double>::quiet_NaN();
+// The run of black cells of row k within columns lo .. hi whose centre is
+// nearest to `centre`, into a .. b. Returns false when there is none.
+bool NearestInk(const Repair& r, int32_t k, int32_t lo, int32_t hi, double centre, int32_t& a, int32_t& b) {
+    bool found = false;
     int32_t i = std::max(lo, 0);
     hi = std::min(hi, r.w.count - 1);
     while (i <= hi) {
@@ -225,15 +234,19 @@ double NearestInkCentre(const Repair& r, int32_t k, int32_t lo, int32_t hi, doub
         }
         int32_t j = i;
         while (j + 1 <= hi && r.Cur(j + 1, k)) ++j;
-        const double c = 0.5 * (i + j);
-        if (std::isnan(best) || std::fabs(c - centre) < std::fabs(best - centre)) best = c;
+        if (!found || std::fabs(0.5 * (i + j) - centre) < std::fabs(0.5 * (a + b) - centre)) {
+            a = i;
+            b = j;
+            found = true;
+        }
         i = j + 1;
     }
-    return best;
+    return found;
 }
 
-// The strokes arriving at the band's upper (side < 0) or lower edge, with where
-// each would leave the other edge.
+// The strokes arriving at the band's upper (side < 0) or lower edge. A stroke's
+// width and direction are read on rows kBridgeRows and more away from the edge:
+// nearer rows may hold the gaps that detection bridged between it and the rule.
 std::vector<Arrival> FindArrivals(const Repair& r, int32_t side) {
     std::vector<Arrival> out;
     auto edgeRow = [&](int32_t i) {
@@ -247,17 +260,29 @@ std::vector<Arrival> FindArrivals(const Repair& r, int32_t side) {
         }
         int32_t j = i;
         while (j + 1 <= r.last && r.BandKnown(j + 1) && r.Cur(j + 1, edgeRow(j + 1))) ++j;
-        Arrival a{i, j, 0.5 * (i + j), 0.5 * (i + j)};
+        const double centre = 0.5 * (i + j);
         const int32_t mid = (i + j) / 2;
         const int32_t edge = edgeRow(mid);
-        const int32_t across = r.b1[static_cast<size_t>(mid)] - r.b0[static_cast<size_t>(mid)] + 2;
-        // Read the direction kSlopeRows rows further out, or as far as the window goes.
-        const int32_t d = side < 0 ? std::min(kSlopeRows, edge) : std::min(kSlopeRows, r.w.span - 1 - edge);
-        if (d > 0) {
-            const int32_t reach = 2 * d + 2;
-            const double outer = NearestInkCentre(r, edge + side * d, i - reach, j + reach, a.centre);
-            // Cells of drift per row, going from the outer row into the band.
-            if (!std::isnan(outer)) a.predicted = a.centre + (a.centre - outer) / d * across;
+        Arrival a{i, j, edge, i, j, centre};
+        // Rows from the edge row to the band's middle row.
+        const double toMiddle = 0.5 * (r.b1[static_cast<size_t>(mid)] - r.b0[static_cast<size_t>(mid)] + 2);
+        const int32_t roomOut = side < 0 ? edge : r.w.span - 1 - edge;
+        const int32_t nearRow = std::min(kBridgeRows, roomOut);
+        const int32_t d = std::min(kSlopeRows, roomOut - nearRow);
+        const int32_t reach = 2 * (nearRow + d) + 2;
+        int32_t n0 = 0;
+        int32_t n1 = 0;
+        if (NearestInk(r, edge + side * nearRow, i - reach, j + reach, centre, n0, n1)) {
+            a.row = edge + side * nearRow;
+            a.lo = n0;
+            a.hi = n1;
+            const double nearC = 0.5 * (n0 + n1);
+            a.predicted = nearC;
+            int32_t f0 = 0;
+            int32_t f1 = 0;
+            // Cells of drift per row toward the band.
+            if (d > 0 && NearestInk(r, edge + side * (nearRow + d), n0 - reach, n1 + reach, nearC, f0, f1))
+                a.predicted = nearC + (nearC - 0.5 * (f0 + f1)) / d * (nearRow + toMiddle);
         }
         out.push_back(a);
         i = j + 1;
@@ -265,19 +290,15 @@ std::vector<Arrival> FindArrivals(const Repair& r, int32_t side) {
     return out;
 }
 
-// Marks, in `keep`, the band cells on the straight path from arrival u (upper
-// edge) to arrival v (lower edge), edges interpolated linearly row by row.
+// Marks, in `keep`, the cells on the straight path from arrival u (upper edge)
+// to arrival v (lower edge), its edges interpolated row by row between the
+// stroke's cells on the rows where the two were read.
 void MarkPath(const Repair& r, const Arrival& u, const Arrival& v, std::vector<uint8_t>& keep) {
-    const int32_t mu = (u.i0 + u.i1) / 2;
-    const int32_t mv = (v.i0 + v.i1) / 2;
-    const int32_t ra = r.b0[static_cast<size_t>(mu)] - 1;
-    const int32_t rb = r.b1[static_cast<size_t>(mv)] + 1;
-    if (rb <= ra) return;
-    // One row beyond each edge row covers columns whose band is a cell wider.
-    for (int32_t k = std::max(ra - 1, 0); k <= std::min(rb + 1, r.w.span - 1); ++k) {
-        const double f = std::clamp(static_cast<double>(k - ra) / (rb - ra), 0.0, 1.0);
-        const double lo = u.i0 + (v.i0 - u.i0) * f;
-        const double hi = u.i1 + (v.i1 - u.i1) * f;
+    if (v.row <= u.row) return;
+    for (int32_t k = u.row + 1; k < v.row; ++k) {
+        const double f = static_cast<double>(k - u.row) / (v.row - u.row);
+        const double lo = u.lo + (v.lo - u.lo) * f;
+        const double hi = u.hi + (v.hi - u.hi) * f;
         const int32_t a = std::max(static_cast<int32_t>(std::floor(lo + 0.5)), 0);
         const int32_t b = std::min(static_cast<int32_t>(std::floor(hi + 0.5)), r.w.count - 1);
         for (int32_t i = a; i <= b; ++i) keep[r.At(i, k)] = 1;
@@ -300,8 +321,7 @@ bool MarkCrossingStrokes(const Repair& r, std::vector<uint8_t>& keep) {
             const Arrival& u = up[a];
             const Arrival& v = down[b];
             const double slack = kPairSlack + 0.5 * std::max(u.i1 - u.i0 + 1, v.i1 - v.i0 + 1);
-            // Each side's prediction is made on the other side's edge row.
-            const double cost = 0.5 * (std::fabs(u.predicted - v.centre) + std::fabs(v.predicted - u.centre));
+            const double cost = std::fabs(u.predicted - v.predicted);
             if (cost > slack) continue;
             if (!TryReserve(pairs, pairs.size() + 1)) return false;
             pairs.push_back({cost, a, b});
