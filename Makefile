@@ -5,7 +5,7 @@ ASAN := build/asan
 SAMPLE := samples/form-a4-300dpi.png
 OUT := samples/out
 
-.PHONY: run test deps build build-asan bench clean
+.PHONY: run test deps build build-asan bench bench-quality clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -32,6 +32,14 @@ test: build-asan
 
 bench: build
 	@for b in $(RELEASE)/bench/*_bench; do echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done
+	@$(MAKE) --no-print-directory bench-quality
+
+# The quality bench on the drawn corpus: default and `ocr` preset side by side.
+# QUALITY_ARGS passes more options, e.g. QUALITY_ARGS="--variant default --variant k:MyKey=1".
+QUALITY_JOBS ?= 4
+QUALITY_ARGS ?=
+bench-quality: build
+	$(RELEASE)/bench/quality/quality-bench --jobs $(QUALITY_JOBS) $(QUALITY_ARGS)
 
 clean:
 	rm -rf build $(OUT)

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs the build and test dependencies with apt-get, only those that are missing.
+# FreeType and the DejaVu fonts draw the printed text of the quality corpus;
+# Tesseract (English) reads the cleaned pages of the quality bench.
 set -euo pipefail
 
 packages=(cmake ninja-build make g++ pkg-config libleptonica-dev libcli11-dev
-          nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev binutils)
+          nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev binutils
+          libfreetype-dev fonts-dejavu-core tesseract-ocr tesseract-ocr-eng)
 
 missing=()
 for p in "${packages[@]}"; do
