@@ -10,6 +10,7 @@
 #include "detect/detect_params.h"
 #include "detect/line_geometry.h"
 #include "detect/line_piece.h"
+#include "detect/ocr_detect_params.h"
 #include "dirline/dir_line.h"
 #include "dirline/dir_line_params.h"
 #include "dirline/frame_line.h"
@@ -82,6 +83,16 @@ public:
     ProfileSource profileSource;
     // The profile as ReadParameters last loaded it, for keys read beyond `params`.
     CProfileFile loadedProfile;
+
+    // ---- detection beyond the defaults (detect/ocr_detect_params.h) ----
+    // The keys as ReadParameters last read them; all off without them.
+    OcrDetectParams ocrParams;
+    // Hands the keys to both extractors: the scaled parameter block and the
+    // extraction options. With the keys off the block is handed over unchanged.
+    void ApplyOcrDetectParams();
+    // Drops the vertical lines shorter than `span` that neither end on a horizontal
+    // line (pen strokes crossing a rule); box sides and comb ticks end on one.
+    void KeepAnchoredShortVerticals(int32_t span);
 
     // ---- helpers of the erasure code (add below) ----
     // Number of lines the last EraseDetectedLines cleared (stretches handed to

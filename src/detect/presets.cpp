@@ -11,7 +11,17 @@ struct Preset {
 
 const std::vector<Preset>& Presets() {
     static const std::vector<Preset> presets = {
-        {"ocr", {}},
+        {"ocr",
+         {
+             // Detection: lengths follow the page's resolution, chains end at their
+             // own line, rows of text and columns of digits are no lines, short box
+             // sides and comb ticks are found, pen strokes crossing a rule are not.
+             {"ScaleWithDpi", "1"},
+             {"TrimChainEnds", "1"},
+             {"GlyphChainSize", "40"},
+             {"ShortLineLength", "40"},
+             {"AnchorVerLinesBelow", "200"},
+         }},
     };
     return presets;
 }

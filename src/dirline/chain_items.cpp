@@ -109,6 +109,9 @@ int32_t CDirLine::ExtractChains() {
     // The items kept are fitted even when the array could not grow, so that every
     // stored item is complete.
     for (int32_t i = stripFirstItem; i < itemCount; ++i) (void)FitItem(items[static_cast<size_t>(i)]);
+    if (options.trimChainEnds != 0) {
+        for (int32_t i = stripFirstItem; i < itemCount; ++i) (void)TrimChainEnds(items[static_cast<size_t>(i)]);
+    }
     return status;
 }
 
