@@ -21,6 +21,10 @@ const std::vector<Preset>& Presets() {
              {"GlyphChainSize", "40"},
              {"ShortLineLength", "40"},
              {"AnchorVerLinesBelow", "200"},
+             // Erasure: strokes on a rule keep their pixels and lose the rule's,
+             // and vertical lines are erased from 30 rows (at 300 dpi) on.
+             {"RepairStrokes", "1"},
+             {"MinVerEraseSpan", "30"},
          }},
     };
     return presets;

@@ -82,6 +82,7 @@ struct Arrival {
     int32_t lo;
     int32_t hi;
     double predicted;
+    double drift;  // cells per row toward the band
 };
 
 // The state of one repair: the window, its cells before and now, and the band.
@@ -263,7 +264,7 @@ std::vector<Arrival> FindArrivals(const Repair& r, int32_t side) {
         const double centre = 0.5 * (i + j);
         const int32_t mid = (i + j) / 2;
         const int32_t edge = edgeRow(mid);
-        Arrival a{i, j, edge, i, j, centre};
+        Arrival a{i, j, edge, i, j, centre, 0.0};
         // Rows from the edge row to the band's middle row.
         const double toMiddle = 0.5 * (r.b1[static_cast<size_t>(mid)] - r.b0[static_cast<size_t>(mid)] + 2);
         const int32_t roomOut = side < 0 ? edge : r.w.span - 1 - edge;
@@ -281,8 +282,10 @@ std::vector<Arrival> FindArrivals(const Repair& r, int32_t side) {
             int32_t f0 = 0;
             int32_t f1 = 0;
             // Cells of drift per row toward the band.
-            if (d > 0 && NearestInk(r, edge + side * (nearRow + d), n0 - reach, n1 + reach, nearC, f0, f1))
-                a.predicted = nearC + (nearC - 0.5 * (f0 + f1)) / d * (nearRow + toMiddle);
+            if (d > 0 && NearestInk(r, edge + side * (nearRow + d), n0 - reach, n1 + reach, nearC, f0, f1)) {
+                a.drift = (nearC - 0.5 * (f0 + f1)) / d;
+                a.predicted = nearC + a.drift * (nearRow + toMiddle);
+            }
         }
         out.push_back(a);
         i = j + 1;
@@ -302,6 +305,23 @@ void MarkPath(const Repair& r, const Arrival& u, const Arrival& v, std::vector<u
         const int32_t a = std::max(static_cast<int32_t>(std::floor(lo + 0.5)), 0);
         const int32_t b = std::min(static_cast<int32_t>(std::floor(hi + 0.5)), r.w.count - 1);
         for (int32_t i = a; i <= b; ++i) keep[r.At(i, k)] = 1;
+    }
+}
+
+// Marks, in `keep`, the cells of a stroke that ends on the band from its upper
+// (side < 0) or lower edge: its own width, along its direction, over the half of
+// the band nearer to it. Letters sitting on a rule dip into it about that far;
+// the rule's far half under them goes.
+void MarkStrokeEnd(const Repair& r, const Arrival& a, int32_t side, std::vector<uint8_t>& keep) {
+    const int32_t mid = (a.i0 + a.i1) / 2;
+    const int32_t depth = (r.b1[static_cast<size_t>(mid)] - r.b0[static_cast<size_t>(mid)] + 2) / 2;
+    const int32_t edge = side < 0 ? r.b0[static_cast<size_t>(mid)] - 1 : r.b1[static_cast<size_t>(mid)] + 1;
+    for (int32_t step = 1; step <= depth; ++step) {
+        const int32_t k = edge - side * step;
+        const double shift = a.drift * std::abs(k - a.row);
+        const int32_t lo = std::max(static_cast<int32_t>(std::floor(a.lo + shift + 0.5)), 0);
+        const int32_t hi = std::min(static_cast<int32_t>(std::floor(a.hi + shift + 0.5)), r.w.count - 1);
+        for (int32_t i = lo; i <= hi; ++i) keep[r.At(i, k)] = 1;
     }
 }
 
@@ -336,6 +356,10 @@ bool MarkCrossingStrokes(const Repair& r, std::vector<uint8_t>& keep) {
         usedDown[p.v] = 1;
         MarkPath(r, up[p.u], down[p.v], keep);
     }
+    for (size_t a = 0; a < up.size(); ++a)
+        if (usedUp[a] == 0) MarkStrokeEnd(r, up[a], -1, keep);
+    for (size_t b = 0; b < down.size(); ++b)
+        if (usedDown[b] == 0) MarkStrokeEnd(r, down[b], 1, keep);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "detect/frame_detector.h"
+#include "detect/presets.h"
 #include "erase/ocr_erase_params.h"
 #include "erase/stroke_repair.h"
 #include "fixtures/page_drawing.h"
@@ -121,8 +122,9 @@ TEST(StrokeRepair, CrossingStrokesStayJoinedAndLoseTheRule) {
             EXPECT_GE(repaired.strokeKeptInBand * 10, repaired.strokeInBand * 9);
             EXPECT_LE(repaired.ruleLeft, 2 * kRuleWidth);
         } else {
-            // No stub of the rule under a stroke that stops on it.
-            EXPECT_EQ(repaired.ruleLeft, 0);
+            // A stroke that stops on the rule keeps its own width over the near
+            // half of the band, no more: no stub of the rule's far half.
+            EXPECT_LE(repaired.ruleLeft, 3 * kRuleWidth / 2);
         }
         EXPECT_LE(repaired.ruleLeft, plain.ruleLeft);
     }
@@ -146,7 +148,8 @@ TEST(StrokeRepair, RingSittingOnTheRuleKeepsItsBottom) {
     const Outcome repaired = Compare(page, strokes, Erase(page, {{kRepairStrokesKey, "1"}}), kRuleTop, bottom);
     EXPECT_GT(plain.strokeLostOutside, 0);
     EXPECT_EQ(repaired.strokeLostOutside, 0);
-    EXPECT_EQ(repaired.ruleLeft, 0);
+    // At most the near half of the band under each of the two sides.
+    EXPECT_LE(repaired.ruleLeft, 2 * 3 * kRuleWidth / 2);
 }
 
 // A row of character boxes 62 rows high between two rules, a stroke touching
@@ -237,6 +240,16 @@ TEST(OcrEraseParams, KeysAsDocumented) {
         EXPECT_EQ(p.repairStrokes, c.repair);
         EXPECT_EQ(p.minVerticalSpan, c.span);
     }
+}
+
+TEST(OcrEraseParams, OcrPresetTurnsOnEveryErasureKey) {
+    const ProfileOverrides* keys = FindPreset("ocr");
+    ASSERT_NE(keys, nullptr);
+    CProfileFile profile;
+    for (const auto& [key, value] : *keys) profile.Override(kProfileSection, key, value);
+    const OcrEraseParams p = OcrEraseParamsFromProfile(profile);
+    EXPECT_EQ(p.repairStrokes, 1);
+    EXPECT_GT(p.minVerticalSpan, 0);
 }
 
 TEST(StrokeRepair, BadInputChangesNothing) {
