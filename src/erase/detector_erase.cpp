@@ -42,6 +42,8 @@ int32_t CFrameDetector::EraseDetectedLines() {
     // Keys beyond the usual erasure; all off unless the profile turns them on.
     const OcrEraseParams ocr = OcrEraseParamsFromProfile(loadedProfile);
     const int32_t minVerticalSpan = ocr.minVerticalSpan > 0 ? ocr.minVerticalSpan : kMinVerticalSpan;
+    const double horizontalQuality = ocr.minQuality > 0.0 ? ocr.minQuality : kHorizontalQuality;
+    const double verticalQuality = ocr.minQuality > 0.0 ? ocr.minQuality : kVerticalQuality;
     // Without a page there is nothing to paint; the detector still counts as erased.
     if (image != nullptr && image->HasPixels()) {
         CRasterImage& page = *image;
@@ -63,8 +65,8 @@ int32_t CFrameDetector::EraseDetectedLines() {
                 if (index < 0 || index >= ex.lineCount) continue;
                 const FrameLine& l = ex.lines[static_cast<size_t>(index)];
                 const bool qualifies =
-                    isHorizontal ? (l.quality > kHorizontalQuality && int64_t{l.x2} - piece.from.x >= kMinHorizontalReach)
-                                 : (l.quality >= kVerticalQuality && int64_t{l.y2} - l.y1 >= minVerticalSpan);
+                    isHorizontal ? (l.quality > horizontalQuality && int64_t{l.x2} - piece.from.x >= kMinHorizontalReach)
+                                 : (l.quality >= verticalQuality && int64_t{l.y2} - l.y1 >= minVerticalSpan);
                 if (!qualifies) continue;
                 // The stretch runs to the end of the unbroken run of this line's pieces.
                 int32_t last = s;

@@ -214,23 +214,57 @@ TEST(StrokeRepair, StrokeAcrossABoxSideStaysWhole) {
     EXPECT_EQ(BlackInColumns(after, 170, 172, 104, 156), 0);  // the next box side is gone
 }
 
+TEST(StrokeRepair, LinesAreErasedFromTheGivenQuality) {
+    // The detected rule's quality is set by hand: text sitting on a rule lowers it.
+    struct Case {
+        const char* name;
+        double quality;
+        Overrides keys;
+        bool erased;
+    };
+    const Case cases[] = {
+        {"DefaultNeedsMoreThan094", 0.94, {}, false},
+        {"DefaultBelow", 0.90, {}, false},
+        {"KeyBelowTheLine", 0.90, {{kEraseQualityKey, "880"}}, true},
+        {"KeyAboveTheLine", 0.87, {{kEraseQualityKey, "880"}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page(400, 120);
+        fixtures::HLine(page, 20, 380, 60, 3, kLineInk);
+        CRasterImage img = fixtures::ToRaster(page, 1);
+        CFrameDetector d;
+        d.profileSource.path = "/nonexistent/quillet-profile.ini";
+        d.profileSource.overrides = c.keys;
+        ASSERT_EQ(d.Detect(img, 0, 0, img.width - 1, img.height - 1), kDetectDone);
+        ASSERT_EQ(d.horizontal.lineCount, 1);
+        d.horizontal.lines[0].quality = c.quality;
+        EXPECT_EQ(d.EraseLines(), 0);
+        EXPECT_EQ(BlackInColumns(img, 100, 300, 55, 68) == 0, c.erased);
+    }
+}
+
 TEST(OcrEraseParams, KeysAsDocumented) {
     struct Case {
         const char* name;
         const char* text;
         int32_t repair;
         int32_t span;
+        double quality;
     };
     const Case cases[] = {
-        {"NoKeys", "[Parameters]\n", 0, 0},
-        {"RepairOn", "[Parameters]\nRepairStrokes=1\n", 1, 0},
-        {"SwitchOnlyForOne", "[Parameters]\nRepairStrokes=yes\n", 0, 0},
-        {"SpanAsGiven", "[Parameters]\nMinVerEraseSpan=30\n", 0, 30},
-        {"SpanScaled", "[Parameters]\nMinVerEraseSpan=30\nPageDpi=200\n", 0, 20},
-        {"SpanRounded", "[Parameters]\nMinVerEraseSpan=31\nPageDpi=150\n", 0, 16},
-        {"NegativeSpanIsOff", "[Parameters]\nMinVerEraseSpan=-5\n", 0, 0},
-        {"SpanNeverBelowOneRow", "[Parameters]\nMinVerEraseSpan=1\nPageDpi=10\n", 0, 1},
-        {"OtherSectionIgnored", "[Other]\nRepairStrokes=1\n", 0, 0},
+        {"NoKeys", "[Parameters]\n", 0, 0, 0.0},
+        {"RepairOn", "[Parameters]\nRepairStrokes=1\n", 1, 0, 0.0},
+        {"SwitchOnlyForOne", "[Parameters]\nRepairStrokes=yes\n", 0, 0, 0.0},
+        {"SpanAsGiven", "[Parameters]\nMinVerEraseSpan=30\n", 0, 30, 0.0},
+        {"SpanScaled", "[Parameters]\nMinVerEraseSpan=30\nPageDpi=200\n", 0, 20, 0.0},
+        {"SpanRounded", "[Parameters]\nMinVerEraseSpan=31\nPageDpi=150\n", 0, 16, 0.0},
+        {"NegativeSpanIsOff", "[Parameters]\nMinVerEraseSpan=-5\n", 0, 0, 0.0},
+        {"SpanNeverBelowOneRow", "[Parameters]\nMinVerEraseSpan=1\nPageDpi=10\n", 0, 1, 0.0},
+        {"QualityInThousandths", "[Parameters]\nEraseQuality=880\n", 0, 0, 0.88},
+        {"QualityAboveOneIsOff", "[Parameters]\nEraseQuality=1001\n", 0, 0, 0.0},
+        {"QualityZeroIsOff", "[Parameters]\nEraseQuality=0\n", 0, 0, 0.0},
+        {"OtherSectionIgnored", "[Other]\nRepairStrokes=1\n", 0, 0, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,6 +273,7 @@ TEST(OcrEraseParams, KeysAsDocumented) {
         const OcrEraseParams p = OcrEraseParamsFromProfile(profile);
         EXPECT_EQ(p.repairStrokes, c.repair);
         EXPECT_EQ(p.minVerticalSpan, c.span);
+        EXPECT_EQ(p.minQuality, c.quality);
     }
 }
 
@@ -250,6 +285,7 @@ TEST(OcrEraseParams, OcrPresetTurnsOnEveryErasureKey) {
     const OcrEraseParams p = OcrEraseParamsFromProfile(profile);
     EXPECT_EQ(p.repairStrokes, 1);
     EXPECT_GT(p.minVerticalSpan, 0);
+    EXPECT_GT(p.minQuality, 0.0);
 }
 
 TEST(StrokeRepair, BadInputChangesNothing) {
