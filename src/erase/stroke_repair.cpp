@@ -309,9 +309,9 @@ void MarkPath(const Repair& r, const Arrival& u, const Arrival& v, std::vector<u
 }
 
 // Marks, in `keep`, the cells of a stroke that ends on the band from its upper
-// (side < 0) or lower edge: its own width, along its direction, over the half of
-// the band nearer to it. Letters sitting on a rule dip into it about that far;
-// the rule's far half under them goes.
+// (side < 0) or lower edge: its width, along its direction, over the half of the
+// band nearer to it. Letters sitting on a rule dip into it about that far; the
+// rule's far half under them goes.
 void MarkStrokeEnd(const Repair& r, const Arrival& a, int32_t side, std::vector<uint8_t>& keep) {
     const int32_t mid = (a.i0 + a.i1) / 2;
     const int32_t depth = (r.b1[static_cast<size_t>(mid)] - r.b0[static_cast<size_t>(mid)] + 2) / 2;
@@ -319,8 +319,10 @@ void MarkStrokeEnd(const Repair& r, const Arrival& a, int32_t side, std::vector<
     for (int32_t step = 1; step <= depth; ++step) {
         const int32_t k = edge - side * step;
         const double shift = a.drift * std::abs(k - a.row);
-        const int32_t lo = std::max(static_cast<int32_t>(std::floor(a.lo + shift + 0.5)), 0);
-        const int32_t hi = std::min(static_cast<int32_t>(std::floor(a.hi + shift + 0.5)), r.w.count - 1);
+        // The stroke's cells on the edge row are kept too: a stroke lying along
+        // the rule touches it over all of them.
+        const int32_t lo = std::max(std::min(static_cast<int32_t>(std::floor(a.lo + shift + 0.5)), a.i0), 0);
+        const int32_t hi = std::min(std::max(static_cast<int32_t>(std::floor(a.hi + shift + 0.5)), a.i1), r.w.count - 1);
         for (int32_t i = lo; i <= hi; ++i) keep[r.At(i, k)] = 1;
     }
 }

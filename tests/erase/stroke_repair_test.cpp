@@ -148,8 +148,9 @@ TEST(StrokeRepair, RingSittingOnTheRuleKeepsItsBottom) {
     const Outcome repaired = Compare(page, strokes, Erase(page, {{kRepairStrokesKey, "1"}}), kRuleTop, bottom);
     EXPECT_GT(plain.strokeLostOutside, 0);
     EXPECT_EQ(repaired.strokeLostOutside, 0);
-    // At most the near half of the band under each of the two sides.
-    EXPECT_LE(repaired.ruleLeft, 2 * 3 * kRuleWidth / 2);
+    // At most the near half of the band under the ring's 21-pixel bottom, which
+    // lies along the rule; nothing of the far half.
+    EXPECT_LE(repaired.ruleLeft, 21 * kRuleWidth / 2);
 }
 
 // A row of character boxes 62 rows high between two rules, a stroke touching
