@@ -164,13 +164,6 @@ Page DrawBoxes(Page* strokesOnly) {
     return page;
 }
 
-int64_t BlackInColumns(const CRasterImage& img, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
-    int64_t n = 0;
-    for (int32_t y = y0; y <= y1; ++y)
-        for (int32_t x = x0; x <= x1; ++x) n += BlackAt(img, x, y);
-    return n;
-}
-
 TEST(StrokeRepair, ShortBoxSidesAreErasedFromTheGivenSpan) {
     struct Case {
         const char* name;
@@ -190,7 +183,7 @@ TEST(StrokeRepair, ShortBoxSidesAreErasedFromTheGivenSpan) {
         const Page page = DrawBoxes(&strokes);
         const CRasterImage after = Erase(page, c.keys).after;
         // Box side at x = 350, between the rules.
-        const int64_t side = BlackInColumns(after, 350, 352, 110, 150);
+        const int64_t side = fixtures::BlackIn(after, 350, 110, 352, 150);
         if (c.sidesErased)
             EXPECT_EQ(side, 0);
         else
@@ -212,7 +205,7 @@ TEST(StrokeRepair, StrokeAcrossABoxSideStaysWhole) {
         }
     }
     EXPECT_EQ(kept, strokePixels);
-    EXPECT_EQ(BlackInColumns(after, 170, 172, 104, 156), 0);  // the next box side is gone
+    EXPECT_EQ(fixtures::BlackIn(after, 170, 104, 172, 156), 0);  // the next box side is gone
 }
 
 TEST(StrokeRepair, LinesAreErasedFromTheGivenQuality) {
@@ -241,7 +234,7 @@ TEST(StrokeRepair, LinesAreErasedFromTheGivenQuality) {
         ASSERT_EQ(d.horizontal.lineCount, 1);
         d.horizontal.lines[0].quality = c.quality;
         EXPECT_EQ(d.EraseLines(), 0);
-        EXPECT_EQ(BlackInColumns(img, 100, 300, 55, 68) == 0, c.erased);
+        EXPECT_EQ(fixtures::BlackIn(img, 100, 55, 300, 68) == 0, c.erased);
     }
 }
 
