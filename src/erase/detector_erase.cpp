@@ -7,6 +7,7 @@
 #include "detect/frame_detector.h"
 #include "erase/erase_geometry.h"
 #include "erase/ocr_erase_params.h"
+#include "erase/short_line_ends.h"
 #include "erase/stroke_repair.h"
 
 namespace {
@@ -68,6 +69,10 @@ int32_t CFrameDetector::EraseDetectedLines() {
                     isHorizontal ? (l.quality > horizontalQuality && int64_t{l.x2} - piece.from.x >= kMinHorizontalReach)
                                  : (l.quality >= verticalQuality && int64_t{l.y2} - l.y1 >= minVerticalSpan);
                 if (!qualifies) continue;
+                // A vertical line shorter than usual is erased only as a box side or
+                // comb tick, not as the stem of a character.
+                if (!isHorizontal && int64_t{l.y2} - l.y1 < kMinVerticalSpan && !VerticalLineEndsFree(page, l))
+                    continue;
                 // The stretch runs to the end of the unbroken run of this line's pieces.
                 int32_t last = s;
                 while (last + 1 < count && pieceList[static_cast<size_t>(last + 1)].line == e) ++last;

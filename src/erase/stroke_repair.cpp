@@ -312,12 +312,14 @@ void MarkPath(const Repair& r, const Arrival& u, const Arrival& v, std::vector<u
 // (side < 0) or lower edge: its width, along its direction, over the half of the
 // band nearer to it. Letters sitting on a rule dip into it about that far; the
 // rule's far half under them goes. Nothing is kept at the ends of the erased
-// stretch.
+// stretch of a horizontal rule.
 void MarkStrokeEnd(const Repair& r, const Arrival& a, int32_t side, std::vector<uint8_t>& keep) {
     const int32_t mid = (a.i0 + a.i1) / 2;
     const int32_t across = r.b1[static_cast<size_t>(mid)] - r.b0[static_cast<size_t>(mid)] + 2;
-    // What meets the rule at its very end is the corner of a box: the other rule.
-    if (a.i0 - r.first <= across || r.last - a.i1 <= across) return;
+    // What meets a horizontal rule at its very end is the corner of a box: the
+    // vertical rule, erased later. Vertical rules are erased after the horizontal
+    // ones, so what meets them at their ends is ink.
+    if (r.w.horizontal != 0 && (a.i0 - r.first <= across || r.last - a.i1 <= across)) return;
     const int32_t depth = across / 2;
     const int32_t edge = side < 0 ? r.b0[static_cast<size_t>(mid)] - 1 : r.b1[static_cast<size_t>(mid)] + 1;
     for (int32_t step = 1; step <= depth; ++step) {
