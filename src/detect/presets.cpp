@@ -22,11 +22,11 @@ const std::vector<Preset>& Presets() {
              {"ShortLineLength", "40"},
              {"AnchorVerLinesBelow", "200"},
              // Erasure: strokes on a rule keep their pixels and lose the rule's,
-             // vertical lines are erased from 30 rows (at 300 dpi) on, and lines
-             // from quality 0.88 on (rules with text sitting on them).
+             // vertical lines are erased from 30 rows (at 300 dpi) on, and
+             // horizontal lines above quality 0.88 (rules with text sitting on them).
              {"RepairStrokes", "1"},
              {"MinVerEraseSpan", "30"},
-             {"EraseQuality", "880"},
+             {"HorEraseQuality", "880"},
          }},
     };
     return presets;

@@ -43,8 +43,7 @@ int32_t CFrameDetector::EraseDetectedLines() {
     // Keys beyond the usual erasure; all off unless the profile turns them on.
     const OcrEraseParams ocr = OcrEraseParamsFromProfile(loadedProfile);
     const int32_t minVerticalSpan = ocr.minVerticalSpan > 0 ? ocr.minVerticalSpan : kMinVerticalSpan;
-    const double horizontalQuality = ocr.minQuality > 0.0 ? ocr.minQuality : kHorizontalQuality;
-    const double verticalQuality = ocr.minQuality > 0.0 ? ocr.minQuality : kVerticalQuality;
+    const double horizontalQuality = ocr.minHorQuality > 0.0 ? ocr.minHorQuality : kHorizontalQuality;
     // Without a page there is nothing to paint; the detector still counts as erased.
     if (image != nullptr && image->HasPixels()) {
         CRasterImage& page = *image;
@@ -67,7 +66,7 @@ int32_t CFrameDetector::EraseDetectedLines() {
                 const FrameLine& l = ex.lines[static_cast<size_t>(index)];
                 const bool qualifies =
                     isHorizontal ? (l.quality > horizontalQuality && int64_t{l.x2} - piece.from.x >= kMinHorizontalReach)
-                                 : (l.quality >= verticalQuality && int64_t{l.y2} - l.y1 >= minVerticalSpan);
+                                 : (l.quality >= kVerticalQuality && int64_t{l.y2} - l.y1 >= minVerticalSpan);
                 if (!qualifies) continue;
                 // A vertical line shorter than usual is erased only as a box side or
                 // comb tick, not as the stem of a character.

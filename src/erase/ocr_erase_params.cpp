@@ -24,7 +24,7 @@ OcrEraseParams OcrEraseParamsFromProfile(const CProfileFile& profile) {
     // Rounded to the nearest row; a span never scales below one row.
     const int64_t scaled = dpi > 0 ? std::max<int64_t>(1, (span * dpi + kReferenceDpi / 2) / kReferenceDpi) : span;
     p.minVerticalSpan = span == 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(scaled, INT32_MAX));
-    const int32_t quality = profile.GetInt(kProfileSection, kEraseQualityKey, 0);
-    if (quality >= 1 && quality <= kQualityScale) p.minQuality = static_cast<double>(quality) / kQualityScale;
+    const int32_t quality = profile.GetInt(kProfileSection, kHorEraseQualityKey, 0);
+    if (quality >= 1 && quality <= kQualityScale) p.minHorQuality = static_cast<double>(quality) / kQualityScale;
     return p;
 }

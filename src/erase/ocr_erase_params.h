@@ -10,7 +10,7 @@
 // Key names, as documented in the README and in profiles/ocr.ini.
 inline constexpr const char* kRepairStrokesKey = "RepairStrokes";
 inline constexpr const char* kMinVerEraseSpanKey = "MinVerEraseSpan";
-inline constexpr const char* kEraseQualityKey = "EraseQuality";
+inline constexpr const char* kHorEraseQualityKey = "HorEraseQuality";
 
 struct OcrEraseParams {
     // 1: after each stretch is erased, strokes crossing the rule are joined through
@@ -20,14 +20,14 @@ struct OcrEraseParams {
     // Least span in rows of a vertical line that erasure removes (box sides, comb
     // ticks), already scaled to the page's resolution; 0 keeps the usual 200 rows.
     int32_t minVerticalSpan = 0;
-    // Quality from which a line is erased, in place of 0.94 (a horizontal line
-    // needs more than it, a vertical one at least it); 0 keeps 0.94. Rules with
-    // text sitting on them rate lower, and stroke repair keeps that text.
-    double minQuality = 0.0;
+    // Quality above which a horizontal line is erased, in place of 0.94; 0 keeps
+    // 0.94. Rules with text sitting on them rate lower, and stroke repair keeps
+    // that text. Vertical lines keep their threshold: columns of digits rate low.
+    double minHorQuality = 0.0;
 };
 
 // The erasure keys of `profile` (section "Parameters"). "MinVerEraseSpan" is given
 // in rows at 300 dpi and scaled by "PageDpi" / 300 when the page's resolution is
-// known; a negative value counts as 0. "EraseQuality" is given in thousandths
+// known; a negative value counts as 0. "HorEraseQuality" is given in thousandths
 // (900: 0.9); values outside 1 .. 1000 count as 0.
 OcrEraseParams OcrEraseParamsFromProfile(const CProfileFile& profile);

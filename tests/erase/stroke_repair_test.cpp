@@ -208,33 +208,43 @@ TEST(StrokeRepair, StrokeAcrossABoxSideStaysWhole) {
     EXPECT_EQ(fixtures::BlackIn(after, 170, 104, 172, 156), 0);  // the next box side is gone
 }
 
-TEST(StrokeRepair, LinesAreErasedFromTheGivenQuality) {
-    // The detected rule's quality is set by hand: text sitting on a rule lowers it.
+TEST(StrokeRepair, HorizontalLinesAreErasedAboveTheGivenQuality) {
+    // The detected line's quality is set by hand: text sitting on a rule lowers it.
     struct Case {
         const char* name;
+        bool vertical;
         double quality;
         Overrides keys;
         bool erased;
     };
     const Case cases[] = {
-        {"DefaultNeedsMoreThan094", 0.94, {}, false},
-        {"DefaultBelow", 0.90, {}, false},
-        {"KeyBelowTheLine", 0.90, {{kEraseQualityKey, "880"}}, true},
-        {"KeyAboveTheLine", 0.87, {{kEraseQualityKey, "880"}}, false},
+        {"DefaultNeedsMoreThan094", false, 0.94, {}, false},
+        {"DefaultBelow", false, 0.90, {}, false},
+        {"KeyBelowTheLine", false, 0.90, {{kHorEraseQualityKey, "880"}}, true},
+        {"KeyAboveTheLine", false, 0.87, {{kHorEraseQualityKey, "880"}}, false},
+        // Columns of digits make vertical lines of low quality: they keep 0.94.
+        {"VerticalLineKeeps094", true, 0.90, {{kHorEraseQualityKey, "880"}}, false},
+        {"VerticalLineAt094", true, 0.94, {{kHorEraseQualityKey, "880"}}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Page page(400, 120);
-        fixtures::HLine(page, 20, 380, 60, 3, kLineInk);
+        Page page(400, 400);
+        if (c.vertical)
+            fixtures::VLine(page, 200, 20, 380, 3, kLineInk);
+        else
+            fixtures::HLine(page, 20, 380, 200, 3, kLineInk);
         CRasterImage img = fixtures::ToRaster(page, 1);
         CFrameDetector d;
         d.profileSource.path = "/nonexistent/quillet-profile.ini";
         d.profileSource.overrides = c.keys;
         ASSERT_EQ(d.Detect(img, 0, 0, img.width - 1, img.height - 1), kDetectDone);
-        ASSERT_EQ(d.horizontal.lineCount, 1);
-        d.horizontal.lines[0].quality = c.quality;
+        CDirLine& ex = c.vertical ? d.vertical : d.horizontal;
+        ASSERT_EQ(ex.lineCount, 1);
+        ex.lines[0].quality = c.quality;
         EXPECT_EQ(d.EraseLines(), 0);
-        EXPECT_EQ(fixtures::BlackIn(img, 100, 55, 300, 68) == 0, c.erased);
+        const int64_t left =
+            c.vertical ? fixtures::BlackIn(img, 195, 100, 208, 300) : fixtures::BlackIn(img, 100, 195, 300, 208);
+        EXPECT_EQ(left == 0, c.erased);
     }
 }
 
@@ -255,9 +265,9 @@ TEST(OcrEraseParams, KeysAsDocumented) {
         {"SpanRounded", "[Parameters]\nMinVerEraseSpan=31\nPageDpi=150\n", 0, 16, 0.0},
         {"NegativeSpanIsOff", "[Parameters]\nMinVerEraseSpan=-5\n", 0, 0, 0.0},
         {"SpanNeverBelowOneRow", "[Parameters]\nMinVerEraseSpan=1\nPageDpi=10\n", 0, 1, 0.0},
-        {"QualityInThousandths", "[Parameters]\nEraseQuality=880\n", 0, 0, 0.88},
-        {"QualityAboveOneIsOff", "[Parameters]\nEraseQuality=1001\n", 0, 0, 0.0},
-        {"QualityZeroIsOff", "[Parameters]\nEraseQuality=0\n", 0, 0, 0.0},
+        {"QualityInThousandths", "[Parameters]\nHorEraseQuality=880\n", 0, 0, 0.88},
+        {"QualityAboveOneIsOff", "[Parameters]\nHorEraseQuality=1001\n", 0, 0, 0.0},
+        {"QualityZeroIsOff", "[Parameters]\nHorEraseQuality=0\n", 0, 0, 0.0},
         {"OtherSectionIgnored", "[Other]\nRepairStrokes=1\n", 0, 0, 0.0},
     };
     for (const Case& c : cases) {
@@ -267,7 +277,7 @@ TEST(OcrEraseParams, KeysAsDocumented) {
         const OcrEraseParams p = OcrEraseParamsFromProfile(profile);
         EXPECT_EQ(p.repairStrokes, c.repair);
         EXPECT_EQ(p.minVerticalSpan, c.span);
-        EXPECT_EQ(p.minQuality, c.quality);
+        EXPECT_EQ(p.minHorQuality, c.quality);
     }
 }
 
@@ -279,7 +289,7 @@ TEST(OcrEraseParams, OcrPresetTurnsOnEveryErasureKey) {
     const OcrEraseParams p = OcrEraseParamsFromProfile(profile);
     EXPECT_EQ(p.repairStrokes, 1);
     EXPECT_GT(p.minVerticalSpan, 0);
-    EXPECT_GT(p.minQuality, 0.0);
+    EXPECT_GT(p.minHorQuality, 0.0);
 }
 
 TEST(StrokeRepair, BadInputChangesNothing) {
