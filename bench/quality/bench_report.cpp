@@ -107,8 +107,14 @@ void PrintTable(FILE* out, const BenchTotals& t, const std::vector<Variant>& var
         return Pct(Percent(v.pixels.roleGone[a], v.pixels.roleInk[a]));
     });
     Row(out, "text and pen pixels kept", t, [](const VariantTotals& v) { return Pct(Percent(v.pixels.textKept, v.pixels.textInk)); });
+    Row(out, "  printed text", t, [](const VariantTotals& v) {
+        return Pct(Percent(v.pixels.textKept - v.pixels.penKept, v.pixels.textInk - v.pixels.penInk));
+    });
+    Row(out, "  handwriting", t, [](const VariantTotals& v) { return Pct(Percent(v.pixels.penKept, v.pixels.penInk)); });
     Row(out, "crossing-stroke pixels kept", t, [](const VariantTotals& v) { return Pct(Percent(v.pixels.crossKept, v.pixels.crossInk)); });
     Row(out, "noise pixels cleared", t, [](const VariantTotals& v) { return Pct(Percent(v.pixels.otherGone, v.pixels.otherInk)); });
+    Row(out, "pixels blackened (white when binarized), /page", t,
+        [](const VariantTotals& v) { return Num(v.pages ? static_cast<double>(v.pixels.added) / v.pages : 0.0, "%.0f"); });
     Row(out, "skew error, median (deg)", t, [](const VariantTotals& v) { return Num(Median(v.skewErrors), "%.3f"); });
     Row(out, "skew error, max (deg)", t, [](const VariantTotals& v) {
         return Num(v.skewErrors.empty() ? 0.0 : *std::max_element(v.skewErrors.begin(), v.skewErrors.end()), "%.3f");
@@ -155,6 +161,44 @@ void PrintPages(FILE* out, const std::vector<PageResult>& pages, const std::vect
                          Percent(r.pixels.crossKept, r.pixels.crossInk), r.skewError, r.ms,
                          p.ocrDone ? Percent(r.ocr.errors[0], r.ocr.chars[0]) : -1.0,
                          p.ocrDone ? Percent(r.ocr.errors[1], r.ocr.chars[1]) : -1.0);
+        }
+    }
+}
+
+}  // namespace quality
+
+namespace quality {
+
+void WriteCsv(FILE* out, const std::vector<PageResult>& pages, const std::vector<Variant>& variants) {
+    std::fprintf(out,
+                 "page,dpi,bits,skew_deg,variant,solid_found,solid_total,dashed_found,dashed_total,dotted_found,"
+                 "dotted_total,lines_reported,lines_right,rule_ink,rule_gone,box_comb_ink,box_comb_gone,text_ink,"
+                 "text_kept,cross_ink,cross_kept,blackened,skew_error_deg,ms,ocr_errors_all,ocr_chars_all,"
+                 "ocr_errors_rules,ocr_chars_rules,mask_errors_all,mask_errors_rules,unerased_errors_all,"
+                 "unerased_errors_rules\n");
+    const int32_t box = static_cast<int32_t>(RuleRole::kBoxSide), comb = static_cast<int32_t>(RuleRole::kCombTick);
+    for (const PageResult& p : pages) {
+        for (size_t k = 0; k < p.variants.size() && k < variants.size(); ++k) {
+            const VariantResult& r = p.variants[k];
+            const LineScore& l = r.lines;
+            const PixelScore& x = r.pixels;
+            std::fprintf(out, "%s,%d,%d,%.2f,%s,%d,%d,%d,%d,%d,%d,%d,%d,%lld,%lld,%lld,%lld,%lld,%lld,%lld,%lld,%lld,%.4f,%.2f",
+                         p.name.c_str(), p.dpi, p.bits, p.skewDegrees, variants[k].name.c_str(), l.kindFound[0],
+                         l.kindTotal[0], l.kindFound[1], l.kindTotal[1], l.kindFound[2], l.kindTotal[2], l.reported,
+                         l.right, static_cast<long long>(x.ruleInk), static_cast<long long>(x.ruleGone),
+                         static_cast<long long>(x.roleInk[box] + x.roleInk[comb]),
+                         static_cast<long long>(x.roleGone[box] + x.roleGone[comb]), static_cast<long long>(x.textInk),
+                         static_cast<long long>(x.textKept), static_cast<long long>(x.crossInk),
+                         static_cast<long long>(x.crossKept), static_cast<long long>(x.added), r.skewError, r.ms);
+            if (p.ocrDone) {
+                std::fprintf(out, ",%lld,%lld,%lld,%lld,%lld,%lld,%lld,%lld\n", static_cast<long long>(r.ocr.errors[0]),
+                             static_cast<long long>(r.ocr.chars[0]), static_cast<long long>(r.ocr.errors[1]),
+                             static_cast<long long>(r.ocr.chars[1]), static_cast<long long>(p.masked.errors[0]),
+                             static_cast<long long>(p.masked.errors[1]), static_cast<long long>(p.unerased.errors[0]),
+                             static_cast<long long>(p.unerased.errors[1]));
+            } else {
+                std::fprintf(out, ",,,,,,,,\n");
+            }
         }
     }
 }

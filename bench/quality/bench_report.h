@@ -32,5 +32,7 @@ double Percent(int64_t part, int64_t whole);
 
 void PrintTable(FILE* out, const BenchTotals& totals, const std::vector<Variant>& variants, bool ocrWanted);
 void PrintPages(FILE* out, const std::vector<PageResult>& pages, const std::vector<Variant>& variants);
+// One comma-separated row per page and variant with the raw counts, for scripts.
+void WriteCsv(FILE* out, const std::vector<PageResult>& pages, const std::vector<Variant>& variants);
 
 }  // namespace quality

@@ -113,9 +113,12 @@ int32_t Table(CPageBuilder& b, Rng& rng, const Frame& f, int32_t y, int32_t rows
         b.Rule(xs[c], y, xs[c], bottom + w - 1, edge ? w : inner, RuleKind::kSolid, RuleRole::kTable);
     }
     const double pen = std::max(2.0, 3.5 * b.Scale());
+    // Cells left empty because a value from the row above hangs into them.
+    std::vector<bool> taken(static_cast<size_t>(rows + 1) * cols, false);
     for (int32_t r = 0; r < rows; ++r) {
         const int32_t top = y + r * rowH;
         for (int32_t c = 0; c < cols; ++c) {
+            if (taken[static_cast<size_t>(r) * cols + c]) continue;
             const int32_t x = xs[c] + b.Px(18);
             const int32_t cellW = xs[c + 1] - xs[c];
             const int32_t mid = top + rowH / 2 + em / 3;
@@ -123,7 +126,7 @@ int32_t Table(CPageBuilder& b, Rng& rng, const Frame& f, int32_t y, int32_t rows
                 b.Text(Pick(rng, kWords), x, mid, em, kSansBold);
                 continue;
             }
-            const int32_t what = rng.Range(0, 9);
+            const int32_t what = rng.Range(0, 10);
             if (what <= 3) {
                 b.Text(Value(rng), x, mid, em, rng.Chance(0.7) ? kSans : kSerif);
             } else if (what == 4) {
@@ -145,12 +148,16 @@ int32_t Table(CPageBuilder& b, Rng& rng, const Frame& f, int32_t y, int32_t rows
                 double hx = x;
                 for (int32_t k = 0; k < rng.Range(2, 4); ++k) {
                     const double len = b.Px(rng.Range(60, 100));
-                    const double x0 = hx + rng.Between(-3, 3) * b.Scale();
-                    b.Pen({{x0, top + rowH * 0.8 - len}, {x0 + rng.Between(-6, 6) * b.Scale(), top + rowH * 0.8}}, pen);
+                    const double x0 = hx + rng.Between(-3, 3) * b.Scale(), y0 = top + rowH * rng.Between(0.25, 0.45);
+                    b.Pen({{x0, y0}, {x0 + rng.Between(-6, 6) * b.Scale(), y0 + len}}, pen);
                     hx += b.Px(45);
                 }
             } else if (what == 8 && cellW > b.Px(300)) {
                 b.Text(Value(rng), x, mid, em, kMono);
+            } else if (what == 9 && r + 1 < rows) {
+                // Set too low: the rule below runs through the upper half of the letters.
+                b.Text(Value(rng), x, top + rowH + em * 3 / 10, em, rng.Chance(0.5) ? kSans : kSerif);
+                taken[static_cast<size_t>(r + 1) * cols + c] = true;
             }
         }
     }
@@ -226,14 +233,17 @@ int32_t Field(CPageBuilder& b, Rng& rng, const Frame& f, int32_t y, RuleKind kin
     const int32_t labelEnd = b.Text(Pick(rng, kLabels) + ":", f.left, base, em, kSans);
     const int32_t x0 = labelEnd + b.Px(20);
     const int32_t x1 = std::min(f.right, x0 + b.Px(rng.Range(700, 1500)));
-    const int32_t w = kind == RuleKind::kDotted ? b.Px(rng.Range(2, 4)) : b.Px(rng.Range(1, 3));
+    const int32_t w = kind == RuleKind::kDotted ? b.Px(rng.Range(2, 4), 2) : b.Px(rng.Range(1, 3));
     const int32_t on = kind == RuleKind::kDotted ? w : b.Px(rng.Range(14, 30));
     const int32_t off = kind == RuleKind::kDotted ? w + b.Px(rng.Range(3, 8)) : b.Px(rng.Range(8, 14));
     b.Rule(x0, base + b.Px(4), x1, base + b.Px(4), w, kind, kind == RuleKind::kSolid ? RuleRole::kUnderline : RuleRole::kSeparator, on, off);
     if (rng.Chance(0.5)) {
         const double xh = b.Px(rng.Range(24, 34)), pen = std::max(2.0, 3.5 * b.Scale());
+        // Half the writers keep above the line, half write on it: the bottoms of their
+        // letters and the joins between them lie along the rule.
+        const double on = rng.Chance(0.5) ? b.Px(4) + w / 2.0 : 0.0;
         double x = x0 + b.Px(30);
-        for (int32_t k = 0; k < rng.Range(1, 3) && x < x1 - 6 * xh; ++k) x = CursiveWord(b, rng, x, base, xh, rng.Range(3, 6), pen) + xh;
+        for (int32_t k = 0; k < rng.Range(1, 3) && x < x1 - 6 * xh; ++k) x = CursiveWord(b, rng, x, base + on, xh, rng.Range(3, 6), pen) + xh;
     } else {
         b.Text(Value(rng) + " " + Pick(rng, kWords), x0 + b.Px(30), base + b.Px(4), em, rng.Chance(0.5) ? kSans : kSerif);
     }
@@ -263,7 +273,7 @@ int32_t CheckBoxes(CPageBuilder& b, Rng& rng, const Frame& f, int32_t y) {
 
 // A dashed or dotted separator across the frame.
 int32_t Separator(CPageBuilder& b, Rng& rng, const Frame& f, int32_t y, RuleKind kind) {
-    const int32_t w = kind == RuleKind::kDotted ? b.Px(rng.Range(2, 4)) : b.Px(rng.Range(1, 3));
+    const int32_t w = kind == RuleKind::kDotted ? b.Px(rng.Range(2, 4), 2) : b.Px(rng.Range(1, 3));
     const int32_t on = kind == RuleKind::kDotted ? w : b.Px(rng.Range(16, 40));
     const int32_t off = kind == RuleKind::kDotted ? w + b.Px(rng.Range(3, 8)) : b.Px(rng.Range(8, 16));
     b.Rule(f.left, y, f.right, y, w, kind, RuleRole::kSeparator, on, off);
@@ -335,7 +345,9 @@ CorpusPage DrawPage(const PageRecipe& recipe) {
     std::snprintf(skew, sizeof skew, "%+.1f", recipe.skewDegrees);
     const std::string name = LayoutName(recipe.layout) + "-" + std::to_string(recipe.dpi) + "dpi-" +
                              std::to_string(recipe.bits) + "bit-" + skew + "deg-" + std::to_string(recipe.seed % 1000);
-    CPageBuilder b(name, recipe.dpi, recipe.width300, recipe.height300);
+    CPageBuilder b(name, recipe.dpi, recipe.width300, recipe.height300, recipe.seed);
+    // Black-and-white pages come from thresholding scanners: their rules are the most worn.
+    b.wear = recipe.bits == 1 ? 0.6 : 0.3;
     const Frame f{b.Px(150), b.Width() - b.Px(150)};
     const int32_t limit = b.Height() - b.Px(120);
     int32_t y = b.Px(110);
@@ -350,16 +362,20 @@ CorpusPage DrawPage(const PageRecipe& recipe) {
             if (fits(120)) y = Field(b, rng, f, y, RuleKind::kSolid);
             break;
         }
-        case Layout::kHandprint:
-            while (fits(220)) {
-                const int32_t pick = rng.Range(0, 5);
-                if (pick <= 1) y = CharBoxes(b, rng, f, y);
-                else if (pick == 2) y = Comb(b, rng, f, y);
-                else if (pick == 3) y = DateBoxes(b, rng, f, y);
-                else if (pick == 4) y = CheckBoxes(b, rng, f, y);
-                else y = Field(b, rng, f, y, RuleKind::kSolid);
+        case Layout::kHandprint: {
+            // Every kind of section in turn, from a random start.
+            for (int32_t k = rng.Range(0, 5); fits(220); ++k) {
+                switch (k % 6) {
+                    case 0: y = CharBoxes(b, rng, f, y); break;
+                    case 1: y = Comb(b, rng, f, y); break;
+                    case 2: y = DateBoxes(b, rng, f, y); break;
+                    case 3: y = CharBoxes(b, rng, f, y); break;
+                    case 4: y = CheckBoxes(b, rng, f, y); break;
+                    default: y = Field(b, rng, f, y, RuleKind::kSolid); break;
+                }
             }
             break;
+        }
         case Layout::kFields:
             while (fits(160)) {
                 const int32_t pick = rng.Range(0, 7);
@@ -384,11 +400,12 @@ CorpusPage DrawPage(const PageRecipe& recipe) {
     look.seed = recipe.seed;
     look.paper = 228 + static_cast<int32_t>(rng.Range(0, 20));
     look.ink = rng.Range(15, 55);
-    look.ruleInk = rng.Chance(0.3) ? rng.Range(70, 110) : look.ink;
+    look.ruleInk = rng.Chance(0.3) ? rng.Range(60, 90) : look.ink;
     look.colourRules = recipe.bits == 24 && rng.Chance(0.5);
     if (look.colourRules) look.ruleInk = rng.Range(20, 50);
     look.jitter = recipe.bits == 1 ? 0 : rng.Range(4, 20);
     look.speckles = rng.Range(5, 60);
+    look.blur = recipe.bits != 1 && rng.Chance(0.5);
     return b.Finish(recipe.skewDegrees, look);
 }
 

@@ -26,6 +26,10 @@ struct PageRecipe {
     int32_t height300 = 1754;
 };
 
+// Changes whenever the drawing changes, so that tables of different corpora are
+// never compared; printed in the bench's header.
+constexpr int32_t kCorpusVersion = 3;
+
 // Number of pages of the full corpus.
 int32_t CorpusSize();
 // The recipe of page `index` (0 <= index < CorpusSize()).

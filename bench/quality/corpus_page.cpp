@@ -12,17 +12,6 @@ namespace {
 
 constexpr double kDegree = 3.1415926535 / 180.0;
 
-// Small deterministic generator for the raster noise.
-struct Noise {
-    uint32_t s;
-    explicit Noise(uint32_t seed) : s(seed * 747796405u + 2891336453u) {}
-    uint32_t Next() {
-        s = s * 1664525u + 1013904223u;
-        return s >> 8;
-    }
-    int32_t Range(int32_t lo, int32_t hi) { return lo + static_cast<int32_t>(Next() % static_cast<uint32_t>(hi - lo + 1)); }
-};
-
 // Catmull-Rom point between p1 and p2 at t in [0, 1].
 double Spline(double p0, double p1, double p2, double p3, double t) {
     const double t2 = t * t, t3 = t2 * t;
@@ -73,48 +62,72 @@ void CorpusPage::UnturnPoint(double x, double y, double& ux, double& uy) const {
     uy = s * dx + c * dy + cy;
 }
 
+namespace {
+
+// [1 2 1] x [1 2 1] / 16 over one channel, edges repeated.
+void Blur(std::vector<uint8_t>& c, int32_t w, int32_t h) {
+    std::vector<uint8_t> t(c.size());
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* r = c.data() + static_cast<size_t>(y) * w;
+        uint8_t* o = t.data() + static_cast<size_t>(y) * w;
+        for (int32_t x = 0; x < w; ++x) o[x] = static_cast<uint8_t>((r[std::max(0, x - 1)] + 2 * r[x] + r[std::min(w - 1, x + 1)] + 2) / 4);
+    }
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* a = t.data() + static_cast<size_t>(std::max(0, y - 1)) * w;
+        const uint8_t* m = t.data() + static_cast<size_t>(y) * w;
+        const uint8_t* b = t.data() + static_cast<size_t>(std::min(h - 1, y + 1)) * w;
+        uint8_t* o = c.data() + static_cast<size_t>(y) * w;
+        for (int32_t x = 0; x < w; ++x) o[x] = static_cast<uint8_t>((a[x] + 2 * m[x] + b[x] + 2) / 4);
+    }
+}
+
+}  // namespace
+
 CRasterImage RenderPage(const CorpusPage& page) {
     const RasterLook& look = page.look;
     CRasterImage img;
     const int32_t w = page.rules.width, h = page.rules.height;
     if (img.Create(w, h, look.bits, page.dpi) == 0) return img;
-    Noise rng(look.seed);
-    for (int32_t y = 0; y < h; ++y) {
-        uint8_t* row = img.rows[y];
-        for (int32_t x = 0; x < w; ++x) {
-            const size_t i = static_cast<size_t>(y) * w + x;
-            const bool rule = page.rules.label[i] != 0;
-            const bool text = page.text.label[i] != 0;
-            if (look.bits == 1) {
-                if (rule || text) row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
-                continue;
+    Rng rng(look.seed ^ 0x9e3779b9u);
+    if (look.bits == 1) {
+        for (int32_t y = 0; y < h; ++y) {
+            for (int32_t x = 0; x < w; ++x) {
+                const size_t i = static_cast<size_t>(y) * w + x;
+                if (page.rules.label[i] != 0 || page.text.label[i] != 0) img.rows[y][x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
             }
-            // Paper darkens slightly toward the right, as under an uneven scanner lamp.
-            int32_t v = look.paper - static_cast<int32_t>(12LL * x / w);
-            int32_t b = v, g = v, r = v;
-            if (text) {
-                b = g = r = look.ink;
-            } else if (rule) {
-                if (look.colourRules) {
-                    b = std::min(255, look.ruleInk + 110);
-                    g = look.ruleInk + 30;
-                    r = look.ruleInk;
-                } else {
-                    b = g = r = look.ruleInk;
+        }
+    } else {
+        // Channels blue, green, red (one gray channel at 8 bits) before blur and noise.
+        const int32_t channels = look.bits == 8 ? 1 : 3;
+        std::vector<std::vector<uint8_t>> ch(channels, std::vector<uint8_t>(static_cast<size_t>(w) * h));
+        for (int32_t y = 0; y < h; ++y) {
+            for (int32_t x = 0; x < w; ++x) {
+                const size_t i = static_cast<size_t>(y) * w + x;
+                // Paper darkens slightly toward the right, as under an uneven scanner lamp.
+                int32_t v[3];
+                v[0] = v[1] = v[2] = look.paper - static_cast<int32_t>(12LL * x / w);
+                if (page.text.label[i] != 0) {
+                    v[0] = v[1] = v[2] = look.ink;
+                } else if (page.rules.label[i] != 0) {
+                    if (look.colourRules && channels == 3) {
+                        v[0] = std::min(255, look.ruleInk + 110);
+                        v[1] = look.ruleInk + 30;
+                        v[2] = look.ruleInk;
+                    } else {
+                        v[0] = v[1] = v[2] = look.ruleInk;
+                    }
                 }
+                for (int32_t c = 0; c < channels; ++c) ch[c][i] = static_cast<uint8_t>(std::clamp(v[channels == 1 ? 1 : c], 0, 255));
             }
-            if (look.jitter > 0) {
-                const int32_t n = rng.Range(-look.jitter, look.jitter);
-                b += n;
-                g += n;
-                r += n;
-            }
-            if (look.bits == 8) {
-                row[x] = static_cast<uint8_t>(std::clamp(g, 0, 255));
-            } else {
-                row[3 * x] = static_cast<uint8_t>(std::clamp(b, 0, 255));
-                row[3 * x + 1] = static_cast<uint8_t>(std::clamp(g, 0, 255));
-                row[3 * x + 2] = static_cast<uint8_t>(std::clamp(r, 0, 255));
+        }
+        if (look.blur)
+            for (auto& c : ch) Blur(c, w, h);
+        for (int32_t y = 0; y < h; ++y) {
+            uint8_t* row = img.rows[y];
+            for (int32_t x = 0; x < w; ++x) {
+                const size_t i = static_cast<size_t>(y) * w + x;
+                const int32_t n = look.jitter > 0 ? rng.Range(-look.jitter, look.jitter) : 0;
+                for (int32_t c = 0; c < channels; ++c) row[channels * x + c] = static_cast<uint8_t>(std::clamp(ch[c][i] + n, 0, 255));
             }
         }
     }
@@ -133,8 +146,8 @@ CRasterImage RenderPage(const CorpusPage& page) {
     return img;
 }
 
-CPageBuilder::CPageBuilder(std::string name, int32_t dpi, int32_t width300, int32_t height300)
-    : scale(dpi / 300.0), fonts(kFontCount) {
+CPageBuilder::CPageBuilder(std::string name, int32_t dpi, int32_t width300, int32_t height300, uint32_t seed)
+    : scale(dpi / 300.0), rng(seed ^ 0x5bd1e995u), fonts(kFontCount) {
     page.name = std::move(name);
     page.dpi = dpi;
     const int32_t w = static_cast<int32_t>(std::lround(width300 * scale));
@@ -167,6 +180,10 @@ void CPageBuilder::Rule(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t 
         if (horizontal) page.rules.FillRect(t, y0, e, y0 + width - 1, label);
         else page.rules.FillRect(x0, t, x0 + width - 1, e, label);
     }
+    if (wear > 0.0 && rng.Chance(wear)) {
+        if (horizontal) Wear(x0, y0, x1, y0 + width - 1, true, label);
+        else Wear(x0, y0, x0 + width - 1, y1, false, label);
+    }
     TruthRule r;
     r.horizontal = horizontal;
     r.width = width;
@@ -178,6 +195,35 @@ void CPageBuilder::Rule(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t 
     r.y1 = horizontal ? y0 + mid : y0;
     r.y2 = horizontal ? y0 + mid : y1;
     page.lines.push_back(r);
+}
+
+void CPageBuilder::Wear(int32_t x0, int32_t y0, int32_t x1, int32_t y1, bool horizontal, fixtures::Label label) {
+    // Along the rule: a bump of one pixel on either edge now and then, and for
+    // rules of one or two pixels a rare break one or two pixels long.
+    const int32_t from = horizontal ? x0 : y0, to = horizontal ? x1 : y1;
+    const int32_t thick = horizontal ? y1 - y0 + 1 : x1 - x0 + 1;
+    for (int32_t t = from; t <= to; ++t) {
+        if (page.rules.At(horizontal ? t : x0, horizontal ? y0 : t) == 0) continue;  // between dashes
+        const double u = rng.Unit();
+        if (u < 0.05) {
+            const bool before = rng.Chance(0.5);
+            const int32_t len = rng.Range(2, 6);
+            for (int32_t k = t; k < t + len && k <= to; ++k) {
+                if (horizontal) page.rules.Set(k, before ? y0 - 1 : y1 + 1, label);
+                else page.rules.Set(before ? x0 - 1 : x1 + 1, k, label);
+            }
+        } else if (u < 0.052 && thick <= 2) {
+            const int32_t len = rng.Range(1, 2);
+            for (int32_t k = t; k < t + len && k <= to; ++k) {
+                for (int32_t c = 0; c < thick; ++c) {
+                    uint8_t& v = horizontal ? page.rules.label[static_cast<size_t>(y0 + c) * page.rules.width + k]
+                                            : page.rules.label[static_cast<size_t>(k) * page.rules.width + x0 + c];
+                    v = 0;
+                }
+            }
+            t += len;
+        }
+    }
 }
 
 void CPageBuilder::Box(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, RuleRole role) {

@@ -9,10 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/lcg.h"
 #include "fixtures/page_drawing.h"
 #include "glyph_text.h"
 
 namespace quality {
+
+// The corpus draws with the fixtures' generator.
+using Rng = fixtures::Lcg;
 
 enum class RuleKind : uint8_t { kSolid = 0, kDashed = 1, kDotted = 2 };
 constexpr int32_t kRuleKindCount = 3;
@@ -62,6 +66,7 @@ struct RasterLook {
     bool colourRules = false;   // 24 bits: rules in blue ink
     int32_t jitter = 0;         // +-gray noise per pixel
     int32_t speckles = 0;       // isolated dark specks per million pixels
+    bool blur = false;          // 8, 24 bits: a 3 x 3 blur softens every edge, as a scanner's optics do
     uint32_t seed = 1;
 };
 
@@ -89,7 +94,7 @@ CRasterImage RenderPage(const CorpusPage& page);
 // by the skew, maps the records and marks text lines that touch rules.
 class CPageBuilder {
 public:
-    CPageBuilder(std::string name, int32_t dpi, int32_t width300, int32_t height300);
+    CPageBuilder(std::string name, int32_t dpi, int32_t width300, int32_t height300, uint32_t seed = 1);
 
     // A length in 300-dpi units at the page's resolution, at least `minimum`.
     int32_t Px(double length300, int32_t minimum = 1) const;
@@ -99,7 +104,8 @@ public:
 
     // Axis-aligned rule from (x0, y0) to (x1, y1) in page pixels (one of them equal),
     // `width` pixels thick below / right of the given coordinate. Dashes and dots
-    // take `on` and `off` pixels.
+    // take `on` and `off` pixels. With wear, edges are ragged by a pixel here and
+    // there and thin rules have rare breaks, all of it in the mask.
     void Rule(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t width, RuleKind kind, RuleRole role,
               int32_t on = 0, int32_t off = 0);
     // The four sides of a box from (x0, y0) to (x1, y1) inclusive of the sides.
@@ -113,11 +119,16 @@ public:
     // A single pen pixel disc of diameter `pen` at (x, y).
     void PenDot(double x, double y, double pen);
 
+    // Share of worn rules: 0 none, 1 every rule ragged.
+    double wear = 0.0;
+
     // The finished page, turned by `skewDegrees`.
     CorpusPage Finish(double skewDegrees, const RasterLook& look);
 
 private:
+    void Wear(int32_t x0, int32_t y0, int32_t x1, int32_t y1, bool horizontal, fixtures::Label label);
     double scale;
+    Rng rng;
     CorpusPage page;
     std::vector<std::unique_ptr<CGlyphFont>> fonts;
     // Inked pixels of each text line before the turn, for the touch test.

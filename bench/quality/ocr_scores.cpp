@@ -88,7 +88,7 @@ int64_t EditDistance(const std::string& a, const std::string& b) {
     return row[y.size()];
 }
 
-bool ReadPrintedLines(const CorpusPage& page, const CImageData& img, const std::string& scratch,
+bool ReadPrintedLines(const CorpusPage& page, const CImageData& img, const std::string& sheetPath, bool keepSheet,
                       std::vector<std::string>& read, std::string& error) {
     read.assign(page.textLines.size(), "");
     if (page.textLines.empty()) return true;
@@ -138,7 +138,7 @@ bool ReadPrintedLines(const CorpusPage& page, const CImageData& img, const std::
             }
         }
     }
-    const std::string png = scratch + "/" + page.name + ".png";
+    const std::string& png = sheetPath;
     CImageCodec codec;
     if (codec.Save(sheet, png, 0) == 0) {
         error = "cannot write " + png;
@@ -148,7 +148,7 @@ bool ReadPrintedLines(const CorpusPage& page, const CImageData& img, const std::
     const std::string cmd = "OMP_THREAD_LIMIT=1 tesseract '" + png + "' stdout --psm 6 --dpi " +
                             std::to_string(page.dpi) + " -l eng tsv 2>/dev/null";
     const bool ok = RunCommand(cmd, tsv);
-    std::remove(png.c_str());
+    if (!keepSheet) std::remove(png.c_str());
     if (!ok) {
         error = "tesseract failed on " + png;
         return false;

@@ -26,10 +26,10 @@ struct OcrScore {
 bool TesseractAvailable();
 
 // The text Tesseract reads on each of the page's printed lines, in the order of
-// page.textLines, from a 1-bit page image. `scratch` is a directory for the
-// sheet. Returns false with `error` set when the sheet cannot be written or
-// tesseract fails.
-bool ReadPrintedLines(const CorpusPage& page, const CImageData& img, const std::string& scratch,
+// page.textLines, from a 1-bit page image. The sheet is written to `sheetPath`
+// (PNG) and removed afterwards unless `keepSheet`. Returns false with `error`
+// set when the sheet cannot be written or tesseract fails.
+bool ReadPrintedLines(const CorpusPage& page, const CImageData& img, const std::string& sheetPath, bool keepSheet,
                       std::vector<std::string>& read, std::string& error);
 
 // Edit distance between two strings in Unicode characters.

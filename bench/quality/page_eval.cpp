@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "image/image_codec.h"
 
@@ -22,17 +23,17 @@ void Paint(CImageData& img, int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t 
 
 }  // namespace
 
-bool WriteResultPicture(const CorpusPage& page, const EngineRun& run, const std::string& path) {
-    if (!run.before || !run.after || !run.before->HasPixels() || !run.after->HasPixels()) return false;
+bool WriteResultPicture(const CorpusPage& page, const CImageData& binarized, const EngineRun& run, const std::string& path) {
+    if (!binarized.HasPixels() || !run.after || !run.after->HasPixels()) return false;
     const int32_t w = page.rules.width, h = page.rules.height;
     CImageData pic;
     if (pic.Create(w, h, 24, page.dpi) == 0) return false;
     for (int32_t y = 0; y < h; ++y) {
         for (int32_t x = 0; x < w; ++x) {
             const size_t i = static_cast<size_t>(y) * w + x;
-            const bool was = Black(*run.before, x, y) != 0, is = Black(*run.after, x, y) != 0;
+            const bool was = Black(binarized, x, y) != 0, is = Black(*run.after, x, y) != 0;
             const bool rule = page.rules.label[i] != 0, text = page.text.label[i] != 0;
-            if (!was) Paint(pic, x, y, 255, 255, 255);
+            if (!was) is ? Paint(pic, x, y, 200, 0, 200) : Paint(pic, x, y, 255, 255, 255);
             else if (rule && text) is ? Paint(pic, x, y, 0, 0, 0) : Paint(pic, x, y, 255, 140, 0);
             else if (rule) is ? Paint(pic, x, y, 230, 0, 0) : Paint(pic, x, y, 215, 215, 215);
             else if (text) is ? Paint(pic, x, y, 0, 0, 0) : Paint(pic, x, y, 0, 80, 255);
@@ -62,6 +63,7 @@ PageResult EvaluatePage(const CorpusPage& page, const std::vector<Variant>& vari
     result.bits = page.look.bits;
     result.skewDegrees = page.skewDegrees;
     const CRasterImage raster = RenderPage(page);
+    const CRasterImage binarized = BinarizedPage(raster);
     CImageCodec codec;
     if (!options.dumpDir.empty()) (void)codec.Save(raster, options.dumpDir + "/" + page.name + ".png", 0);
     std::vector<EngineRun> runs;
@@ -72,11 +74,11 @@ PageResult EvaluatePage(const CorpusPage& page, const std::vector<Variant>& vari
         r.detected = run.detected;
         r.ms = run.ms;
         r.lines = ScoreLines(page.lines, run.lines);
-        if (run.before && run.after) r.pixels = ScorePixels(page, *run.before, *run.after);
+        if (run.after) r.pixels = ScorePixels(page, binarized, *run.after);
         r.skewError = std::fabs(run.skewRadians * kToDegrees - page.skewDegrees);
         result.variants.push_back(r);
         if (!options.dumpDir.empty())
-            (void)WriteResultPicture(page, run, options.dumpDir + "/" + page.name + "." + v.name + ".png");
+            (void)WriteResultPicture(page, binarized, run, options.dumpDir + "/" + page.name + "." + v.name + ".png");
     }
     for (int32_t rep = 1; rep < options.timingRuns; ++rep) {
         for (size_t j = 0; j < variants.size(); ++j) {
@@ -85,30 +87,42 @@ PageResult EvaluatePage(const CorpusPage& page, const std::vector<Variant>& vari
             result.variants[k].ms = std::min(result.variants[k].ms, again.ms);
         }
     }
-    if (!options.ocr || runs.empty() || !runs[0].before || !runs[0].before->HasPixels()) return result;
-    // The binarized page is the same for every variant: detection keys do not touch binarization.
-    const CRasterImage& before = *runs[0].before;
-    const CRasterImage masked = EraseWithMasks(page, before);
-    std::vector<std::string> read;
-    std::string error;
-    const std::string scratch = options.scratch;
-    if (!ReadPrintedLines(page, before, scratch, read, error)) {
-        result.error = error;
-        return result;
-    }
-    result.unerased = ScoreReading(page, read);
-    if (!ReadPrintedLines(page, masked, scratch, read, error)) {
-        result.error = error;
-        return result;
-    }
-    result.masked = ScoreReading(page, read);
+    if (!options.ocr || !binarized.HasPixels()) return result;
+    const CRasterImage masked = EraseWithMasks(page, binarized);
+    struct Source {
+        std::string name;
+        const CImageData* image;
+        OcrScore* score;
+    };
+    std::vector<Source> sources = {{"unerased", &binarized, &result.unerased}, {"masks", &masked, &result.masked}};
     for (size_t k = 0; k < runs.size(); ++k) {
-        if (!runs[k].after || !runs[k].after->HasPixels()) continue;
-        if (!ReadPrintedLines(page, *runs[k].after, scratch, read, error)) {
+        if (runs[k].after && runs[k].after->HasPixels())
+            sources.push_back({variants[k].name, runs[k].after.get(), &result.variants[k].ocr});
+    }
+    const bool keep = !options.dumpDir.empty();
+    std::vector<std::vector<std::string>> readings;
+    for (const Source& src : sources) {
+        const std::string sheet = keep ? options.dumpDir + "/" + page.name + "." + src.name + ".sheet.png"
+                                       : options.scratch + "/" + page.name + ".png";
+        std::vector<std::string> read;
+        std::string error;
+        if (!ReadPrintedLines(page, *src.image, sheet, keep, read, error)) {
             result.error = error;
             return result;
         }
-        result.variants[k].ocr = ScoreReading(page, read);
+        *src.score = ScoreReading(page, read);
+        readings.push_back(std::move(read));
+    }
+    if (keep) {
+        // What each source read, line by line, beside the drawn text.
+        if (FILE* f = std::fopen((options.dumpDir + "/" + page.name + ".ocr.txt").c_str(), "w")) {
+            for (size_t i = 0; i < page.textLines.size(); ++i) {
+                std::fprintf(f, "%s %s\n", page.textLines[i].atRule ? "[at rule]" : "         ", page.textLines[i].text.c_str());
+                for (size_t k = 0; k < sources.size(); ++k)
+                    std::fprintf(f, "    %-10s %s\n", sources[k].name.c_str(), readings[k][i].c_str());
+            }
+            std::fclose(f);
+        }
     }
     result.ocrDone = true;
     return result;

@@ -47,7 +47,9 @@ PageResult EvaluatePage(const CorpusPage& page, const std::vector<Variant>& vari
 
 // Writes a picture of a variant's result: black text kept, blue text lost,
 // light gray rule ink removed, red rule ink left, orange crossing ink lost,
-// green the found lines.
-bool WriteResultPicture(const CorpusPage& page, const EngineRun& run, const std::string& path);
+// purple ink the cleaned page has where the binarized page had none, green the
+// found lines.
+// `binarized` is the page before detection.
+bool WriteResultPicture(const CorpusPage& page, const CImageData& binarized, const EngineRun& run, const std::string& path);
 
 }  // namespace quality

@@ -19,15 +19,15 @@ std::string Trim(const std::string& s) {
 
 }  // namespace
 
-bool ParseVariant(const std::string& spec, Variant& out, std::string& error) {
+bool ParseVariant(const std::string& text, Variant& out, std::string& error) {
     out = Variant();
-    std::string body = spec;
-    const size_t colon = spec.find(':');
+    std::string body = text;
+    const size_t colon = text.find(':');
     if (colon != std::string::npos) {
-        out.name = Trim(spec.substr(0, colon));
-        body = spec.substr(colon + 1);
+        out.name = Trim(text.substr(0, colon));
+        body = text.substr(colon + 1);
     } else {
-        out.name = Trim(spec);
+        out.name = Trim(text);
     }
     if (Trim(body) == "default") body = "";
     else if (Trim(body) == "ocr") body = "preset=ocr,dpi";
@@ -69,6 +69,12 @@ ProfileOverrides VariantKeys(const Variant& v, int32_t dpi) {
     return keys;
 }
 
+CRasterImage BinarizedPage(const CRasterImage& page) {
+    CRasterImage out;
+    if (CLineEngine::LoadPageRows(page.rows, page.width, page.height, page.bitCount, out) != 0) return CRasterImage();
+    return out;
+}
+
 EngineRun RunEngine(const CRasterImage& page, int32_t dpi, const Variant& v, const std::string& profilePath) {
     EngineRun run;
     CLineEngine engine;
@@ -83,14 +89,9 @@ EngineRun RunEngine(const CRasterImage& page, int32_t dpi, const Variant& v, con
     const auto t0 = std::chrono::steady_clock::now();
     run.detected = engine.DetectFrame(page.rows, page.width, page.height, page.bitCount, 0, 0, page.width - 1,
                                       page.height - 1);
-    const auto t1 = std::chrono::steady_clock::now();
-    // The binarized page is copied outside the timed calls.
-    run.before = std::make_unique<CRasterImage>();
-    if (engine.workImage) (void)run.before->CopyFrom(*engine.workImage);
-    const auto t2 = std::chrono::steady_clock::now();
     run.erased = engine.EraseLine(outRows.data(), 0, page.height, &run.skewRadians);
-    const auto t3 = std::chrono::steady_clock::now();
-    run.ms = std::chrono::duration<double, std::milli>((t1 - t0) + (t3 - t2)).count();
+    const auto t1 = std::chrono::steady_clock::now();
+    run.ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
 
     run.after = std::make_unique<CRasterImage>();
     if (run.after->Create(page.width, page.height, 1, dpi) == 1) {

@@ -9,20 +9,6 @@
 
 namespace quality {
 
-// Small deterministic generator shared by the corpus drawing.
-struct Rng {
-    uint32_t s;
-    explicit Rng(uint32_t seed) : s(seed * 2654435761u + 40503u) {}
-    uint32_t Next() {
-        s = s * 1664525u + 1013904223u;
-        return s >> 8;
-    }
-    int32_t Range(int32_t lo, int32_t hi) { return lo + static_cast<int32_t>(Next() % static_cast<uint32_t>(hi - lo + 1)); }
-    double Unit() { return static_cast<double>(Next() % 1000000u) / 1000000.0; }
-    double Between(double lo, double hi) { return lo + (hi - lo) * Unit(); }
-    bool Chance(double p) { return Unit() < p; }
-};
-
 // A cursive word of `letters` letters from `x` on `baseline`, x-height `xh`
 // pixels; loops of g, j, p, y reach below the baseline by about 0.8 xh and
 // those of b, d, h, k, l above it by 1 xh. Returns the x after the word.

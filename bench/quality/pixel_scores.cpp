@@ -12,10 +12,13 @@ void PixelScore::Add(const PixelScore& o) {
     }
     textInk += o.textInk;
     textKept += o.textKept;
+    penInk += o.penInk;
+    penKept += o.penKept;
     crossInk += o.crossInk;
     crossKept += o.crossKept;
     otherInk += o.otherInk;
     otherGone += o.otherGone;
+    added += o.added;
 }
 
 PixelScore ScorePixels(const CorpusPage& page, const CImageData& before, const CImageData& after) {
@@ -26,10 +29,14 @@ PixelScore ScorePixels(const CorpusPage& page, const CImageData& before, const C
         return s;
     for (int32_t y = 0; y < h; ++y) {
         for (int32_t x = 0; x < w; ++x) {
-            if (Black(before, x, y) == 0) continue;
+            if (Black(before, x, y) == 0) {
+                s.added += Black(after, x, y);
+                continue;
+            }
             const size_t i = static_cast<size_t>(y) * w + x;
             const uint8_t role = page.rules.label[i];
-            const bool text = page.text.label[i] != 0;
+            const uint8_t ink = page.text.label[i];
+            const bool text = ink != 0;
             const bool kept = Black(after, x, y) != 0;
             if (role != 0 && !text) {
                 ++s.ruleInk;
@@ -42,6 +49,10 @@ PixelScore ScorePixels(const CorpusPage& page, const CImageData& before, const C
             } else if (text) {
                 ++s.textInk;
                 s.textKept += kept ? 1 : 0;
+                if (ink == kPenInk) {
+                    ++s.penInk;
+                    s.penKept += kept ? 1 : 0;
+                }
             } else {
                 ++s.otherInk;
                 s.otherGone += kept ? 0 : 1;

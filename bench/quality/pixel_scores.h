@@ -17,9 +17,12 @@ struct PixelScore {
     int64_t ruleInk = 0, ruleGone = 0;
     int64_t roleInk[kRoleCount] = {}, roleGone[kRoleCount] = {};
     int64_t textInk = 0, textKept = 0;
+    int64_t penInk = 0, penKept = 0;  // the handwritten part of the text counts
     int64_t crossInk = 0, crossKept = 0;
     // Black pixels outside every mask (noise) that the erasure cleared.
     int64_t otherInk = 0, otherGone = 0;
+    // Pixels black on the cleaned page that were white on the binarized one.
+    int64_t added = 0;
 
     void Add(const PixelScore& o);
 };

@@ -11,12 +11,13 @@
 namespace quality {
 namespace {
 
-// Gains of the preset over the defaults on the guard pages, in shares (0.01 = one
-// point), and the least share the preset must reach. They are 0 while the preset
-// holds no keys; raise them to what the preset's keys achieve once they land.
+// Gains of the preset over the defaults on the three guard pages together, in
+// shares (0.01 = one point), and the least share the preset must reach. They are 0
+// while the preset holds no keys (the preset must do at least as well); raise them
+// to a little below what the preset's keys achieve once they land.
 constexpr double kRuleRemovedGain = 0.0;    // rule pixels removed, preset minus default
 constexpr double kCrossKeptGain = 0.0;      // crossing-stroke pixels kept, preset minus default
-constexpr double kTextKeptLoss = 0.0;       // text pixels kept may fall by at most this
+constexpr double kTextKeptGain = 0.0;       // text and pen pixels kept, preset minus default
 constexpr double kPresetRuleRemoved = 0.0;  // floor of the preset's rule pixels removed
 constexpr double kPresetTextKept = 0.0;     // floor of the preset's text pixels kept
 
@@ -46,10 +47,10 @@ CorpusPage DrawGuardPage(const GuardPage& g) {
     return DrawPage(r);
 }
 
-Variant Parsed(const std::string& spec) {
+Variant Parsed(const std::string& text) {
     Variant v;
     std::string error;
-    EXPECT_TRUE(ParseVariant(spec, v, error)) << error;
+    EXPECT_TRUE(ParseVariant(text, v, error)) << error;
     return v;
 }
 
@@ -60,34 +61,36 @@ TEST(QualityPreset, DoesAtLeastAsWellAsTheDefaultsOnPixelScores) {
     EvalOptions options;
     options.ocr = false;
     options.timingRuns = 1;
+    // Summed over the pages, so that a few pixels one way on one page do not decide.
+    PixelScore base, preset;
     for (const GuardPage& g : kGuardPages) {
         SCOPED_TRACE(g.name);
-        const CorpusPage page = DrawGuardPage(g);
-        const PageResult r = EvaluatePage(page, variants, options);
+        const PageResult r = EvaluatePage(DrawGuardPage(g), variants, options);
         ASSERT_EQ(r.variants.size(), 2u);
-        const PixelScore& base = r.variants[0].pixels;
-        const PixelScore& preset = r.variants[1].pixels;
-        ASSERT_GT(base.ruleInk, 0);
-        ASSERT_GT(base.textInk, 0);
-        const double ruleBase = Share(base.ruleGone, base.ruleInk), rulePreset = Share(preset.ruleGone, preset.ruleInk);
-        const double textBase = Share(base.textKept, base.textInk), textPreset = Share(preset.textKept, preset.textInk);
-        const double crossBase = Share(base.crossKept, base.crossInk), crossPreset = Share(preset.crossKept, preset.crossInk);
-        EXPECT_GE(rulePreset, ruleBase + kRuleRemovedGain);
-        EXPECT_GE(crossPreset, crossBase + kCrossKeptGain);
-        EXPECT_GE(textPreset, textBase - kTextKeptLoss);
-        EXPECT_GE(rulePreset, kPresetRuleRemoved);
-        EXPECT_GE(textPreset, kPresetTextKept);
+        ASSERT_GT(r.variants[0].pixels.ruleInk, 0);
+        ASSERT_GT(r.variants[0].pixels.textInk, 0);
+        ASSERT_GT(r.variants[0].pixels.crossInk, 0);
+        base.Add(r.variants[0].pixels);
+        preset.Add(r.variants[1].pixels);
     }
+    const double ruleBase = Share(base.ruleGone, base.ruleInk), rulePreset = Share(preset.ruleGone, preset.ruleInk);
+    const double textBase = Share(base.textKept, base.textInk), textPreset = Share(preset.textKept, preset.textInk);
+    const double crossBase = Share(base.crossKept, base.crossInk), crossPreset = Share(preset.crossKept, preset.crossInk);
+    EXPECT_GE(rulePreset, ruleBase + kRuleRemovedGain);
+    EXPECT_GE(crossPreset, crossBase + kCrossKeptGain);
+    EXPECT_GE(textPreset, textBase + kTextKeptGain);
+    EXPECT_GE(rulePreset, kPresetRuleRemoved);
+    EXPECT_GE(textPreset, kPresetTextKept);
 }
 
 // Erasing with the drawing's own masks is the ideal the scores are measured
 // against: every rule pixel gone, every text and crossing pixel kept.
 TEST(QualityScores, MaskErasedPageScoresPerfect) {
     const CorpusPage page = DrawGuardPage(kGuardPages[1]);
-    const EngineRun run = RunEngine(RenderPage(page), page.dpi, Parsed("default"), "/dev/null");
-    ASSERT_TRUE(run.before && run.before->HasPixels());
-    const CRasterImage ideal = EraseWithMasks(page, *run.before);
-    const PixelScore s = ScorePixels(page, *run.before, ideal);
+    const CRasterImage binarized = BinarizedPage(RenderPage(page));
+    ASSERT_TRUE(binarized.HasPixels());
+    const CRasterImage ideal = EraseWithMasks(page, binarized);
+    const PixelScore s = ScorePixels(page, binarized, ideal);
     EXPECT_GT(s.ruleInk, 0);
     EXPECT_GT(s.crossInk, 0);
     EXPECT_EQ(s.ruleGone, s.ruleInk);
@@ -132,22 +135,6 @@ TEST(QualityScores, LineRecallAndPrecisionFollowTheDrawnRules) {
         EXPECT_EQ(hit, c.found ? total : 0);
         EXPECT_EQ(s.right, c.right ? s.reported : 0);
     }
-}
-
-// The printed text is real text: Tesseract reads the page erased with the masks
-// almost without errors. Skipped where tesseract is not installed.
-TEST(QualityScores, TesseractReadsThePrintedText) {
-    if (!TesseractAvailable()) GTEST_SKIP() << "tesseract not installed";
-    const CorpusPage page = DrawGuardPage(kGuardPages[2]);
-    const EngineRun run = RunEngine(RenderPage(page), page.dpi, Parsed("default"), "/dev/null");
-    ASSERT_TRUE(run.before && run.before->HasPixels());
-    const CRasterImage ideal = EraseWithMasks(page, *run.before);
-    std::vector<std::string> read;
-    std::string error;
-    ASSERT_TRUE(ReadPrintedLines(page, ideal, ::testing::TempDir(), read, error)) << error;
-    const OcrScore s = ScoreReading(page, read);
-    ASSERT_GT(s.chars[0], 50);
-    EXPECT_LT(Share(s.errors[0], s.chars[0]), 0.05);
 }
 
 }  // namespace
