@@ -73,6 +73,7 @@ int32_t CFrameDetector::Detect(CRasterImage& page, int32_t left, int32_t top, in
     const int32_t m = horizontal.minHorLength;
     (void)CleanCrossLines(m == 0 ? kDefaultJoinLength : std::max(m, horizontal.minVerLength));
     if (ocrParams.anchorVerLinesBelow > 0) KeepAnchoredShortVerticals(ocrParams.Scaled(ocrParams.anchorVerLinesBelow));
+    if (ocrParams.combTickLength > 0) AddCombTicks(ocrParams.Scaled(ocrParams.combTickLength));
     skewPass();
     detected = 1;
     return kDetectDone;

@@ -90,9 +90,13 @@ public:
     // Hands the keys to both extractors: the scaled parameter block and the
     // extraction options. With the keys off the block is handed over unchanged.
     void ApplyOcrDetectParams();
-    // Drops the vertical lines shorter than `span` that neither end on a horizontal
-    // line (pen strokes crossing a rule); box sides and comb ticks end on one.
+    // Drops the vertical lines shorter than `span` that do not end on horizontal
+    // lines at both ends (pen strokes crossing a rule) and that no other vertical
+    // line continues (the dashes of a dashed rule).
     void KeepAnchoredShortVerticals(int32_t span);
+    // Adds the ticks of comb fields, from `minLength` long, as vertical lines: short
+    // chain items of equal length touching a horizontal line at a regular pitch.
+    void AddCombTicks(int32_t minLength);
 
     // ---- helpers of the erasure code (add below) ----
     // Number of lines the last EraseDetectedLines cleared (stretches handed to

@@ -35,6 +35,8 @@ OcrDetectParams OcrDetectParamsFromProfile(const CProfileFile& profile) {
     p.glyphChainSize = number(kGlyphChainSizeKey);
     p.shortLineLength = number(kShortLineLengthKey);
     p.anchorVerLinesBelow = number(kAnchorVerLinesBelowKey);
+    p.combTickLength = number(kCombTickLengthKey);
+    p.dottedRules = on(kDottedRulesKey);
     return p;
 }
 
@@ -51,5 +53,8 @@ DirLineOptions ExtractorOptions(const OcrDetectParams& ocr, int32_t direction) {
     o.glyphSize = ocr.Scaled(ocr.glyphChainSize);
     // Short lines are sought among the vertical lines only: box sides and comb ticks.
     if (direction == 0) o.shortMinLength = ocr.Scaled(ocr.shortLineLength);
+    // Dotted rules of forms run across the page; among vertical lines the small
+    // chains would join the strokes of digit columns instead.
+    if (direction == 1) o.keepSmallChains = ocr.dottedRules;
     return o;
 }

@@ -16,6 +16,8 @@ inline constexpr const char* kTrimChainEndsKey = "TrimChainEnds";
 inline constexpr const char* kGlyphChainSizeKey = "GlyphChainSize";
 inline constexpr const char* kShortLineLengthKey = "ShortLineLength";
 inline constexpr const char* kAnchorVerLinesBelowKey = "AnchorVerLinesBelow";
+inline constexpr const char* kCombTickLengthKey = "CombTickLength";
+inline constexpr const char* kDottedRulesKey = "DottedRules";
 
 // The resolution the defaults are made for, and the one assumed when unknown.
 inline constexpr int32_t kReferenceDpi = 300;
@@ -26,7 +28,9 @@ struct OcrDetectParams {
     int32_t trimChainEnds = 0;        // 1: chain items end where their line ends
     int32_t glyphChainSize = 0;       // > 0: glyph size for rejecting chains of characters
     int32_t shortLineLength = 0;      // > 0: vertical lines are found from this length on
-    int32_t anchorVerLinesBelow = 0;  // > 0: shorter vertical lines must end on a horizontal one
+    int32_t anchorVerLinesBelow = 0;  // > 0: shorter vertical lines must end on horizontal ones
+    int32_t combTickLength = 0;       // > 0: comb ticks from this length on are lines
+    int32_t dottedRules = 0;          // 1: horizontal lines keep their small chains (dots)
 
     // `px300`, a length at 300 dpi, in pixels of this page (at least 1 for a
     // positive length). Unchanged without ScaleWithDpi.

@@ -21,11 +21,15 @@ const std::vector<Preset>& Presets() {
              {"GlyphChainSize", "40"},
              {"ShortLineLength", "40"},
              {"AnchorVerLinesBelow", "200"},
+             {"CombTickLength", "9"},
+             {"DottedRules", "1"},
+             // Dashed rules: gaps up to 20 pixels are bridged (15 by default).
+             {"MaxGap", "20"},
              // Erasure: strokes on a rule keep their pixels and lose the rule's,
-             // vertical lines are erased from 30 rows (at 300 dpi) on, and
+             // vertical lines are erased from 9 rows (at 300 dpi) on, and
              // horizontal lines above quality 0.88 (rules with text sitting on them).
              {"RepairStrokes", "1"},
-             {"MinVerEraseSpan", "30"},
+             {"MinVerEraseSpan", "9"},
              {"HorEraseQuality", "880"},
          }},
     };

@@ -1,8 +1,10 @@
-// Short vertical lines that end on no horizontal line. The sides of character
-// boxes and the ticks of comb boxes end on the box's horizontal lines; a straight
-// pen stroke that crosses a rule has both ends free, so it is no ruling line.
+// Short vertical lines that do not end on horizontal lines. The sides of
+// character boxes end on the box's top and bottom; a straight pen stroke that
+// crosses a rule, or stands on it, has a free end, so it is no ruling line. The
+// pieces of a dashed rule have free ends too, but continue each other.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "detect/frame_detector.h"
 #include "detect/line_geometry.h"
@@ -11,7 +13,7 @@ namespace {
 
 // An end lies on a horizontal line when it is within this many pixels of it,
 // beyond half the two widths.
-constexpr double kAnchorSlack = 4.0;
+constexpr double kAnchorSlack = 2.0;
 
 // 1 when (x, y) lies on one of the horizontal lines, or within the slack of one.
 bool OnHorizontalLine(const CDirLine& horizontal, double x, double y, double width) {
@@ -24,16 +26,33 @@ bool OnHorizontalLine(const CDirLine& horizontal, double x, double y, double wid
     return false;
 }
 
+// 1 when another vertical line runs on the prolongation of line `k`: the dashes
+// of a dashed rule continue each other, a pen stroke stands alone.
+bool ContinuedByAnother(const CDirLine& vertical, int32_t k) {
+    const FrameLine& v = vertical.lines[static_cast<size_t>(k)];
+    for (int32_t i = 0; i < vertical.lineCount; ++i) {
+        if (i == k) continue;
+        const FrameLine& o = vertical.lines[static_cast<size_t>(i)];
+        const double slack = kAnchorSlack + 0.5 * (o.width + v.width);
+        if (std::fabs(vertical.CrossAt(o, v.y1) - v.x1) <= slack && std::fabs(vertical.CrossAt(o, v.y2) - v.x2) <= slack)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void CFrameDetector::KeepAnchoredShortVerticals(int32_t span) {
-    int32_t k = 0;
-    while (k < vertical.lineCount) {
+    // Decided on the set as found, then applied, so that the pieces of one dashed
+    // rule keep each other.
+    std::vector<uint8_t> drop(static_cast<size_t>(std::max(vertical.lineCount, 0)), 0);
+    for (int32_t k = 0; k < vertical.lineCount; ++k) {
         const FrameLine& v = vertical.lines[static_cast<size_t>(k)];
         const bool isShort = std::abs(v.y2 - v.y1) < span;
         const bool anchored = OnHorizontalLine(horizontal, v.x1, v.y1, v.width) &&
                               OnHorizontalLine(horizontal, v.x2, v.y2, v.width);
-        if (isShort && !anchored) vertical.RemoveLine(k);
-        else ++k;
+        drop[static_cast<size_t>(k)] = isShort && !anchored && !ContinuedByAnother(vertical, k) ? 1 : 0;
     }
+    for (int32_t k = vertical.lineCount - 1; k >= 0; --k)
+        if (drop[static_cast<size_t>(k)] != 0) vertical.RemoveLine(k);
 }

@@ -153,4 +153,11 @@ public:
     // 1 when most of the candidate's chain lies on compact components no larger
     // than options.glyphSize: characters, not a ruling line.
     int32_t IsGlyphChain(const LineCandidate& cand);
+    // Marks of IsGlyphChain's component walks: one stamp per node of the largest
+    // tree walked, and the stamp of the last walk.
+    std::vector<uint32_t> glyphStamps;
+    uint32_t glyphStamp = 0;
+    // Makes a line of the chain item `item` alone (a candidate of its own) and puts
+    // it into the set at its sorted place. Returns the line's index, or -1.
+    int32_t AddLineFromItem(int32_t item);
 };

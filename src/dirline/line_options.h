@@ -17,4 +17,7 @@ struct DirLineOptions {
     // when it is below the estimated minimum, so short box sides and comb ticks are
     // found; the detector decides which of them stay.
     int32_t shortMinLength = 0;
+    // 1: the small-chain filter keeps dots (dirline/dot_chain.h), so the dots of
+    // dotted rules stay as chain items and can join into lines.
+    int32_t keepSmallChains = 0;
 };

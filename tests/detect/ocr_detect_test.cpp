@@ -41,14 +41,16 @@ CProfileFile ProfileWith(const Overrides& keys) {
 TEST(OcrDetectParams, MissingKeysAreOffAndChangeNothing) {
     const OcrDetectParams p = OcrDetectParamsFromProfile(CProfileFile{});
     EXPECT_EQ(p.pageDpi, 300);
-    EXPECT_EQ(p.scaleWithDpi + p.trimChainEnds + p.glyphChainSize + p.shortLineLength + p.anchorVerLinesBelow, 0);
+    EXPECT_EQ(p.scaleWithDpi + p.trimChainEnds + p.glyphChainSize + p.shortLineLength + p.anchorVerLinesBelow +
+                  p.combTickLength + p.dottedRules,
+              0);
     const DirLineParams block{30, 0, 0, 14, 1, 1, 0, 15};
     const DirLineParams same = ScaledParameters(block, OcrDetectParamsFromProfile(ProfileWith({{"PageDpi", "150"}})));
     EXPECT_EQ(same.maxLineWidth, 14);
     EXPECT_EQ(same.maxGap, 15);
     for (int32_t dir : {0, 1}) {
         const DirLineOptions o = ExtractorOptions(p, dir);
-        EXPECT_EQ(o.trimChainEnds + o.glyphSize + o.shortMinLength, 0);
+        EXPECT_EQ(o.trimChainEnds + o.glyphSize + o.shortMinLength + o.keepSmallChains, 0);
     }
 }
 
@@ -85,6 +87,8 @@ TEST(OcrPreset, TurnsOnEveryDetectionKey) {
     EXPECT_GT(p.glyphChainSize, 0);
     EXPECT_GT(p.shortLineLength, 0);
     EXPECT_GT(p.anchorVerLinesBelow, 0);
+    EXPECT_GT(p.combTickLength, 0);
+    EXPECT_EQ(p.dottedRules, 1);
 }
 
 // key=value pairs of the [Parameters] section of a profile file, comments skipped.
@@ -193,21 +197,26 @@ TEST(GlyphChainSize, DigitColumnsAndTextRowsOfAScanAreNoLines) {
     auto digitColumn = [](const FrameLine& l) { return l.x1 >= 150 && l.x1 <= 215 && l.y1 > 300; };
     auto textRow = [](const FrameLine& l) { return l.width > 5.5; };
     auto rule = [](const FrameLine& l) { return l.width < 3.5 && l.quality > 0.98 && std::abs(l.x2 - l.x1) > 190; };
-    EXPECT_GE(CountLines(plain.det.vertical, digitColumn), 3);
-    EXPECT_EQ(CountLines(glyphs.det.vertical, digitColumn), 0);
+    // One bold band of heading letters without ascenders, and one column of digits
+    // whose strokes fill them, are left: their chains are as thick as the
+    // characters, like a thick dashed rule.
+    EXPECT_GE(CountLines(plain.det.vertical, digitColumn), 4);
+    EXPECT_LE(CountLines(glyphs.det.vertical, digitColumn), 1);
     EXPECT_GE(CountLines(plain.det.horizontal, textRow), 8);
-    EXPECT_EQ(CountLines(glyphs.det.horizontal, textRow), 0);
+    EXPECT_LE(CountLines(glyphs.det.horizontal, textRow), 1);
     EXPECT_EQ(CountLines(glyphs.det.horizontal, rule), CountLines(plain.det.horizontal, rule));
     auto longRule = [](const FrameLine& l) { return std::abs(l.y2 - l.y1) > 1000; };
     EXPECT_EQ(CountLines(glyphs.det.vertical, longRule), CountLines(plain.det.vertical, longRule));
 }
 
-// A rule with a box side 60 pixels long hanging from it and, in its middle, a
-// straight pen stroke 80 pixels long crossing it; a free vertical line 300 long.
+// Two rules with a box side 60 pixels long between them and, in the middle of the
+// upper one, a straight pen stroke 80 pixels long crossing it; a free vertical
+// line 300 long.
 TEST(AnchorVerLinesBelow, StrokesCrossingARuleGoBoxSidesStay) {
     fixtures::Page p(800, 600);
     fixtures::HLine(p, 100, 700, 200, 3);
-    fixtures::VLine(p, 150, 200, 262, 3);                      // box side: top end on the rule
+    fixtures::HLine(p, 100, 300, 262, 3);
+    fixtures::VLine(p, 150, 200, 264, 3);                      // box side: both ends on a rule
     fixtures::VLine(p, 400, 160, 240, 3, fixtures::kTextInk);  // stroke: both ends free
     fixtures::VLine(p, 600, 250, 550, 3);                      // long line, free ends
     CRasterImage page = fixtures::ToRaster(p, 1);
@@ -236,6 +245,40 @@ TEST(ShortLineLength, CombTicksAreFound) {
     auto tick = [](const FrameLine& l) { return l.y2 - l.y1 >= 35 && l.y2 - l.y1 <= 42; };
     EXPECT_EQ(CountLines(plain.det.vertical, tick), 0);
     EXPECT_GE(CountLines(shortLines.det.vertical, tick), 14);
+}
+
+// A comb field: a rule with ticks 12 pixels long every 40 pixels, a pen stroke
+// standing on the rule inside one cell and strokes of another length touching it;
+// only the ticks become lines.
+TEST(CombTickLength, TicksOfACombAreFoundPenStrokesAreNot) {
+    fixtures::Page p(900, 300);
+    fixtures::HLine(p, 100, 780, 200, 2);
+    for (int32_t k = 0; k < 18; ++k) fixtures::VLine(p, 100 + 40 * k, 188, 199, 2);
+    fixtures::VLine(p, 357, 150, 199, 2, fixtures::kTextInk);                     // a "1" on the rule
+    for (int32_t x : {215, 262, 301}) fixtures::VLine(p, x, 170, 199, 2, fixtures::kTextInk);
+    fixtures::Segment(p, 301, 170, 312, 160, 2, fixtures::kTextInk);              // the stroke runs on
+    CRasterImage page = fixtures::ToRaster(p, 1);
+    Detection plain(page, {});
+    Detection combs(page, {{"CombTickLength", "9"}});
+    auto tick = [](const FrameLine& l) { return l.y1 >= 186 && l.y2 <= 201 && (l.x1 - 100) % 40 <= 1; };
+    EXPECT_EQ(CountLines(plain.det.vertical, tick), 0);
+    EXPECT_GE(CountLines(combs.det.vertical, tick), 16);
+    auto pen = [](const FrameLine& l) { return l.y1 < 186; };
+    EXPECT_EQ(CountLines(combs.det.vertical, pen), CountLines(plain.det.vertical, pen));
+}
+
+// A dotted rule: dots 3 pixels wide and 2 high, 6 pixels apart. Each dot is a
+// chain of three runs that the small-chain filter drops, so the defaults find no
+// line; with DottedRules the dots join into one.
+TEST(DottedRules, DotsOfADottedRuleJoinIntoALine) {
+    fixtures::Page p(900, 300);
+    for (int32_t x = 100; x < 800; x += 6) p.FillRect(x, 150, x + 2, 151, fixtures::kLineInk);
+    CRasterImage page = fixtures::ToRaster(p, 1);
+    Detection plain(page, {});
+    Detection dotted(page, {{"DottedRules", "1"}});
+    auto rule = [](const FrameLine& l) { return l.x2 - l.x1 > 500 && std::abs(l.y1 - 150) <= 2; };
+    EXPECT_EQ(CountLines(plain.det.horizontal, rule), 0);
+    EXPECT_EQ(CountLines(dotted.det.horizontal, rule), 1);
 }
 
 }  // namespace

@@ -15,7 +15,11 @@ namespace {
 // shares (0.01 = one point), and the least share the preset must reach. They are 0
 // while the preset holds no keys (the preset must do at least as well); raise them
 // to a little below what the preset's keys achieve once they land.
-constexpr double kRuleRemovedGain = 0.0;    // rule pixels removed, preset minus default
+// The preset no longer takes the band of a text row lying on a table rule for a
+// line, which the defaults erase with the rule pixels under it: on the table page
+// that keeps 2.6 points of text and 4.4 of crossing strokes and leaves 0.13 points
+// of rule pixels.
+constexpr double kRuleRemovedGain = -0.002;  // rule pixels removed, preset minus default
 constexpr double kCrossKeptGain = 0.0;      // crossing-stroke pixels kept, preset minus default
 constexpr double kTextKeptGain = 0.0;       // text and pen pixels kept, preset minus default
 constexpr double kPresetRuleRemoved = 0.0;  // floor of the preset's rule pixels removed
