@@ -27,7 +27,7 @@ struct OcrEraseParams {
 };
 
 // The erasure keys of `profile` (section "Parameters"). "MinVerEraseSpan" is given
-// in rows at 300 dpi and scaled by "PageDpi" / 300 when the page's resolution is
-// known; a negative value counts as 0. "HorEraseQuality" is given in thousandths
+// in rows at 300 dpi and scaled by "PageDpi" / 300 (a resolution outside what
+// detection accepts counts as 300); a negative value counts as 0. "HorEraseQuality" is given in thousandths
 // (900: 0.9); values outside 1 .. 1000 count as 0.
 OcrEraseParams OcrEraseParamsFromProfile(const CProfileFile& profile);
