@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "image/bit_pixels.h"
+
 namespace {
 
 // The box past an end reaches this many rows beyond it, plus the line's width,
@@ -18,19 +20,13 @@ constexpr int32_t kAxisSlack = 1;
 // More black pixels than the line's width plus this beyond an end: a character.
 constexpr int32_t kInkAllowance = 4;
 
-bool BlackAt(const CRasterImage& img, int32_t x, int32_t y) {
-    if (x < 0 || y < 0 || x >= img.width || y >= img.height) return false;
-    const uint8_t byte = img.bits[static_cast<size_t>(y) * static_cast<size_t>(img.stride) + static_cast<size_t>(x / 8)];
-    return ((byte >> (7 - x % 8)) & 1) != 0;
-}
-
 // Black pixels on rows from .. to (either order) around column x, the columns
 // within `axis` of x left out.
 int32_t InkBeside(const CRasterImage& img, int32_t x, int32_t from, int32_t to, int32_t axis, int32_t reach) {
     int32_t n = 0;
     for (int32_t y = std::min(from, to); y <= std::max(from, to); ++y)
         for (int32_t dx = -reach; dx <= reach; ++dx)
-            if ((dx < -axis || dx > axis) && BlackAt(img, x + dx, y)) ++n;
+            if ((dx < -axis || dx > axis) && BitBlackAt(img, x + dx, y)) ++n;
     return n;
 }
 

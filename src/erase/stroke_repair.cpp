@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "erase/erase_geometry.h"
+#include "image/bit_pixels.h"
 #include "platform/try_alloc.h"
 
 namespace {
@@ -37,19 +38,6 @@ constexpr double kPairSlack = 2.0;
 // Scan lines of the window beyond the stretch and the line's ends.
 constexpr int32_t kAlongMargin = 2;
 
-bool BlackAt(const CRasterImage& img, int32_t x, int32_t y) {
-    if (x < 0 || y < 0 || x >= img.width || y >= img.height) return false;
-    const uint8_t byte = img.bits[static_cast<size_t>(y) * static_cast<size_t>(img.stride) + static_cast<size_t>(x / 8)];
-    return ((byte >> (7 - x % 8)) & 1) != 0;
-}
-
-void SetAt(CRasterImage& img, int32_t x, int32_t y, bool black) {
-    if (x < 0 || y < 0 || x >= img.width || y >= img.height) return;
-    uint8_t& byte = img.bits[static_cast<size_t>(y) * static_cast<size_t>(img.stride) + static_cast<size_t>(x / 8)];
-    const uint8_t bit = static_cast<uint8_t>(0x80u >> (x % 8));
-    byte = black ? static_cast<uint8_t>(byte | bit) : static_cast<uint8_t>(byte & ~bit);
-}
-
 // The page pixel of cell k of window column i.
 void CellXY(const BandWindow& w, int32_t i, int32_t k, int32_t& x, int32_t& y) {
     const int32_t t = w.t0 + i;
@@ -66,7 +54,7 @@ void ReadCells(const CRasterImage& img, const BandWindow& w, std::vector<uint8_t
             int32_t y = 0;
             CellXY(w, i, k, x, y);
             cells[static_cast<size_t>(i) * static_cast<size_t>(w.span) + static_cast<size_t>(k)] =
-                BlackAt(img, x, y) ? 1 : 0;
+                BitBlackAt(img, x, y) ? 1 : 0;
         }
     }
 }
@@ -435,7 +423,7 @@ int32_t RepairStrokes(CRasterImage& img, const BandWindow& window, double width)
             int32_t x = 0;
             int32_t y = 0;
             CellXY(window, i, k, x, y);
-            SetAt(img, x, y, r.cur[r.At(i, k)] != 0);
+            SetBitAt(img, x, y, r.cur[r.At(i, k)] != 0);
             ++changed;
         }
     }
