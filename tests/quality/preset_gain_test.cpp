@@ -11,10 +11,9 @@
 namespace quality {
 namespace {
 
-// Gains of the preset over the defaults on the three guard pages together, in
-// shares (0.01 = one point), and the least share the preset must reach. They are 0
-// while the preset holds no keys (the preset must do at least as well); raise them
-// to a little below what the preset's keys achieve once they land.
+// Gains of the preset over the defaults on the guard pages, in shares (0.01 = one
+// point), and the least share the preset must reach. They are 0 while the preset
+// holds no keys; raise them to what the preset's keys achieve once they land.
 // The preset no longer takes the band of a text row lying on a table rule for a
 // line, which the defaults erase with the rule pixels under it: on the table page
 // that keeps 2.6 points of text and 4.4 of crossing strokes and leaves 0.13 points
