@@ -25,6 +25,12 @@ const std::vector<Preset>& Presets() {
              {"DottedRules", "1"},
              // Dashed rules: gaps up to 20 pixels are bridged (15 by default).
              {"MaxGap", "20"},
+             // Erasure: strokes on a rule keep their pixels and lose the rule's,
+             // vertical lines are erased from 9 rows (at 300 dpi) on, and
+             // horizontal lines above quality 0.88 (rules with text sitting on them).
+             {"RepairStrokes", "1"},
+             {"MinVerEraseSpan", "9"},
+             {"HorEraseQuality", "880"},
          }},
     };
     return presets;
