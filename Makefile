@@ -1,17 +1,20 @@
 # The two set-up commands: `make run` and `make test`. Each installs what is missing first.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PYTHON ?= /usr/bin/python3
 RELEASE := build/release
 ASAN := build/asan
+TSAN := build/tsan
 SAMPLE := samples/form-a4-300dpi.png
+FOLDER := samples/batch
 OUT := samples/out
 
-.PHONY: run test deps build build-asan bench clean
+.PHONY: run test deps build build-asan build-tsan bench bench-quality clean
 
 deps:
 	@bash scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLET_BUILD_TESTS=OFF >/dev/null
+	cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLET_BUILD_TESTS=OFF -DPython_EXECUTABLE=$(PYTHON) >/dev/null
 	cmake --build $(RELEASE) -j $(JOBS)
 
 build-asan: deps
@@ -20,18 +23,41 @@ build-asan: deps
 
 run: build
 	@mkdir -p $(OUT)
+	$(RELEASE)/make-sample-folder $(FOLDER)
+	$(RELEASE)/quillet erase --out-dir $(OUT)/batch --report $(OUT)/batch-report.jsonl $(FOLDER)
 	$(RELEASE)/make-sample $(SAMPLE)
 	$(RELEASE)/quillet detect $(SAMPLE) --overlay $(OUT)/form-overlay.png
 	$(RELEASE)/quillet erase $(SAMPLE) $(OUT)/form-clean.tif
+	$(RELEASE)/quillet erase $(SAMPLE) $(OUT)/form-clean-ocr.tif --preset ocr --overlay $(OUT)/form-overlay-ocr.png
 	$(RELEASE)/quillet template $(SAMPLE) --id 1 --out $(OUT)/forms.tpl
 	$(RELEASE)/quillet match $(SAMPLE) --templates $(OUT)/forms.tpl
+	@echo "cleaned folder: $(OUT)/batch (report: $(OUT)/batch-report.jsonl)"
 	@echo "cleaned page: $(OUT)/form-clean.tif, overlay: $(OUT)/form-overlay.png"
+	@echo "with the ocr preset: $(OUT)/form-clean-ocr.tif, overlay: $(OUT)/form-overlay-ocr.png"
 
-test: build-asan
+# The batch runner's workers under ThreadSanitizer: a small build of the pipeline tests only.
+build-tsan: deps
+	cmake -S . -B $(TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLET_SANITIZE_THREAD=ON -DQUILLET_BUILD_BENCH=OFF >/dev/null
+	cmake --build $(TSAN) -j $(JOBS) --target test_pipeline
+
+# The Python module loads into a plain interpreter, so its tests use the release
+# build (in the tree, then installed by pip into a venv), not the sanitizer builds.
+test: build build-asan build-tsan
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
+	TSAN_OPTIONS=halt_on_error=1 $(TSAN)/tests/test_pipeline --gtest_filter='BatchTest.*'
+	PYTHONPATH=$(RELEASE)/python $(PYTHON) -m pytest -q -p no:cacheprovider python/tests
+	JOBS=$(JOBS) PYTHON=$(PYTHON) bash scripts/check-pip-install.sh
 
 bench: build
 	@for b in $(RELEASE)/bench/*_bench; do echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done
+	@$(MAKE) --no-print-directory bench-quality
+
+# The quality bench on the drawn corpus: default and `ocr` preset side by side.
+# QUALITY_ARGS passes more options, e.g. QUALITY_ARGS="--variant default --variant k:MyKey=1".
+QUALITY_JOBS ?= 4
+QUALITY_ARGS ?=
+bench-quality: build
+	$(RELEASE)/bench/quality/quality-bench --jobs $(QUALITY_JOBS) $(QUALITY_ARGS)
 
 clean:
-	rm -rf build $(OUT)
+	rm -rf build $(OUT) $(FOLDER)

@@ -27,12 +27,20 @@ CFrameDetector::~CFrameDetector() {
 void CFrameDetector::ReadParameters() {
     loadedProfile = LoadProfile(profileSource);
     params = ParametersFromProfile(loadedProfile);
+    ocrParams = OcrDetectParamsFromProfile(loadedProfile);
 }
 
 void CFrameDetector::PrepareExtractors() {
     ReadParameters();
+    ApplyOcrDetectParams();
     (void)horizontal.SetParameters(1, params);
     (void)vertical.SetParameters(0, params);
+}
+
+void CFrameDetector::ApplyOcrDetectParams() {
+    params = ScaledParameters(params, ocrParams);
+    horizontal.options = ExtractorOptions(ocrParams, 1);
+    vertical.options = ExtractorOptions(ocrParams, 0);
 }
 
 int32_t CFrameDetector::Detect(CRasterImage& page, int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -64,6 +72,8 @@ int32_t CFrameDetector::Detect(CRasterImage& page, int32_t left, int32_t top, in
     skewPass();
     const int32_t m = horizontal.minHorLength;
     (void)CleanCrossLines(m == 0 ? kDefaultJoinLength : std::max(m, horizontal.minVerLength));
+    if (ocrParams.anchorVerLinesBelow > 0) KeepAnchoredShortVerticals(ocrParams.Scaled(ocrParams.anchorVerLinesBelow));
+    if (ocrParams.combTickLength > 0) AddCombTicks(ocrParams.Scaled(ocrParams.combTickLength));
     skewPass();
     detected = 1;
     return kDetectDone;

@@ -10,6 +10,7 @@
 #include "detect/detect_params.h"
 #include "detect/line_geometry.h"
 #include "detect/line_piece.h"
+#include "detect/ocr_detect_params.h"
 #include "dirline/dir_line.h"
 #include "dirline/dir_line_params.h"
 #include "dirline/frame_line.h"
@@ -82,6 +83,20 @@ public:
     ProfileSource profileSource;
     // The profile as ReadParameters last loaded it, for keys read beyond `params`.
     CProfileFile loadedProfile;
+
+    // ---- detection beyond the defaults (detect/ocr_detect_params.h) ----
+    // The keys as ReadParameters last read them; all off without them.
+    OcrDetectParams ocrParams;
+    // Hands the keys to both extractors: the scaled parameter block and the
+    // extraction options. With the keys off the block is handed over unchanged.
+    void ApplyOcrDetectParams();
+    // Drops the vertical lines shorter than `span` that do not end on horizontal
+    // lines at both ends (pen strokes crossing a rule) and that no other vertical
+    // line continues (the dashes of a dashed rule).
+    void KeepAnchoredShortVerticals(int32_t span);
+    // Adds the ticks of comb fields, from `minLength` long, as vertical lines: short
+    // chain items of equal length touching a horizontal line at a regular pitch.
+    void AddCombTicks(int32_t minLength);
 
     // ---- helpers of the erasure code (add below) ----
     // Number of lines the last EraseDetectedLines cleared (stretches handed to

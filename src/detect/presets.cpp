@@ -11,7 +11,27 @@ struct Preset {
 
 const std::vector<Preset>& Presets() {
     static const std::vector<Preset> presets = {
-        {"ocr", {}},
+        {"ocr",
+         {
+             // Detection: lengths follow the page's resolution, chains end at their
+             // own line, rows of text and columns of digits are no lines, short box
+             // sides and comb ticks are found, pen strokes crossing a rule are not.
+             {"ScaleWithDpi", "1"},
+             {"TrimChainEnds", "1"},
+             {"GlyphChainSize", "40"},
+             {"ShortLineLength", "40"},
+             {"AnchorVerLinesBelow", "200"},
+             {"CombTickLength", "9"},
+             {"DottedRules", "1"},
+             // Dashed rules: gaps up to 20 pixels are bridged (15 by default).
+             {"MaxGap", "20"},
+             // Erasure: strokes on a rule keep their pixels and lose the rule's,
+             // vertical lines are erased from 9 rows (at 300 dpi) on, and
+             // horizontal lines above quality 0.88 (rules with text sitting on them).
+             {"RepairStrokes", "1"},
+             {"MinVerEraseSpan", "9"},
+             {"HorEraseQuality", "880"},
+         }},
     };
     return presets;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dirline/dir_line.h"
+#include "dirline/dot_chain.h"
 #include "dirline/process_state.h"
 #include "platform/try_alloc.h"
 
@@ -77,7 +78,8 @@ int32_t CDirLine::ExtractChains() {
                 ++length;
                 marks[static_cast<size_t>(n)] = 1;
             }
-            if (filter) {
+            const bool keptDot = options.keepSmallChains != 0 && IsDotChain(nd, firstRun, lastRun, length);
+            if (filter && !keptDot) {
                 // Dropped runs stay marked, so no other chain starts from them.
                 if (length <= kTinyChain) continue;
                 if (length <= kSmallChain && nd[firstRun].upCount == 0 && nd[lastRun].downCount == 0) continue;
@@ -109,6 +111,9 @@ int32_t CDirLine::ExtractChains() {
     // The items kept are fitted even when the array could not grow, so that every
     // stored item is complete.
     for (int32_t i = stripFirstItem; i < itemCount; ++i) (void)FitItem(items[static_cast<size_t>(i)]);
+    if (options.trimChainEnds != 0) {
+        for (int32_t i = stripFirstItem; i < itemCount; ++i) (void)TrimChainEnds(items[static_cast<size_t>(i)]);
+    }
     return status;
 }
 

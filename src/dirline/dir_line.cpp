@@ -123,7 +123,9 @@ int32_t CDirLine::Detect(CRasterImage& image, int32_t left, int32_t top, int32_t
     }
     if (params.minHorLineLength != 0) minHorLength = params.minHorLineLength;
     if (params.minVerLineLength != 0) minVerLength = params.minVerLineLength;
-    (void)BuildLines(image, std::max(minHorLength, minVerLength) + kLengthMargin, kMinQuality, params.maxLineWidth);
+    int32_t minLength = std::max(minHorLength, minVerLength);
+    if (options.shortMinLength > 0) minLength = std::min(minLength, options.shortMinLength);
+    (void)BuildLines(image, minLength + kLengthMargin, kMinQuality, params.maxLineWidth);
     return 0;
 }
 

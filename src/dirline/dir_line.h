@@ -12,6 +12,7 @@
 #include "dirline/conn_tree.h"
 #include "dirline/dir_line_params.h"
 #include "dirline/frame_line.h"
+#include "dirline/line_options.h"
 #include "dirline/scan_run.h"
 #include "image/image_data.h"
 #include "platform/object_base.h"
@@ -141,4 +142,22 @@ public:
     // Best free item continuing the candidate after its end (forward) or before its
     // start; the shared body of ExtendForward and ExtendBackward.
     int32_t Extend(const ItemTable& table, int32_t candidate, bool forward);
+
+    // ---- behaviour beyond the defaults (dirline/line_options.h) ----
+    // Options the detector hands over; all off after construction.
+    DirLineOptions options;
+    // Cuts off the end runs of `item` that do not hold its fitted line (runs of a
+    // line of the other direction followed past a corner). Returns the number of
+    // runs cut.
+    int32_t TrimChainEnds(ChainItem& item);
+    // 1 when most of the candidate's chain lies on compact components no larger
+    // than options.glyphSize: characters, not a ruling line.
+    int32_t IsGlyphChain(const LineCandidate& cand);
+    // Marks of IsGlyphChain's component walks: one stamp per node of the largest
+    // tree walked, and the stamp of the last walk.
+    std::vector<uint32_t> glyphStamps;
+    uint32_t glyphStamp = 0;
+    // Makes a line of the chain item `item` alone (a candidate of its own) and puts
+    // it into the set at its sorted place. Returns the line's index, or -1.
+    int32_t AddLineFromItem(int32_t item);
 };

@@ -50,6 +50,7 @@ int32_t CDirLine::BuildLines(const CRasterImage& image, int32_t minLength, doubl
         if (!((c.end - c.start) > std::max(static_cast<double>(minLength), kMinLengthPerWidth * c.width))) continue;
         if (!(RateCandidate(c) > minQuality)) continue;
         if (IsFalseLine(image, c) != 0) continue;
+        if (options.glyphSize > 0 && IsGlyphChain(c) != 0) continue;
         // The array always has a free slot here; this only matters when an
         // earlier growth of a set that was not empty at the start failed.
         if (GrowLinesIfFull() != 0) return fail();

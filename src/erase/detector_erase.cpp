@@ -6,6 +6,9 @@
 
 #include "detect/frame_detector.h"
 #include "erase/erase_geometry.h"
+#include "erase/ocr_erase_params.h"
+#include "erase/short_line_ends.h"
+#include "erase/stroke_repair.h"
 
 namespace {
 
@@ -37,6 +40,10 @@ int32_t CFrameDetector::EraseDetectedLines() {
     // The count describes this call: a refused erasure clears no line.
     erasedLines = 0;
     if (linesErased == 1) return -1;
+    // Keys beyond the usual erasure; all off unless the profile turns them on.
+    const OcrEraseParams ocr = OcrEraseParamsFromProfile(loadedProfile);
+    const int32_t minVerticalSpan = ocr.minVerticalSpan > 0 ? ocr.minVerticalSpan : kMinVerticalSpan;
+    const double horizontalQuality = ocr.minHorQuality > 0.0 ? ocr.minHorQuality : kHorizontalQuality;
     // Without a page there is nothing to paint; the detector still counts as erased.
     if (image != nullptr && image->HasPixels()) {
         CRasterImage& page = *image;
@@ -58,14 +65,21 @@ int32_t CFrameDetector::EraseDetectedLines() {
                 if (index < 0 || index >= ex.lineCount) continue;
                 const FrameLine& l = ex.lines[static_cast<size_t>(index)];
                 const bool qualifies =
-                    isHorizontal ? (l.quality > kHorizontalQuality && int64_t{l.x2} - piece.from.x >= kMinHorizontalReach)
-                                 : (l.quality >= kVerticalQuality && int64_t{l.y2} - l.y1 >= kMinVerticalSpan);
+                    isHorizontal ? (l.quality > horizontalQuality && int64_t{l.x2} - piece.from.x >= kMinHorizontalReach)
+                                 : (l.quality >= kVerticalQuality && int64_t{l.y2} - l.y1 >= minVerticalSpan);
                 if (!qualifies) continue;
+                // A vertical line shorter than usual is erased only as a box side or
+                // comb tick, not as the stem of a character.
+                if (!isHorizontal && int64_t{l.y2} - l.y1 < kMinVerticalSpan && !VerticalLineEndsFree(page, l))
+                    continue;
                 // The stretch runs to the end of the unbroken run of this line's pieces.
                 int32_t last = s;
                 while (last + 1 < count && pieceList[static_cast<size_t>(last + 1)].line == e) ++last;
                 const LinePiece stretch{e, piece.from, pieceList[static_cast<size_t>(last)].to};
-                (void)EraseLinePiece(ex, page, stretch, index, 1);
+                if (ocr.repairStrokes != 0)
+                    (void)EraseLinePieceKeepingStrokes(ex, page, stretch, index);
+                else
+                    (void)EraseLinePiece(ex, page, stretch, index, 1);
                 ++erasedLines;
                 s = last;
             }

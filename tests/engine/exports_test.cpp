@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fixtures/page_drawing.h"
+#include "fixtures/temp_files.h"
 #include "quillet/quillet.h"
 
 namespace {
@@ -45,7 +46,7 @@ struct HostPage {
 };
 
 std::string TempFile(const std::string& name, const std::string& content) {
-    const std::string path = ::testing::TempDir() + name;
+    const std::string path = fixtures::ProcessTempPrefix() + name;
     std::ofstream(path, std::ios::binary) << content;
     return path;
 }
@@ -79,7 +80,7 @@ TEST_F(ExportsTest, CallsWithoutADetectorFailAndTouchNothing) {
 
 TEST_F(ExportsTest, LoadingReportsWhetherTheFileOpened) {
     EXPECT_EQ(LoadLineTemplate(nullptr), 0);
-    EXPECT_EQ(LoadLineTemplate((::testing::TempDir() + "no-such-file.tpl").c_str()), 0);
+    EXPECT_EQ(LoadLineTemplate((fixtures::ProcessTempPrefix() + "no-such-file.tpl").c_str()), 0);
     HostPage page(64, 16, 1, 0);
     double skew = 0.0;
     EXPECT_EQ(EraseLine(page.table.data(), 0, page.height, &skew), 0);
@@ -97,7 +98,7 @@ TEST_F(ExportsTest, PathsLongerThan256CharactersLoad) {
     // File names are limited per component, so the length comes from nested folders.
     std::string rel;
     for (int i = 0; i < 4; ++i) rel += std::string(90, static_cast<char>('a' + i)) + "/";
-    ASSERT_EQ(std::system(("mkdir -p " + ::testing::TempDir() + rel).c_str()), 0);
+    ASSERT_EQ(std::system(("mkdir -p " + fixtures::ProcessTempPrefix() + rel).c_str()), 0);
     const std::string path = TempFile(rel + "store.tpl", "");
     ASSERT_GT(path.size(), 256u);
     EXPECT_EQ(LoadLineTemplate(path.c_str()), 1);

@@ -10,6 +10,7 @@
 
 #include "engine/line_engine.h"
 #include "fixtures/page_drawing.h"
+#include "fixtures/temp_files.h"
 #include "match/line_template.h"
 #include "match/template_builder.h"
 #include "quillet/quillet.h"
@@ -77,7 +78,7 @@ Match MatchPage(const std::string& store, const CRasterImage& page) {
 class FormMatchTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        store = ::testing::TempDir() + "forms.tpl";
+        store = fixtures::ProcessTempPrefix() + "forms.tpl";
         std::remove(store.c_str());
         for (int32_t which = 0; which < 3; ++which) {
             const LineTemplate t = TemplateOf(Draw(which, 0, 0, 0.0), 100 + which);
@@ -111,7 +112,7 @@ TEST_F(FormMatchTest, ShiftedAndTurnedPagesStillFindTheirForm) {
 }
 
 TEST_F(FormMatchTest, EqualScoresKeepTheEarlierRecord) {
-    const std::string twice = ::testing::TempDir() + "twice.tpl";
+    const std::string twice = fixtures::ProcessTempPrefix() + "twice.tpl";
     std::remove(twice.c_str());
     LineTemplate t = TemplateOf(Draw(1, 0, 0, 0.0), 7);
     ASSERT_EQ(WriteTemplateRecord(twice, t, true), kTemplateWriteDone);

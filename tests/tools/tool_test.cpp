@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fixtures/page_drawing.h"
+#include "fixtures/temp_files.h"
 #include "image/image_codec.h"
 
 namespace {
@@ -51,7 +52,7 @@ std::string ReadAll(const std::string& path) {
 class ToolTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir = ::testing::TempDir() + "quillet_tool_test/";
+        dir = fixtures::ProcessTempPrefix() + "quillet_tool_test/";
         std::system(("mkdir -p " + dir).c_str());
         fixtures::FormLayout f = fixtures::SmallFormLayout();
         CRasterImage gray = fixtures::ToRaster(fixtures::DrawForm(f), 8, 25, 230, 10);

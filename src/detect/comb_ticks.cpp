@@ -1,0 +1,147 @@
+// The ticks of comb fields: short vertical strokes of equal length that rise from
+// (or hang below) a horizontal line at a regular pitch. They are too short to be
+// found as lines by their length, but together they are plainly a printed comb;
+// pen strokes that touch the line do not share their length and pitch.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "detect/frame_detector.h"
+
+namespace {
+
+// Ticks may be up to this many times the shortest tick length.
+constexpr int32_t kMaxTickFactor = 8;
+// A comb has at least this many ticks on one side of its line.
+constexpr size_t kMinTicks = 3;
+// Ticks of one comb differ in length by at most this share (or 2 pixels).
+constexpr double kLengthSpread = 0.25;
+// Neighbouring ticks lie one or two pitches apart, within this share (or 2 pixels).
+constexpr double kPitchSpread = 0.15;
+// A tick leans by at most this many pixels per pixel of length, beyond one pixel.
+constexpr double kMaxLean = 0.06;
+// An end touches the line within this many pixels beyond half the line's width.
+constexpr double kTouchSlack = 3.0;
+// The ticks of a comb cover its line: at least this share of the ticks its pitch
+// gives over the line's length are found.
+constexpr double kMinTickCover = 0.5;
+// Beyond a tick's free end the paper is white for this many rows, and for this
+// many pixels beside the tick's width.
+constexpr int32_t kFreeEndRows = 3;
+constexpr int32_t kFreeEndSide = 2;
+
+// 1 when the pixel (x, y) of a 1-bit page is black; outside the page is white.
+bool Black(const CRasterImage& page, int32_t x, int32_t y) {
+    if (x < 0 || y < 0 || x >= page.width || y >= page.height) return false;
+    return ((page.rows[y][x >> 3] >> (7 - (x & 7))) & 1) != 0;
+}
+
+// 1 when the rows beyond the free end at row `y` (going in `step`) are white
+// around column x: a tick stops there, a character's stroke runs on into the
+// rest of the character.
+bool FreeEnd(const CRasterImage& page, double x, int32_t y, int32_t step, double width) {
+    const int32_t reach = static_cast<int32_t>(std::ceil(0.5 * width)) + kFreeEndSide;
+    const int32_t cx = static_cast<int32_t>(std::lround(x));
+    for (int32_t k = 1; k <= kFreeEndRows; ++k)
+        for (int32_t dx = -reach; dx <= reach; ++dx)
+            if (Black(page, cx + dx, y + step * k)) return false;
+    return true;
+}
+
+struct Tick {
+    int32_t item;
+    double x;
+    int32_t length;
+};
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// 1 when a found vertical line already runs through the item's middle.
+bool OnFoundLine(const CDirLine& vertical, const ChainItem& it) {
+    const double t = 0.5 * (it.start + it.end);
+    const double c = 0.5 * (it.crossStart + it.crossEnd);
+    for (int32_t i = 0; i < vertical.lineCount; ++i) {
+        const FrameLine& v = vertical.lines[static_cast<size_t>(i)];
+        if (t < v.y1 || t > v.y2) continue;
+        if (std::fabs(vertical.CrossAt(v, t) - c) <= kTouchSlack) return true;
+    }
+    return false;
+}
+
+// The ticks of one side of a line that share the comb's length and pitch.
+std::vector<Tick> RegularTicks(std::vector<Tick> ticks) {
+    if (ticks.size() < kMinTicks) return {};
+    std::vector<double> lengths;
+    for (const Tick& t : ticks) lengths.push_back(t.length);
+    const double typical = Median(lengths);
+    ticks.erase(std::remove_if(ticks.begin(), ticks.end(),
+                               [typical](const Tick& t) {
+                                   return std::fabs(t.length - typical) > std::max(2.0, kLengthSpread * typical);
+                               }),
+                ticks.end());
+    if (ticks.size() < kMinTicks) return {};
+    std::sort(ticks.begin(), ticks.end(), [](const Tick& a, const Tick& b) { return a.x < b.x; });
+    std::vector<double> gaps;
+    for (size_t k = 1; k < ticks.size(); ++k) gaps.push_back(ticks[k].x - ticks[k - 1].x);
+    const double pitch = Median(gaps);
+    if (pitch <= 0.0) return {};
+    const double slack = std::max(2.0, kPitchSpread * pitch);
+    auto fits = [&](double d) { return std::fabs(d - pitch) <= slack || std::fabs(d - 2 * pitch) <= 2 * slack; };
+    std::vector<Tick> kept;
+    for (size_t k = 0; k < ticks.size(); ++k) {
+        const bool left = k > 0 && fits(ticks[k].x - ticks[k - 1].x);
+        const bool right = k + 1 < ticks.size() && fits(ticks[k + 1].x - ticks[k].x);
+        if (left || right) kept.push_back(ticks[k]);
+    }
+    return kept.size() >= kMinTicks ? kept : std::vector<Tick>{};
+}
+
+// The regular ticks of one side of `line`, when they cover it as a comb's do.
+std::vector<Tick> CombOf(const FrameLine& line, std::vector<Tick> ticks) {
+    std::vector<Tick> kept = RegularTicks(std::move(ticks));
+    if (kept.size() < 2) return {};
+    const double pitch = (kept.back().x - kept.front().x) / static_cast<double>(kept.size() - 1);
+    const double expected = std::abs(line.x2 - line.x1) / std::max(pitch, 1.0);
+    return static_cast<double>(kept.size()) >= kMinTickCover * expected ? kept : std::vector<Tick>{};
+}
+
+}  // namespace
+
+void CFrameDetector::AddCombTicks(int32_t minLength) {
+    const int32_t maxLength = minLength * kMaxTickFactor;
+    std::vector<std::vector<Tick>> above(static_cast<size_t>(std::max(horizontal.lineCount, 0)));
+    std::vector<std::vector<Tick>> below(above.size());
+    for (int32_t i = 0; i < vertical.itemCount && static_cast<size_t>(i) < vertical.items.size(); ++i) {
+        const ChainItem& it = vertical.items[static_cast<size_t>(i)];
+        const int32_t length = it.end - it.start + 1;
+        if (length < minLength || length > maxLength || it.pointCount < 2) continue;
+        if (std::abs(it.crossEnd - it.crossStart) > 1.0 + kMaxLean * length) continue;
+        if (it.width >= params.maxLineWidth || OnFoundLine(vertical, it)) continue;
+        for (size_t h = 0; h < above.size(); ++h) {
+            const FrameLine& line = horizontal.lines[h];
+            const double x = 0.5 * (it.crossStart + it.crossEnd);
+            if (x < std::min(line.x1, line.x2) || x > std::max(line.x1, line.x2)) continue;
+            const double y = horizontal.CrossAt(line, x);
+            const double touch = 0.5 * line.width + kTouchSlack;
+            const bool isPage = image != nullptr && image->bitCount == 1 && image->HasPixels();
+            if (std::fabs(it.end - y) <= touch) {
+                if (isPage && FreeEnd(*image, it.crossStart, it.start, -1, it.width)) above[h].push_back({i, x, length});
+            } else if (std::fabs(it.start - y) <= touch) {
+                if (isPage && FreeEnd(*image, it.crossEnd, it.end, 1, it.width)) below[h].push_back({i, x, length});
+            }
+        }
+    }
+    // Ticks are added once all are chosen, since each addition moves the lines.
+    std::vector<int32_t> chosen;
+    for (auto* sides : {&above, &below}) {
+        for (size_t h = 0; h < sides->size(); ++h)
+            for (const Tick& t : CombOf(horizontal.lines[h], std::move((*sides)[h]))) chosen.push_back(t.item);
+    }
+    std::sort(chosen.begin(), chosen.end());
+    chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+    for (int32_t item : chosen) (void)vertical.AddLineFromItem(item);
+}

@@ -1,0 +1,48 @@
+// Detection keys beyond the defaults (the `ocr` preset turns them all on). Each is
+// off when missing, so a profile without them detects exactly as before. Lengths
+// are given in pixels at 300 dpi; with ScaleWithDpi they follow the page's
+// resolution (PageDpi, 0 or missing: 300).
+#pragma once
+
+#include <cstdint>
+
+#include "dirline/dir_line_params.h"
+#include "dirline/line_options.h"
+#include "platform/profile.h"
+
+// The profile keys, in the order of the README and profiles/ocr.ini.
+inline constexpr const char* kScaleWithDpiKey = "ScaleWithDpi";
+inline constexpr const char* kTrimChainEndsKey = "TrimChainEnds";
+inline constexpr const char* kGlyphChainSizeKey = "GlyphChainSize";
+inline constexpr const char* kShortLineLengthKey = "ShortLineLength";
+inline constexpr const char* kAnchorVerLinesBelowKey = "AnchorVerLinesBelow";
+inline constexpr const char* kCombTickLengthKey = "CombTickLength";
+inline constexpr const char* kDottedRulesKey = "DottedRules";
+
+// The resolution the defaults are made for, and the one assumed when unknown.
+inline constexpr int32_t kReferenceDpi = 300;
+
+struct OcrDetectParams {
+    int32_t pageDpi = kReferenceDpi;  // resolution in use (unknown or absurd: 300)
+    int32_t scaleWithDpi = 0;         // 1: lengths and widths follow pageDpi
+    int32_t trimChainEnds = 0;        // 1: chain items end where their line ends
+    int32_t glyphChainSize = 0;       // > 0: glyph size for rejecting chains of characters
+    int32_t shortLineLength = 0;      // > 0: vertical lines are found from this length on
+    int32_t anchorVerLinesBelow = 0;  // > 0: shorter vertical lines must end on horizontal ones
+    int32_t combTickLength = 0;       // > 0: comb ticks from this length on are lines
+    int32_t dottedRules = 0;          // 1: horizontal lines keep their small chains (dots)
+
+    // `px300`, a length at 300 dpi, in pixels of this page (at least 1 for a
+    // positive length). Unchanged without ScaleWithDpi.
+    int32_t Scaled(int32_t px300) const;
+};
+
+// The keys from a loaded profile (missing keys: off).
+OcrDetectParams OcrDetectParamsFromProfile(const CProfileFile& profile);
+
+// The parameter block as the keys change it: MaxLineWidth follows the resolution
+// under ScaleWithDpi. Nothing changes with the keys off.
+DirLineParams ScaledParameters(const DirLineParams& block, const OcrDetectParams& ocr);
+
+// The extraction options for the extractor of `direction` (1 horizontal, 0 vertical).
+DirLineOptions ExtractorOptions(const OcrDetectParams& ocr, int32_t direction);

@@ -1,0 +1,56 @@
+// Trimming of chain ends. A chain follows runs linked one to one, so at a corner
+// where a line of the other direction leaves a line without crossing it, the chain
+// runs on into the other line's runs, which lie ever farther from its fit. Those
+// end runs are cut off, so the item ends where its own line ends.
+#include "dirline/dir_line.h"
+
+namespace {
+
+// A run holds the fitted line when its core reaches to within this many pixels
+// of the fitted centre.
+constexpr double kFitSlack = 1.0;
+// Items with fewer fit points keep their ends: their fit says too little.
+constexpr int32_t kMinTrimPoints = 8;
+
+bool HoldsFit(const RunNode& r, double fit) { return r.lo - kFitSlack <= fit && fit <= r.hi + kFitSlack; }
+
+}  // namespace
+
+int32_t CDirLine::TrimChainEnds(ChainItem& item) {
+    CConnTree* tree = CurrentTree();
+    if (tree == nullptr || item.pointCount < kMinTrimPoints || item.runCount < 3) return 0;
+    auto fitAt = [&item](int32_t t) { return FitCrossAt(item, t); };
+    int32_t first = item.firstRun;
+    int32_t last = item.lastRun;
+    int32_t count = item.runCount;
+    int32_t cut = 0;
+    // Never cut the item below three runs, so that it keeps a body between its ends.
+    while (count > 3) {
+        const RunNode* r = NodeOf(tree, first);
+        if (r == nullptr || HoldsFit(*r, fitAt(RunLine(*r))) || NodeOf(tree, r->downFirst) == nullptr) break;
+        first = r->downFirst;
+        --count;
+        ++cut;
+    }
+    while (count > 3) {
+        const RunNode* r = NodeOf(tree, last);
+        if (r == nullptr || HoldsFit(*r, fitAt(RunLine(*r))) || NodeOf(tree, r->upFirst) == nullptr) break;
+        last = r->upFirst;
+        --count;
+        ++cut;
+    }
+    if (cut == 0) return 0;
+    RunNode& head = tree->nodes[static_cast<size_t>(first)];
+    RunNode& tail = tree->nodes[static_cast<size_t>(last)];
+    // The new end runs are end caps, as the first and last runs of every item are.
+    head.line |= static_cast<int32_t>(kExcludedMask);
+    tail.line |= static_cast<int32_t>(kExcludedMask);
+    item.firstRun = first;
+    item.lastRun = last;
+    item.runCount = count;
+    item.start = RunLine(head);
+    item.end = RunLine(tail);
+    item.crossStart = TruncateToInt32(fitAt(item.start));
+    item.crossEnd = TruncateToInt32(fitAt(item.end));
+    return cut;
+}

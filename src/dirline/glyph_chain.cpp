@@ -1,0 +1,130 @@
+// Chains of characters taken for lines. At 150-200 dpi the middle band of a row
+// of text, or the aligned left strokes of a column of digits, link into chains
+// that fit a straight line well. Their chain items lie on small components, each
+// a character (or a word) with several times the item's own ink, or thicker
+// than the line and apart from the next character; the items of a ruling line lie
+// on the line itself, a component as long as the line, or on dashes and pieces
+// of the line that hold little more than the item.
+#include <algorithm>
+#include <vector>
+
+#include "dirline/dir_line.h"
+
+namespace {
+
+// A component reaching beyond this many glyph sizes across the line, or along it
+// (where the letters of a word may touch), is no glyph.
+constexpr int32_t kGlyphSpansAcross = 2;
+constexpr int32_t kGlyphSpansAlong = 4;
+// Runs walked before a component counts as too large for a glyph.
+constexpr int32_t kRunsPerGlyphSize = 16;
+// Ink across the line beyond its width plus this margin makes a component thicker
+// than the line: a character, when the item also stands apart from its neighbours.
+constexpr double kCrossMargin = 2.0;
+// Items with an empty scan line between them stand apart; the pieces of a thin
+// turned line follow each other on consecutive scan lines, one step across at a
+// time.
+constexpr int32_t kApartGap = 1;
+// A component with more than this many times the item's own pixels carries more
+// than the line piece. A piece of a thin turned line that touches a step of a
+// crossing line has about twice its own pixels; a character stroke a fraction of
+// its character's.
+constexpr double kPixelRatio = 3.0;
+// The chain is characters when glyph-borne items make up at least this share of
+// the length its items cover.
+constexpr double kGlyphShare = 0.5;
+
+struct GlyphBox {
+    int32_t tMin, tMax, cMin, cMax;
+    int64_t pixels;
+};
+
+// A run whose outer extent reaches past its core was cut by the strip's edge: its
+// component goes on in the next strip, so it is larger than the strip shows.
+bool CutByStripEdge(const RunNode& r) { return r.start < r.lo || r.end > r.hi; }
+
+// Box and pixel count of the component of `origin`, walked only while it stays
+// within `along` and `across` pixels and within `maxRuns` runs, and inside the
+// strip. Returns false once the component is larger. `stamps` marks the runs seen
+// with `stamp` (one entry per node), so no walk needs a fresh mark array.
+bool SmallComponentBox(const CConnTree& tree, int32_t origin, int32_t along, int32_t across, int32_t maxRuns,
+                       std::vector<uint32_t>& stamps, uint32_t stamp, GlyphBox& box) {
+    const RunNode& o = tree.nodes[static_cast<size_t>(origin)];
+    box = {RunLine(o), RunLine(o), o.lo, o.hi, o.end - o.start + 1};
+    if (CutByStripEdge(o)) return false;
+    std::vector<int32_t> stack{origin};
+    stamps[static_cast<size_t>(origin)] = stamp;
+    int32_t seen = 1;
+    auto visit = [&](int32_t n) {
+        if (stamps[static_cast<size_t>(n)] == stamp) return true;
+        const RunNode& r = tree.nodes[static_cast<size_t>(n)];
+        box.tMin = std::min(box.tMin, RunLine(r));
+        box.tMax = std::max(box.tMax, RunLine(r));
+        box.cMin = std::min(box.cMin, r.lo);
+        box.cMax = std::max(box.cMax, r.hi);
+        box.pixels += r.end - r.start + 1;
+        if (CutByStripEdge(r) || box.tMax - box.tMin >= along || box.cMax - box.cMin >= across || seen >= maxRuns)
+            return false;
+        stamps[static_cast<size_t>(n)] = stamp;
+        ++seen;
+        stack.push_back(n);
+        return true;
+    };
+    auto neighbours = [&](int32_t first, int32_t count) {
+        for (int32_t k = 0, n = first; k < count && n >= 0 && n < tree.nextFree; ++k) {
+            if (!visit(n)) return false;
+            n = tree.nodes[static_cast<size_t>(n)].next;
+        }
+        return true;
+    };
+    while (!stack.empty()) {
+        const RunNode& r = tree.nodes[static_cast<size_t>(stack.back())];
+        stack.pop_back();
+        if (!neighbours(r.upFirst, r.upCount) || !neighbours(r.downFirst, r.downCount)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int32_t CDirLine::IsGlyphChain(const LineCandidate& cand) {
+    const int32_t along = kGlyphSpansAlong * options.glyphSize;
+    const int32_t across = kGlyphSpansAcross * options.glyphSize;
+    const int32_t maxRuns = kRunsPerGlyphSize * options.glyphSize;
+    int64_t glyphLength = 0;
+    int64_t itemLength = 0;
+    int32_t item = cand.firstItem;
+    int32_t previousEnd = -1;
+    bool hasPrevious = false;
+    for (int32_t steps = 0; IsValidItem(item) && steps < itemCount; ++steps) {
+        const ChainItem& it = items[static_cast<size_t>(item)];
+        const CConnTree* tree = TreeOfItem(item);
+        const int32_t length = it.end - it.start + 1;
+        const bool last = item == cand.lastItem || !IsValidItem(it.nextItem);
+        itemLength += length;
+        GlyphBox box{};
+        bool small = false;
+        if (NodeOf(tree, it.firstRun) != nullptr) {
+            const size_t nodes = static_cast<size_t>(tree->nextFree);
+            if (glyphStamps.size() < nodes) glyphStamps.resize(nodes, 0);
+            // A new stamp for every walk; when the counter wraps, the marks restart.
+            if (++glyphStamp == 0) {
+                std::fill(glyphStamps.begin(), glyphStamps.end(), 0);
+                glyphStamp = 1;
+            }
+            small = SmallComponentBox(*tree, it.firstRun, along, across, maxRuns, glyphStamps, glyphStamp, box);
+        }
+        if (small) {
+            const double ownPixels = static_cast<double>(it.runCount) * std::max(it.width, 1.0);
+            const bool apart = (!hasPrevious || it.start - previousEnd > kApartGap) &&
+                               (last || items[static_cast<size_t>(it.nextItem)].start - it.end > kApartGap);
+            const bool thick = box.cMax - box.cMin + 1 > it.width + kCrossMargin;
+            if (static_cast<double>(box.pixels) > kPixelRatio * ownPixels || (apart && thick)) glyphLength += length;
+        }
+        if (last) break;
+        previousEnd = it.end;
+        hasPrevious = true;
+        item = it.nextItem;
+    }
+    return itemLength > 0 && static_cast<double>(glyphLength) >= kGlyphShare * static_cast<double>(itemLength) ? 1 : 0;
+}

@@ -1,0 +1,23 @@
+// Extraction behaviour beyond the defaults, handed down by the detector. Every
+// field is off (0) by default, and then the extractor does exactly what it does
+// without options.
+#pragma once
+
+#include <cstdint>
+
+struct DirLineOptions {
+    // 1: a chain item ends at its outermost runs that still hold the fitted line;
+    // runs of another line that the chain followed past a corner are cut off.
+    int32_t trimChainEnds = 0;
+    // > 0: candidates whose chain items lie mostly on compact components no larger
+    // than this many pixels (characters, a column of digits, a row of text) are
+    // not lines.
+    int32_t glyphSize = 0;
+    // > 0: line building accepts lines from this length on (plus the usual margin)
+    // when it is below the estimated minimum, so short box sides and comb ticks are
+    // found; the detector decides which of them stay.
+    int32_t shortMinLength = 0;
+    // 1: the small-chain filter keeps dots (dirline/dot_chain.h), so the dots of
+    // dotted rules stay as chain items and can join into lines.
+    int32_t keepSmallChains = 0;
+};

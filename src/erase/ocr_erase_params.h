@@ -1,0 +1,33 @@
+// Profile keys of the erasure made for OCR, read from the profile the detector
+// loaded at its last detection. Every key is off by default, so that without
+// them erasure behaves as it always has; the "ocr" preset turns them on.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/profile.h"
+
+// Key names, as documented in the README and in profiles/ocr.ini.
+inline constexpr const char* kRepairStrokesKey = "RepairStrokes";
+inline constexpr const char* kMinVerEraseSpanKey = "MinVerEraseSpan";
+inline constexpr const char* kHorEraseQualityKey = "HorEraseQuality";
+
+struct OcrEraseParams {
+    // 1: after each stretch is erased, strokes crossing the rule are joined through
+    // its band, pieces of the rule left on them are cleared, and pixels of strokes
+    // touching the rule that were cleared outside its band come back.
+    int32_t repairStrokes = 0;
+    // Least span in rows of a vertical line that erasure removes (box sides, comb
+    // ticks), already scaled to the page's resolution; 0 keeps the usual 200 rows.
+    int32_t minVerticalSpan = 0;
+    // Quality above which a horizontal line is erased, in place of 0.94; 0 keeps
+    // 0.94. Rules with text sitting on them rate lower, and stroke repair keeps
+    // that text. Vertical lines keep their threshold: columns of digits rate low.
+    double minHorQuality = 0.0;
+};
+
+// The erasure keys of `profile` (section "Parameters"). "MinVerEraseSpan" is given
+// in rows at 300 dpi and scaled by "PageDpi" / 300 (a resolution outside what
+// detection accepts counts as 300); a negative value counts as 0. "HorEraseQuality" is given in thousandths
+// (900: 0.9); values outside 1 .. 1000 count as 0.
+OcrEraseParams OcrEraseParamsFromProfile(const CProfileFile& profile);

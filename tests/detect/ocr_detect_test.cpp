@@ -1,0 +1,284 @@
+// Detection keys beyond the defaults: how they are read and scaled, the preset and
+// its profile file, and what each key changes on small drawn pages.
+#include "detect/ocr_detect_params.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sys/stat.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "detect/frame_detector.h"
+#include "detect/presets.h"
+#include "fixtures/page_drawing.h"
+#include "image/image_codec.h"
+
+namespace {
+
+using Overrides = std::vector<std::pair<std::string, std::string>>;
+
+// A detector that reads no profile file, only `overrides`.
+struct Detection {
+    CFrameDetector det;
+    explicit Detection(CRasterImage& page, const Overrides& overrides) {
+        det.profileSource.path = "/nonexistent/quillet-no-profile.ini";
+        det.profileSource.overrides = overrides;
+        EXPECT_EQ(det.Detect(page, 0, 0, page.width - 1, page.height - 1), kDetectDone);
+    }
+};
+
+CProfileFile ProfileWith(const Overrides& keys) {
+    CProfileFile p;
+    for (const auto& [k, v] : keys) p.Override("Parameters", k, v);
+    return p;
+}
+
+TEST(OcrDetectParams, MissingKeysAreOffAndChangeNothing) {
+    const OcrDetectParams p = OcrDetectParamsFromProfile(CProfileFile{});
+    EXPECT_EQ(p.pageDpi, 300);
+    EXPECT_EQ(p.scaleWithDpi + p.trimChainEnds + p.glyphChainSize + p.shortLineLength + p.anchorVerLinesBelow +
+                  p.combTickLength + p.dottedRules,
+              0);
+    const DirLineParams block{30, 0, 0, 14, 1, 1, 0, 15};
+    const DirLineParams same = ScaledParameters(block, OcrDetectParamsFromProfile(ProfileWith({{"PageDpi", "150"}})));
+    EXPECT_EQ(same.maxLineWidth, 14);
+    EXPECT_EQ(same.maxGap, 15);
+    for (int32_t dir : {0, 1}) {
+        const DirLineOptions o = ExtractorOptions(p, dir);
+        EXPECT_EQ(o.trimChainEnds + o.glyphSize + o.shortMinLength + o.keepSmallChains, 0);
+    }
+}
+
+TEST(OcrDetectParams, LengthsFollowTheResolutionUnderScaleWithDpi) {
+    struct Case {
+        const char* dpi;
+        int32_t usedDpi, width, glyph;
+    } cases[] = {
+        {"150", 150, 7, 20}, {"200", 200, 9, 27}, {"300", 300, 14, 40}, {"600", 600, 28, 80}, {"0", 300, 14, 40},
+        {"", 300, 14, 40},   {"abc", 300, 14, 40}, {"-150", 300, 14, 40},
+        {"10", 300, 14, 40},  // no page is scanned at 10 dpi: a wrong value counts as unknown
+    };
+    const DirLineParams block{30, 0, 0, 14, 1, 1, 0, 15};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        const OcrDetectParams p = OcrDetectParamsFromProfile(
+            ProfileWith({{"PageDpi", c.dpi}, {"ScaleWithDpi", "1"}, {"GlyphChainSize", "40"}, {"ShortLineLength", "40"}}));
+        EXPECT_EQ(p.pageDpi, c.usedDpi);
+        const DirLineParams s = ScaledParameters(block, p);
+        EXPECT_EQ(s.maxLineWidth, c.width);
+        EXPECT_EQ(s.maxGap, 15);  // the gaps of dashed rules do not follow the resolution
+        EXPECT_EQ(ExtractorOptions(p, 1).glyphSize, c.glyph);
+        EXPECT_EQ(ExtractorOptions(p, 0).shortMinLength, c.glyph);
+        EXPECT_EQ(ExtractorOptions(p, 1).shortMinLength, 0);  // short lines are sought among vertical lines only
+    }
+}
+
+TEST(OcrPreset, TurnsOnEveryDetectionKey) {
+    const ProfileOverrides* keys = FindPreset("ocr");
+    ASSERT_NE(keys, nullptr);
+    const OcrDetectParams p = OcrDetectParamsFromProfile(ProfileWith(*keys));
+    EXPECT_EQ(p.scaleWithDpi, 1);
+    EXPECT_EQ(p.trimChainEnds, 1);
+    EXPECT_GT(p.glyphChainSize, 0);
+    EXPECT_GT(p.shortLineLength, 0);
+    EXPECT_GT(p.anchorVerLinesBelow, 0);
+    EXPECT_GT(p.combTickLength, 0);
+    EXPECT_EQ(p.dottedRules, 1);
+}
+
+// key=value pairs of the [Parameters] section of a profile file, comments skipped.
+std::set<std::pair<std::string, std::string>> ParameterLines(const std::string& path) {
+    std::set<std::pair<std::string, std::string>> out;
+    std::ifstream in(path);
+    EXPECT_TRUE(in.good()) << path;
+    std::string line;
+    bool inParameters = false;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == ';') continue;
+        if (line[0] == '[') {
+            inParameters = line == "[Parameters]";
+            continue;
+        }
+        const auto eq = line.find('=');
+        if (inParameters && eq != std::string::npos) out.emplace(line.substr(0, eq), line.substr(eq + 1));
+    }
+    return out;
+}
+
+TEST(OcrPreset, ProfileFileHoldsTheSameKeysAsTheCompiledPreset) {
+    const ProfileOverrides* keys = FindPreset("ocr");
+    ASSERT_NE(keys, nullptr);
+    const std::set<std::pair<std::string, std::string>> compiled(keys->begin(), keys->end());
+    EXPECT_EQ(ParameterLines(std::string(QUILLET_SOURCE_DIR) + "/profiles/ocr.ini"), compiled);
+}
+
+// A page of `width` x `height` with `rows` horizontal lines `rowLength` long and
+// `cols` vertical lines `colLength` long, evenly spaced, 3 pixels wide, turned by
+// `degrees` about its centre.
+fixtures::Page TurnedGrid(int32_t width, int32_t height, int32_t rows, int32_t cols, double degrees) {
+    fixtures::Page p(width, height);
+    const int32_t x0 = width / 10, y0 = height / 14;
+    const int32_t x1 = width - x0, y1 = height - y0;
+    for (int32_t i = 0; i < rows; ++i) fixtures::HLine(p, x0, x1, y0 + i * (y1 - y0) / (rows - 1), 3);
+    for (int32_t j = 0; j < cols; ++j) fixtures::VLine(p, x0 + j * (x1 - x0) / (cols - 1), y0, y1, 3);
+    return fixtures::Rotate(p, degrees * 3.14159265358979 / 180.0);
+}
+
+// Where the top end of the leftmost column of a TurnedGrid must lie.
+void TurnedCorner(int32_t width, int32_t height, double degrees, double& x, double& y) {
+    const double a = degrees * 3.14159265358979 / 180.0;
+    const double dx = width / 10 + 1 - width / 2.0, dy = height / 14 - height / 2.0;
+    x = width / 2.0 + dx * std::cos(a) + dy * std::sin(a);
+    y = height / 2.0 - dx * std::sin(a) + dy * std::cos(a);
+}
+
+// At the corner where a turned row leaves the leftmost column, the column's
+// chain runs on into the row's runs up to the strip's edge; trimming ends the
+// column at the corner.
+TEST(TrimChainEnds, TurnedColumnEndsAtItsCorner) {
+    const double degrees = 4.0;
+    CRasterImage page = fixtures::ToRaster(TurnedGrid(2000, 2800, 19, 5, degrees), 1);
+    double cx = 0, cy = 0;
+    TurnedCorner(2000, 2800, degrees, cx, cy);
+    struct Case {
+        const char* trim;
+        double minOvershoot, maxOvershoot;
+    } cases[] = {{"0", 15.0, 40.0}, {"1", -2.0, 2.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trim);
+        Detection d(page, {{"TrimChainEnds", c.trim}});
+        ASSERT_GE(d.det.vertical.lineCount, 5);
+        const FrameLine& left = d.det.vertical.lines[0];
+        EXPECT_NEAR(left.x1, cx, 3.0);
+        EXPECT_GE(cy - left.y1, c.minOvershoot);
+        EXPECT_LE(cy - left.y1, c.maxOvershoot);
+    }
+}
+
+// Lines of `set` whose cross-coordinate at the middle lies within 6 pixels of c.
+int32_t LinesNear(const CDirLine& set, double c) {
+    int32_t n = 0;
+    for (int32_t i = 0; i < set.lineCount; ++i) {
+        const FrameLine& l = set.lines[static_cast<size_t>(i)];
+        const double mid = set.direction == 1 ? (l.y1 + l.y2) / 2.0 : (l.x1 + l.x2) / 2.0;
+        if (std::fabs(mid - c) <= 6.0) ++n;
+    }
+    return n;
+}
+
+// Counts of the lines of `set` that pass `keep`.
+template <class Keep>
+int32_t CountLines(const CDirLine& set, Keep keep) {
+    int32_t n = 0;
+    for (int32_t i = 0; i < set.lineCount; ++i) n += keep(set.lines[static_cast<size_t>(i)]) ? 1 : 0;
+    return n;
+}
+
+// The scanned table at 150 dpi: the aligned leading digits of the first column
+// (x 150 to 215) and the bold headings and title rows (bands 6 pixels thick and
+// more) are taken for lines by default; the table's rules are 1-3 pixels thick.
+TEST(GlyphChainSize, DigitColumnsAndTextRowsOfAScanAreNoLines) {
+    const std::string path = std::string(QUILLET_SAMPLES_DIR) + "/table-scan-150dpi.tif";
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) GTEST_SKIP() << "no samples folder";
+    CRasterImage page;
+    CImageCodec codec;
+    ASSERT_NE(codec.Load(page, path), 0);
+    ASSERT_EQ(page.bitCount, 1);
+    Detection plain(page, {{"PageDpi", "150"}});
+    CRasterImage again;
+    ASSERT_NE(codec.Load(again, path), 0);
+    Detection glyphs(again, {{"PageDpi", "150"}, {"ScaleWithDpi", "1"}, {"GlyphChainSize", "40"}});
+    auto digitColumn = [](const FrameLine& l) { return l.x1 >= 150 && l.x1 <= 215 && l.y1 > 300; };
+    auto textRow = [](const FrameLine& l) { return l.width > 5.5; };
+    auto rule = [](const FrameLine& l) { return l.width < 3.5 && l.quality > 0.98 && std::abs(l.x2 - l.x1) > 190; };
+    // One bold band of heading letters without ascenders, and one column of digits
+    // whose strokes fill them, are left: their chains are as thick as the
+    // characters, like a thick dashed rule.
+    EXPECT_GE(CountLines(plain.det.vertical, digitColumn), 4);
+    EXPECT_LE(CountLines(glyphs.det.vertical, digitColumn), 1);
+    EXPECT_GE(CountLines(plain.det.horizontal, textRow), 8);
+    EXPECT_LE(CountLines(glyphs.det.horizontal, textRow), 1);
+    EXPECT_EQ(CountLines(glyphs.det.horizontal, rule), CountLines(plain.det.horizontal, rule));
+    auto longRule = [](const FrameLine& l) { return std::abs(l.y2 - l.y1) > 1000; };
+    EXPECT_EQ(CountLines(glyphs.det.vertical, longRule), CountLines(plain.det.vertical, longRule));
+}
+
+// Two rules with a box side 60 pixels long between them and, in the middle of the
+// upper one, a straight pen stroke 80 pixels long crossing it; a free vertical
+// line 300 long.
+TEST(AnchorVerLinesBelow, StrokesCrossingARuleGoBoxSidesStay) {
+    fixtures::Page p(800, 600);
+    fixtures::HLine(p, 100, 700, 200, 3);
+    fixtures::HLine(p, 100, 300, 262, 3);
+    fixtures::VLine(p, 150, 200, 264, 3);                      // box side: both ends on a rule
+    fixtures::VLine(p, 400, 160, 240, 3, fixtures::kTextInk);  // stroke: both ends free
+    fixtures::VLine(p, 600, 250, 550, 3);                      // long line, free ends
+    CRasterImage page = fixtures::ToRaster(p, 1);
+    Detection plain(page, {{"ShortLineLength", "40"}});
+    Detection anchored(page, {{"ShortLineLength", "40"}, {"AnchorVerLinesBelow", "200"}});
+    struct Case {
+        double x;
+        int32_t plain, anchored;
+    } cases[] = {{151, 1, 1}, {401, 1, 0}, {601, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        EXPECT_EQ(LinesNear(plain.det.vertical, c.x), c.plain);
+        EXPECT_EQ(LinesNear(anchored.det.vertical, c.x), c.anchored);
+    }
+}
+
+// A comb: a rule with ticks 40 pixels long rising from it, shorter than the
+// lengths the defaults accept.
+TEST(ShortLineLength, CombTicksAreFound) {
+    fixtures::Page p(900, 400);
+    fixtures::HLine(p, 100, 800, 250, 2);
+    for (int32_t k = 0; k < 15; ++k) fixtures::VLine(p, 110 + 45 * k, 211, 251, 2);
+    CRasterImage page = fixtures::ToRaster(p, 1);
+    Detection plain(page, {});
+    Detection shortLines(page, {{"ShortLineLength", "20"}});
+    auto tick = [](const FrameLine& l) { return l.y2 - l.y1 >= 35 && l.y2 - l.y1 <= 42; };
+    EXPECT_EQ(CountLines(plain.det.vertical, tick), 0);
+    EXPECT_GE(CountLines(shortLines.det.vertical, tick), 14);
+}
+
+// A comb field: a rule with ticks 12 pixels long every 40 pixels, a pen stroke
+// standing on the rule inside one cell and strokes of another length touching it;
+// only the ticks become lines.
+TEST(CombTickLength, TicksOfACombAreFoundPenStrokesAreNot) {
+    fixtures::Page p(900, 300);
+    fixtures::HLine(p, 100, 780, 200, 2);
+    for (int32_t k = 0; k < 18; ++k) fixtures::VLine(p, 100 + 40 * k, 188, 199, 2);
+    fixtures::VLine(p, 357, 150, 199, 2, fixtures::kTextInk);                     // a "1" on the rule
+    for (int32_t x : {215, 262, 301}) fixtures::VLine(p, x, 170, 199, 2, fixtures::kTextInk);
+    fixtures::Segment(p, 301, 170, 312, 160, 2, fixtures::kTextInk);              // the stroke runs on
+    CRasterImage page = fixtures::ToRaster(p, 1);
+    Detection plain(page, {});
+    Detection combs(page, {{"CombTickLength", "9"}});
+    auto tick = [](const FrameLine& l) { return l.y1 >= 186 && l.y2 <= 201 && (l.x1 - 100) % 40 <= 1; };
+    EXPECT_EQ(CountLines(plain.det.vertical, tick), 0);
+    EXPECT_GE(CountLines(combs.det.vertical, tick), 16);
+    auto pen = [](const FrameLine& l) { return l.y1 < 186; };
+    EXPECT_EQ(CountLines(combs.det.vertical, pen), CountLines(plain.det.vertical, pen));
+}
+
+// A dotted rule: dots 3 pixels wide and 2 high, 6 pixels apart. Each dot is a
+// chain of three runs that the small-chain filter drops, so the defaults find no
+// line; with DottedRules the dots join into one.
+TEST(DottedRules, DotsOfADottedRuleJoinIntoALine) {
+    fixtures::Page p(900, 300);
+    for (int32_t x = 100; x < 800; x += 6) p.FillRect(x, 150, x + 2, 151, fixtures::kLineInk);
+    CRasterImage page = fixtures::ToRaster(p, 1);
+    Detection plain(page, {});
+    Detection dotted(page, {{"DottedRules", "1"}});
+    auto rule = [](const FrameLine& l) { return l.x2 - l.x1 > 500 && std::abs(l.y1 - 150) <= 2; };
+    EXPECT_EQ(CountLines(plain.det.horizontal, rule), 0);
+    EXPECT_EQ(CountLines(dotted.det.horizontal, rule), 1);
+}
+
+}  // namespace
