@@ -101,6 +101,8 @@ void CConnTree::Release() {
     std::vector<ComponentBox>().swap(components);
     std::vector<int32_t>().swap(nodeComponent);
     std::vector<NodeComponent>().swap(nodeComponents);
+    std::vector<uint32_t>().swap(walkMarks);
+    walkStamp = 0;
     componentCount = 0;
     lineCount = 0;
     // A released tree starts its pool afresh at the next Init.
@@ -370,7 +372,8 @@ int32_t CConnTree::MeasureGapDown(int32_t a, int32_t b, int32_t& thickness, int3
 }
 
 template <class IsMarked, class Mark>
-int32_t CConnTree::Walk(ComponentBox& box, int32_t origin, IsMarked isMarked, Mark mark, int64_t* pixelSum) {
+int32_t CConnTree::Walk(ComponentBox& box, int32_t origin, IsMarked isMarked, Mark mark, int64_t* pixelSum,
+                        int32_t maxExtent) {
     const RunNode* nd = nodes.data();
     const RunNode& o = nd[origin];
     box.originRun = origin;
@@ -379,6 +382,10 @@ int32_t CConnTree::Walk(ComponentBox& box, int32_t origin, IsMarked isMarked, Ma
     box.cMin = o.lo;
     box.cMax = o.hi;
     box.pixelCount = 0;
+    const auto tooWide = [&box, maxExtent]() {
+        return int64_t{box.tMax} - box.tMin >= maxExtent || int64_t{box.cMax} - box.cMin >= maxExtent;
+    };
+    if (tooWide()) return 1;
     if (stack.size() < static_cast<size_t>(nextFree)) {
         if (!TryResize(stack, static_cast<size_t>(nextFree))) return -1;
     }
@@ -419,6 +426,10 @@ int32_t CConnTree::Walk(ComponentBox& box, int32_t origin, IsMarked isMarked, Ma
         pixels += r.end - r.start + 1;
         mark(pick);
         st[depth++] = pick;
+        if (tooWide()) {
+            box.pixelCount = SaturatedCount(pixels);
+            return 1;
+        }
     }
     box.pixelCount = SaturatedCount(pixels);
     if (pixelSum != nullptr) *pixelSum = pixels;
@@ -495,4 +506,26 @@ int32_t CConnTree::ComponentOf(ComponentBox& box, int32_t run) {
     box.tMax = c.tMax;
     box.cMax = c.cMax;
     return 0;
+}
+
+int32_t CConnTree::ComponentWithin(ComponentBox& box, int32_t run, int32_t maxExtent) {
+    if (run < 0 || run >= nextFree) return -1;
+    if (nodeComponent.size() == static_cast<size_t>(nextFree)) {
+        // The labels are current: the answer costs no walk.
+        if (ComponentOf(box, run) != 0) return -1;
+        return int64_t{box.tMax} - box.tMin >= maxExtent || int64_t{box.cMax} - box.cMin >= maxExtent ? 1 : 0;
+    }
+    if (walkMarks.size() < static_cast<size_t>(nextFree)) {
+        if (!TryResize(walkMarks, static_cast<size_t>(nextFree))) return -1;
+    }
+    if (++walkStamp == 0) {
+        // The stamp wrapped: old marks could equal the new stamp.
+        std::fill(walkMarks.begin(), walkMarks.end(), 0u);
+        walkStamp = 1;
+    }
+    uint32_t* marks = walkMarks.data();
+    const uint32_t stamp = walkStamp;
+    return Walk(
+        box, run, [marks, stamp](int32_t i) { return marks[i] == stamp; },
+        [marks, stamp](int32_t i) { marks[i] = stamp; }, nullptr, maxExtent);
 }

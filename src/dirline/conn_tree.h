@@ -67,6 +67,11 @@ public:
     [[nodiscard]] int32_t LabelComponents();
     // The box of the component that holds `run`. Returns 0, or -1 on allocation failure.
     [[nodiscard]] int32_t ComponentOf(ComponentBox& box, int32_t run);
+    // The same box, walked from `run` alone, for callers that only need boxes of at
+    // most `maxExtent` along t and c: the walk stops as soon as the box spans more
+    // and returns 1 (the box then holds what was reached). Returns 0 with the whole
+    // box, or -1 for a run that is not a node or memory that cannot be had.
+    [[nodiscard]] int32_t ComponentWithin(ComponentBox& box, int32_t run, int32_t maxExtent);
 
     int32_t direction = -1;
     int32_t left = 0;
@@ -105,9 +110,11 @@ public:
     [[nodiscard]] int32_t WalkComponent(ComponentBox& box, int32_t origin, uint8_t* marks);
 
 private:
+    // Returns 0, -1 when the stack cannot be allocated, or 1 when the box grew past
+    // `maxExtent` along t or c and the walk stopped there.
     template <class IsMarked, class Mark>
     [[nodiscard]] int32_t Walk(ComponentBox& box, int32_t origin, IsMarked isMarked, Mark mark,
-                               int64_t* pixelSum = nullptr);
+                               int64_t* pixelSum = nullptr, int32_t maxExtent = kLineMask);
     int32_t MeasureGapUp(int32_t a, int32_t b, int32_t& thickness, int32_t& uncovered);
     int32_t MeasureGapDown(int32_t a, int32_t b, int32_t& thickness, int32_t& uncovered);
 
@@ -127,4 +134,8 @@ private:
     };
     std::vector<int32_t> nodeComponent;
     std::vector<NodeComponent> nodeComponents;
+    // Marks of ComponentWithin: node i is marked when walkMarks[i] == walkStamp, so
+    // no walk has to clear the marks of the one before.
+    std::vector<uint32_t> walkMarks;
+    uint32_t walkStamp = 0;
 };

@@ -202,10 +202,11 @@ int32_t CDirLine::IsFalseLine(const CRasterImage& image, LineCandidate& cand) {
         if (it.pointCount >= kMinComponentPoints) {
             CConnTree* tree = TreeOfItem(item);
             ComponentBox box{};
-            if (NodeOf(tree, it.firstRun) == nullptr || tree->ComponentOf(box, it.firstRun) != 0) return 0;
+            if (NodeOf(tree, it.firstRun) == nullptr) return 0;
+            // A component wider than a glyph ends the test, so its walk may stop there.
+            if (tree->ComponentWithin(box, it.firstRun, kMaxGlyphExtent) != 0) return 0;
             const int32_t a = box.tMax - box.tMin + 1;
             const int32_t b = box.cMax - box.cMin + 1;
-            if (a > kMaxGlyphExtent || b > kMaxGlyphExtent) return 0;
             // A compact, well-filled shape: a character touching the line.
             if (15 < a && a < 3 * b && box.pixelCount > 0.15 * a * b) return 1;
         }

@@ -333,6 +333,47 @@ TEST(ConnTree, ComponentOfMatchesAFreshWalkFromEveryRun) {
     }
 }
 
+TEST(ConnTree, ComponentWithinAnExtentAgreesWithComponentOf) {
+    // Random ink: for every run and bound, the bounded walk stops (1) exactly when
+    // the whole box spans more than the bound, and otherwise gives the whole box;
+    // before the tree is labelled (a walk) and after (from the labels).
+    std::mt19937 rng(29);
+    auto tree = MakeTree(90, 70);
+    for (int32_t t = 0; t < 90; ++t) {
+        std::vector<ScanRun> runs;
+        for (int32_t c = static_cast<int32_t>(rng() % 3); c < 68;) {
+            const int32_t len = 1 + static_cast<int32_t>(rng() % 6);
+            if (rng() % 3 != 0) runs.push_back(Seg(c, std::min(c + len - 1, 69)));
+            c += len + 1 + static_cast<int32_t>(rng() % 5);
+        }
+        Add(*tree, t, runs);
+    }
+    for (bool labelled : {false, true}) {
+        for (int32_t n = 0; n < tree->nextFree; ++n) {
+            for (int32_t bound : {1, 3, 8, 20, 80}) {
+                SCOPED_TRACE(testing::Message() << "run " << n << ", bound " << bound << ", labelled " << labelled);
+                ComponentBox bounded{};
+                const int32_t got = tree->ComponentWithin(bounded, n, bound);
+                // The whole box: a walk with marks of its own, which leaves no labels.
+                std::vector<uint8_t> marks(static_cast<size_t>(tree->nextFree), 0);
+                ComponentBox whole{};
+                ASSERT_EQ(tree->WalkComponent(whole, n, marks.data()), 0);
+                const bool wide = whole.tMax - whole.tMin + 1 > bound || whole.cMax - whole.cMin + 1 > bound;
+                ASSERT_EQ(got, wide ? 1 : 0);
+                if (wide) continue;
+                ASSERT_EQ(std::tie(bounded.originRun, bounded.pixelCount, bounded.tMin, bounded.cMin, bounded.tMax,
+                                   bounded.cMax),
+                          std::tie(whole.originRun, whole.pixelCount, whole.tMin, whole.cMin, whole.tMax, whole.cMax));
+            }
+        }
+        ComponentBox any{};
+        ASSERT_EQ(tree->ComponentOf(any, 0), 0);  // labels the tree for the second pass
+    }
+    ComponentBox box{};
+    EXPECT_EQ(tree->ComponentWithin(box, -1, 10), -1);
+    EXPECT_EQ(tree->ComponentWithin(box, tree->nextFree, 10), -1);
+}
+
 TEST(ConnTree, ComponentOfFollowsLinesAddedLater) {
     auto tree = MakeTree(20, 40);
     Bar(*tree, 0, 3, 5, 6);
