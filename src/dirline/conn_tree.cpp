@@ -95,7 +95,7 @@ CConnTree::~CConnTree() { Release(); }
 
 void CConnTree::Release() {
     std::vector<int32_t>().swap(lineHeads);
-    std::vector<RunNode>().swap(nodes);
+    RunNodePool().swap(nodes);
     std::vector<uint8_t>().swap(visited);
     std::vector<int32_t>().swap(stack);
     std::vector<ComponentBox>().swap(components);
@@ -150,7 +150,11 @@ int32_t CConnTree::GrowPool() {
     const int32_t newCapacity = capacity + kPoolStep;
     // The vector's own growth is geometric, so the blocks of 5000 cost no
     // quadratic copying; the pool's capacity still grows by exactly one block.
-    if (!TryResize(nodes, static_cast<size_t>(newCapacity))) return 0;
+    try {
+        nodes.resize(static_cast<size_t>(newCapacity));
+    } catch (...) {
+        return 0;
+    }
     for (int32_t i = first; i < newCapacity; ++i) {
         RunNode& n = nodes[static_cast<size_t>(i)];
         n = RunNode{};

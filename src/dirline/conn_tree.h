@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "dirline/scan_run.h"
@@ -29,6 +32,28 @@ struct RunNode {
     uint8_t valley;
 };
 static_assert(std::is_trivially_copyable_v<RunNode>);
+
+// Storage of the node pool. Growing it leaves the new nodes unwritten instead of
+// zeroing them, since GrowPool writes every field of each new node itself.
+template <class T>
+struct UnzeroedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnzeroedAllocator<U>;
+    };
+    UnzeroedAllocator() = default;
+    template <class U>
+    UnzeroedAllocator(const UnzeroedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using RunNodePool = std::vector<RunNode, UnzeroedAllocator<RunNode>>;
 
 struct ComponentBox {
     int32_t originRun;
@@ -84,7 +109,7 @@ public:
     int32_t capacity = 0;
     int32_t firstRunLine = kLineMask;
     int32_t firstLine = 0;
-    std::vector<RunNode> nodes;
+    RunNodePool nodes;
     std::vector<uint8_t> visited;
     std::vector<int32_t> stack;
     std::vector<ComponentBox> components;
