@@ -143,25 +143,23 @@ int32_t RunsFromColumnBits(const uint64_t* bitmap, int32_t rows, int32_t y0, Sca
     const int32_t words = ColumnWords(rows);
     int32_t count = 0;
     bool open = false;
+    // As along rows: the set bits of x ^ (x << 1), with the previous word's last
+    // row shifted in, are the rows where a run starts or ends.
+    uint64_t before = 0;  // the row before the word, in bit 0
     for (int32_t w = 0; w < words; ++w) {
         const uint64_t x = bitmap[w];
-        if (!open && x == 0) continue;
-        if (open && x == ~0ull) continue;
-        int32_t b = 0;
-        while (b < 64) {
+        uint64_t edges = x ^ ((x << 1) | before);
+        before = x >> 63;
+        const int32_t base = y0 + w * 64;
+        while (edges != 0) {
+            const int32_t b = Ctz(edges);
+            edges &= edges - 1;
             if (!open) {
-                const uint64_t m = x >> b;
-                if (m == 0) break;
-                b += Ctz(m);
-                Open(out[count], y0 + w * 64 + b);
-                open = true;
+                Open(out[count], base + b);
             } else {
-                const uint64_t m = ~x >> b;
-                if (m == 0) break;  // the run goes on into the next word
-                b += Ctz(m);
-                Close(out[count++], y0 + w * 64 + b - 1);
-                open = false;
+                Close(out[count++], base + b - 1);
             }
+            open = !open;
         }
     }
     // Bits past the last row are clear, so only a run reaching the last row of a
