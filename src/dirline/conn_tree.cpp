@@ -95,6 +95,7 @@ CConnTree::~CConnTree() { Release(); }
 
 void CConnTree::Release() {
     std::vector<int32_t>().swap(lineHeads);
+    std::vector<uint8_t>().swap(lineOrdered);
     RunNodePool().swap(nodes);
     std::vector<uint8_t>().swap(visited);
     std::vector<int32_t>().swap(stack);
@@ -133,7 +134,10 @@ int32_t CConnTree::Init(int32_t l, int32_t t, int32_t r, int32_t b) {
     if (first < 0 || last > kLineMask) return 0;
     firstLine = static_cast<int32_t>(first);
     const int64_t n = last - first + 1;
-    if (!TryResize(lineHeads, static_cast<size_t>(n))) return 0;
+    if (!TryResize(lineHeads, static_cast<size_t>(n)) || !TryResize(lineOrdered, static_cast<size_t>(n))) {
+        std::vector<int32_t>().swap(lineHeads);
+        return 0;
+    }
     std::fill(lineHeads.begin(), lineHeads.end(), kHeadNotAdded);
     lineCount = static_cast<int32_t>(n);
     if (GrowPool() == 0) {
@@ -228,13 +232,53 @@ int32_t CConnTree::AddLine(const ScanRun* runs, int32_t count, int32_t t) {
     }
     if (t < firstRunLine) firstRunLine = t;
     lineHeads[static_cast<size_t>(k)] = head;
+    bool ordered = runs[0].lo <= runs[0].hi;
+    for (int32_t i = 1; i < count && ordered; ++i) ordered = runs[i].lo <= runs[i].hi && runs[i].lo > runs[i - 1].hi;
+    lineOrdered[static_cast<size_t>(k)] = ordered ? 1 : 0;
     // New links change the components.
     std::vector<int32_t>().swap(nodeComponent);
-    LinkUp(k);
-    LinkDown(k - 1);
+    if (ordered && k > 0 && lineHeads[static_cast<size_t>(k - 1)] >= 0 && lineOrdered[static_cast<size_t>(k - 1)] != 0) {
+        LinkOrderedPair(k);
+    } else {
+        LinkUp(k);
+        LinkDown(k - 1);
+    }
     LinkDown(k);
     LinkUp(k + 1);
     return 0;
+}
+
+void CConnTree::LinkOrderedPair(int32_t k) {
+    RunNode* nd = nodes.data();
+    int32_t q = lineHeads[static_cast<size_t>(k - 1)];
+    int32_t lastDown = -1;  // the last run of line k - 1 given a down partner
+    for (int32_t a = lineHeads[static_cast<size_t>(k)]; a >= 0; a = nd[a].next) {
+        RunNode& ra = nd[a];
+        bool firstFound = true;
+        while (q >= 0) {
+            RunNode& rq = nd[q];
+            if (rq.hi < ra.lo) {
+                q = rq.next;
+                continue;
+            }
+            if (rq.lo <= ra.hi) {
+                if (firstFound) {
+                    ra.upFirst = q;
+                    ra.upCount = 0;
+                    firstFound = false;
+                }
+                ++ra.upCount;
+                if (q != lastDown) {
+                    rq.downFirst = a;
+                    rq.downCount = 0;
+                    lastDown = q;
+                }
+                ++rq.downCount;
+            }
+            if (rq.hi >= ra.hi) break;
+            q = rq.next;
+        }
+    }
 }
 
 int32_t CConnTree::LinkUp(int32_t k) { return LinkToLine(k, k - 1, &RunNode::upCount, &RunNode::upFirst); }

@@ -105,6 +105,9 @@ public:
     int32_t bottom = 0;
     int32_t lineCount = 0;
     std::vector<int32_t> lineHeads;
+    // 1 for a line whose run cores are ascending and disjoint (lo <= hi, each lo
+    // past the hi before it), as the 1-bit run finders give them.
+    std::vector<uint8_t> lineOrdered;
     int32_t nextFree = -1;
     int32_t capacity = 0;
     int32_t firstRunLine = kLineMask;
@@ -130,6 +133,11 @@ public:
     // The shared body: links line k to line `other`, through the count and first
     // fields of that side.
     int32_t LinkToLine(int32_t k, int32_t other, int32_t RunNode::*count, int32_t RunNode::*first);
+    // LinkUp (k) and LinkDown (k - 1) in one merge, with the same links, for lines
+    // k - 1 and k that both hold runs whose cores are ascending and disjoint: then
+    // the merge meets every overlapping pair, each run's partners are consecutive,
+    // and a run's down partners are met one after another.
+    void LinkOrderedPair(int32_t k);
     // Depth-first walk of the component of `origin` into `box`. `marks` has one byte
     // per node. Returns 0, or -1 when the stack cannot be allocated.
     [[nodiscard]] int32_t WalkComponent(ComponentBox& box, int32_t origin, uint8_t* marks);

@@ -154,6 +154,30 @@ TEST(ConnTree, LinksDoNotDependOnTheOrderOfLines) {
     EXPECT_EQ(build(shuffled), reference);
 }
 
+TEST(ConnTree, LinksOfOverlappingCoresDoNotDependOnTheOrderOfLines) {
+    // Cores that overlap or come out of order (as profile valleys may give them)
+    // are linked the general way; in order and in reverse the links agree.
+    std::mt19937 rng(41);
+    const int32_t lines = 30;
+    std::vector<std::vector<ScanRun>> runs(lines);
+    for (int32_t t = 0; t < lines; ++t) {
+        for (int32_t c = static_cast<int32_t>(rng() % 4); c < 55; c += 2 + static_cast<int32_t>(rng() % 5)) {
+            // Every third line gets one core reaching back over the one before.
+            const int32_t back = t % 3 == 0 && rng() % 4 == 0 ? 3 : 0;
+            runs[static_cast<size_t>(t)].push_back(Seg(std::max(0, c - back), c + static_cast<int32_t>(rng() % 4)));
+        }
+    }
+    auto build = [&](bool reverse) {
+        auto tree = MakeTree(lines, 64);
+        for (int32_t i = 0; i < lines; ++i) {
+            const int32_t t = reverse ? lines - 1 - i : i;
+            Add(*tree, t, runs[static_cast<size_t>(t)]);
+        }
+        return LinksByPosition(*tree);
+    };
+    EXPECT_EQ(build(false), build(true));
+}
+
 TEST(ConnTree, PoolGrowsInBlocksOf5000) {
     auto tree = MakeTree(130, 200);
     std::vector<ScanRun> line;
