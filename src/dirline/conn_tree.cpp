@@ -96,6 +96,17 @@ CConnTree::~CConnTree() { Release(); }
 void CConnTree::Release() {
     std::vector<int32_t>().swap(lineHeads);
     std::vector<uint8_t>().swap(lineOrdered);
+    if (reusePool && nodes.capacity() > 0 && SharedStateAlive()) {
+        std::vector<RunNodePool>& store = SharedState().poolStore;
+        if (store.size() < kPoolStoreSize) {
+            try {
+                store.reserve(kPoolStoreSize);
+                nodes.clear();
+                store.push_back(std::move(nodes));
+            } catch (...) {
+            }
+        }
+    }
     RunNodePool().swap(nodes);
     std::vector<uint8_t>().swap(visited);
     std::vector<int32_t>().swap(stack);
@@ -140,6 +151,12 @@ int32_t CConnTree::Init(int32_t l, int32_t t, int32_t r, int32_t b) {
     }
     std::fill(lineHeads.begin(), lineHeads.end(), kHeadNotAdded);
     lineCount = static_cast<int32_t>(n);
+    std::vector<RunNodePool>& store = SharedState().poolStore;
+    if (reusePool && !store.empty()) {
+        nodes.swap(store.back());
+        store.pop_back();
+        nodes.clear();  // keeps the storage
+    }
     if (GrowPool() == 0) {
         std::vector<int32_t>().swap(lineHeads);
         lineCount = 0;

@@ -99,6 +99,10 @@ public:
     [[nodiscard]] int32_t ComponentWithin(ComponentBox& box, int32_t run, int32_t maxExtent);
 
     int32_t direction = -1;
+    // Set by the detection driver on the trees it makes: the pool's storage is then
+    // taken from the thread's store of released pools at Init and handed back at
+    // Release, so the trees of the next page grow without new memory.
+    bool reusePool = false;
     int32_t left = 0;
     int32_t top = 0;
     int32_t right = 0;

@@ -106,6 +106,7 @@ int32_t CDirLine::Detect(CRasterImage& image, int32_t left, int32_t top, int32_t
             return -1;
         }
         trees[i]->direction = direction;
+        trees[i]->reusePool = true;
         currentStrip = i;
         const int64_t offset = static_cast<int64_t>(kStripStep) * i;
         const int32_t s0 = static_cast<int32_t>(first + offset);
