@@ -89,6 +89,10 @@ int32_t CDirLine::ExtractChains() {
             item.nextItem = -1;
             item.runCount = length;
             items[static_cast<size_t>(itemCount)] = item;
+            // Fitted while its runs are fresh in the cache. Fitting only sets the
+            // `excluded` marks of the node's line field, which the chain walk above
+            // never reads, so the chains stay those of fitting after the walk.
+            (void)FitItem(items[static_cast<size_t>(itemCount)]);
             ++itemCount;
             if (itemCount == shared.itemCapacity) {
                 shared.itemCapacity += kItemCapacityStep;
@@ -106,9 +110,8 @@ int32_t CDirLine::ExtractChains() {
             }
         }
     }
-    // The items kept are fitted even when the array could not grow, so that every
-    // stored item is complete.
-    for (int32_t i = stripFirstItem; i < itemCount; ++i) (void)FitItem(items[static_cast<size_t>(i)]);
+    // Every stored item was fitted as it was stored, also the last one before an
+    // array that could not grow, so that every stored item is complete.
     return status;
 }
 
