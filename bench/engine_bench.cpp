@@ -124,7 +124,9 @@ void BM_EraseLine(benchmark::State& state) {
     }
     PagesPerSecond(state);
 }
-BENCHMARK(BM_EraseLine)->ArgName("bpp")->Arg(1)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
+// A fixed count of iterations: the untimed detection of each would otherwise take
+// minutes before the short timed part adds up to the usual measuring time.
+BENCHMARK(BM_EraseLine)->ArgName("bpp")->Arg(1)->Arg(8)->Arg(24)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 // What a host pays per page: DetectFrame and EraseLine (a fresh detector, loaded
 // with the timer paused, for each page).
@@ -153,27 +155,25 @@ BENCHMARK(BM_DetectAndErase)->ArgName("bpp")->Arg(1)->Arg(8)->Arg(24)->Unit(benc
 
 // ---- stages ----
 
-void BM_StageGray(benchmark::State& state) {
-    const CRasterImage& page = PageOf(24);
+// Times `stage` on a fresh copy of the page in each iteration.
+template <class Stage>
+void OnFreshCopies(benchmark::State& state, const CRasterImage& page, Stage stage) {
     CRasterImage work;
     for (auto _ : state) {
         state.PauseTiming();
         (void)work.CopyFrom(page);
         state.ResumeTiming();
-        work.ConvertToGray(nullptr, kGrayLuminance);
+        stage(work);
     }
+}
+
+void BM_StageGray(benchmark::State& state) {
+    OnFreshCopies(state, PageOf(24), [](CRasterImage& w) { w.ConvertToGray(nullptr, kGrayLuminance); });
 }
 BENCHMARK(BM_StageGray)->Unit(benchmark::kMillisecond);
 
 void BM_StageBinarize(benchmark::State& state) {
-    const CRasterImage& page = PageOf(8);
-    CRasterImage work;
-    for (auto _ : state) {
-        state.PauseTiming();
-        (void)work.CopyFrom(page);
-        state.ResumeTiming();
-        work.Binarize(nullptr, kFrameBinarizer);
-    }
+    OnFreshCopies(state, PageOf(8), [](CRasterImage& w) { w.Binarize(nullptr, kFrameBinarizer); });
 }
 BENCHMARK(BM_StageBinarize)->Unit(benchmark::kMillisecond);
 

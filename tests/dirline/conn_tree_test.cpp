@@ -27,6 +27,27 @@ void Add(CConnTree& tree, int32_t t, std::vector<ScanRun> runs) {
     ASSERT_EQ(tree.AddLine(runs.data(), static_cast<int32_t>(runs.size()), t), 0);
 }
 
+// A tree of `lines` scan lines of random runs in columns 0 .. cross - 1, of 1 to
+// maxLength pixels, about two in three of the places taken, 1 to maxGap white
+// pixels apart; with `jitter` a run's outer start reaches up to two columns
+// before its core.
+std::unique_ptr<CConnTree> RandomTree(std::mt19937& rng, int32_t lines, int32_t cross, int32_t maxLength,
+                                      int32_t maxGap, bool jitter) {
+    auto tree = MakeTree(lines, cross);
+    for (int32_t t = 0; t < lines; ++t) {
+        std::vector<ScanRun> runs;
+        for (int32_t c = static_cast<int32_t>(rng() % 3); c < cross - 2;) {
+            const int32_t len = 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(maxLength));
+            if (rng() % 3 != 0) runs.push_back(Seg(c, std::min(c + len - 1, cross - 1)));
+            c += len + 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(maxGap));
+        }
+        if (jitter)
+            for (ScanRun& r : runs) r.start = std::max(0, r.lo - static_cast<int32_t>(rng() % 3));
+        Add(*tree, t, runs);
+    }
+    return tree;
+}
+
 // Node of the i-th run of scan line t.
 int32_t NodeAt(const CConnTree& tree, int32_t t, int32_t i) {
     int32_t n = tree.lineHeads[static_cast<size_t>(t - tree.firstLine)];
@@ -334,17 +355,7 @@ TEST(ConnTree, ComponentOfMatchesAFreshWalkFromEveryRun) {
     // Random ink in a strip: ComponentOf must give, for every run, the box of a
     // walk from that run with marks of its own.
     std::mt19937 rng(17);
-    auto tree = MakeTree(120, 80);
-    for (int32_t t = 0; t < 120; ++t) {
-        std::vector<ScanRun> runs;
-        for (int32_t c = static_cast<int32_t>(rng() % 3); c < 78;) {
-            const int32_t len = 1 + static_cast<int32_t>(rng() % 5);
-            if (rng() % 3 != 0) runs.push_back(Seg(c, std::min(c + len - 1, 79)));
-            c += len + 1 + static_cast<int32_t>(rng() % 6);
-        }
-        for (ScanRun& r : runs) r.start = std::max(0, r.lo - static_cast<int32_t>(rng() % 3));
-        Add(*tree, t, runs);
-    }
+    auto tree = RandomTree(rng, 120, 80, 5, 6, true);
     for (int32_t n = 0; n < tree->nextFree; ++n) {
         std::vector<uint8_t> marks(static_cast<size_t>(tree->nextFree), 0);
         ComponentBox walked{};
@@ -362,16 +373,7 @@ TEST(ConnTree, ComponentWithinAnExtentAgreesWithComponentOf) {
     // the whole box spans more than the bound, and otherwise gives the whole box;
     // before the tree is labelled (a walk) and after (from the labels).
     std::mt19937 rng(29);
-    auto tree = MakeTree(90, 70);
-    for (int32_t t = 0; t < 90; ++t) {
-        std::vector<ScanRun> runs;
-        for (int32_t c = static_cast<int32_t>(rng() % 3); c < 68;) {
-            const int32_t len = 1 + static_cast<int32_t>(rng() % 6);
-            if (rng() % 3 != 0) runs.push_back(Seg(c, std::min(c + len - 1, 69)));
-            c += len + 1 + static_cast<int32_t>(rng() % 5);
-        }
-        Add(*tree, t, runs);
-    }
+    auto tree = RandomTree(rng, 90, 70, 6, 5, false);
     for (bool labelled : {false, true}) {
         for (int32_t n = 0; n < tree->nextFree; ++n) {
             for (int32_t bound : {1, 3, 8, 20, 80}) {
