@@ -368,6 +368,35 @@ TEST(ConnTree, ComponentOfMatchesAFreshWalkFromEveryRun) {
     }
 }
 
+TEST(ConnTree, LabelledComponentsAreTheWalksFromEachRunNotYetReached) {
+    // Random trees, with and without outer starts beyond the cores: the labelled
+    // components are, in order, the walks from each run that no earlier walk reached.
+    for (uint32_t seed : {3u, 4u, 5u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        auto tree = RandomTree(rng, 70 + 10 * static_cast<int32_t>(seed), 60, 2 + static_cast<int32_t>(seed),
+                               2 + static_cast<int32_t>(seed % 3), seed % 2 == 0);
+        std::vector<ComponentBox> walks;
+        std::vector<uint8_t> marks(static_cast<size_t>(tree->nextFree), 0);
+        for (int32_t n = 0; n < tree->nextFree; ++n) {
+            if (marks[static_cast<size_t>(n)] != 0) continue;
+            ComponentBox box{};
+            ASSERT_EQ(tree->WalkComponent(box, n, marks.data()), 0);
+            walks.push_back(box);
+        }
+        ASSERT_EQ(tree->LabelComponents(), 0);
+        ASSERT_EQ(tree->componentCount, static_cast<int32_t>(walks.size()));
+        for (size_t k = 0; k < walks.size(); ++k) {
+            const ComponentBox& a = tree->components[k];
+            const ComponentBox& w = walks[k];
+            ASSERT_EQ(std::tie(a.originRun, a.pixelCount, a.tMin, a.cMin, a.tMax, a.cMax),
+                      std::tie(w.originRun, w.pixelCount, w.tMin, w.cMin, w.tMax, w.cMax))
+                << "component " << k;
+        }
+        EXPECT_EQ(tree->visited, std::vector<uint8_t>(static_cast<size_t>(tree->nextFree), 1));
+    }
+}
+
 TEST(ConnTree, ComponentWithinAnExtentAgreesWithComponentOf) {
     // Random ink: for every run and bound, the bounded walk stops (1) exactly when
     // the whole box spans more than the bound, and otherwise gives the whole box;
