@@ -513,72 +513,25 @@ int32_t CConnTree::LabelComponents() {
     componentCount = 0;
     std::vector<uint8_t> marks;
     if (!TryResize(marks, static_cast<size_t>(nextFree))) return -1;
-    // Every node is reached by the walk of its component.
-    std::fill(marks.begin(), marks.end(), uint8_t{1});
     visited.swap(marks);
-    // The components as the walks from each node not yet reached, in ascending
-    // order, find them: joined along every up and down link, each set's root its
-    // least node, which is the node its walk starts from. The box of a walk is the
-    // extent of all its runs, whatever the order they are reached in.
-    std::vector<int32_t> root;
-    if (!TryResize(root, static_cast<size_t>(nextFree))) return -1;
-    int32_t* up = root.data();
-    for (int32_t j = 0; j < nextFree; ++j) up[j] = j;
-    const auto find = [up](int32_t a) {
-        while (up[a] != a) {
-            up[a] = up[up[a]];  // halves the path
-            a = up[a];
-        }
-        return a;
-    };
-    const RunNode* nd = nodes.data();
-    const auto join = [&](int32_t a, int32_t b) {
-        a = find(a);
-        b = find(b);
-        if (a < b) up[b] = a;
-        else if (b < a) up[a] = b;
-    };
-    for (int32_t j = 0; j < nextFree; ++j) {
-        const RunNode& r = nd[j];
-        int32_t q = r.upFirst;
-        for (int32_t c = r.upCount; c > 0 && q >= 0; --c, q = nd[q].next) join(j, q);
-        q = r.downFirst;
-        for (int32_t c = r.downCount; c > 0 && q >= 0; --c, q = nd[q].next) join(j, q);
-    }
-    // Component numbers in the order of their least nodes, and the boxes.
-    int32_t count = 0;
-    for (int32_t j = 0; j < nextFree; ++j)
-        if (find(j) == j) ++count;
     std::vector<ComponentBox> boxes;
-    std::vector<int64_t> pixels;
-    std::vector<int32_t> number;
-    if (!TryResize(boxes, static_cast<size_t>(count)) || !TryResize(pixels, static_cast<size_t>(count)) ||
-        !TryResize(number, static_cast<size_t>(nextFree)))
-        return -1;
-    int32_t next = 0;
+    // Room for boxes is added in blocks of at least 1000.
+    if (!TryReserve(boxes, 1000)) return -1;
     for (int32_t j = 0; j < nextFree; ++j) {
-        const RunNode& r = nd[j];
-        const int32_t t = RunLine(r);
-        const int32_t rj = find(j);
-        if (rj == j) {
-            number[static_cast<size_t>(j)] = next;
-            boxes[static_cast<size_t>(next)] = {j, 0, t, r.lo, t, r.hi};
-            ++next;
-            continue;  // the origin's own pixels are not counted
+        if (visited[static_cast<size_t>(j)] != 0) continue;
+        if (boxes.size() == boxes.capacity()) {
+            if (!TryReserve(boxes, boxes.size() + std::max<size_t>(1000, boxes.size()))) return -1;
         }
-        // The root is a lesser node, numbered already.
-        const int32_t k = number[static_cast<size_t>(rj)];
-        ComponentBox& b = boxes[static_cast<size_t>(k)];
-        b.tMin = std::min(b.tMin, t);
-        b.tMax = std::max(b.tMax, t);
-        b.cMin = std::min(b.cMin, r.lo);
-        b.cMax = std::max(b.cMax, r.hi);
-        pixels[static_cast<size_t>(k)] += r.end - r.start + 1;
+        ComponentBox box{};
+        if (WalkComponent(box, j, visited.data()) != 0) return -2;
+        boxes.push_back(box);
     }
-    for (int32_t k = 0; k < count; ++k)
-        boxes[static_cast<size_t>(k)].pixelCount = SaturatedCount(pixels[static_cast<size_t>(k)]);
-    components.swap(boxes);
-    componentCount = count;
+    // Shrink to the exact count.
+    std::vector<ComponentBox> exact;
+    if (!TryReserve(exact, boxes.size())) return -1;
+    exact.assign(boxes.begin(), boxes.end());
+    components.swap(exact);
+    componentCount = static_cast<int32_t>(components.size());
     return 0;
 }
 
