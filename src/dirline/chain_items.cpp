@@ -59,6 +59,18 @@ int32_t CDirLine::ExtractChains() {
     const bool filter = params.filterSmallDscc != 0;
     int32_t status = 0;
     const RunNode* nd = tree.nodes.data();
+    // The walk gathers the fields that fitting reads, for chains that fit the scratch.
+    int32_t* gathered = shared.fitScratch;
+    const auto gather = [gathered, nd](int32_t index, int32_t run) {
+        if (index >= kFitScratchRuns) return;
+        const RunNode& node = nd[run];
+        int32_t* e = gathered + static_cast<size_t>(index) * kFields;
+        e[kT] = RunLine(node);
+        e[kLo] = node.lo;
+        e[kHi] = node.hi;
+        e[kLen] = node.hi - node.lo + 1;
+        e[kNode] = run;
+    };
     for (int32_t k = 0; k < tree.lineCount && status == 0; ++k) {
         for (int32_t r = tree.lineHeads[static_cast<size_t>(k)]; r >= 0; r = nd[r].next) {
             if (marks[static_cast<size_t>(r)] != 0) continue;
@@ -66,6 +78,7 @@ int32_t CDirLine::ExtractChains() {
             int32_t lastRun = r;
             int32_t length = 1;
             marks[static_cast<size_t>(r)] = 1;
+            gather(0, r);
             for (;;) {
                 const RunNode& last = nd[lastRun];
                 if (last.downCount != 1) break;
@@ -74,6 +87,7 @@ int32_t CDirLine::ExtractChains() {
                 if (next.hi - next.lo >= kLongEdgeRun && (next.lo == edgeLo || next.hi == edgeHi)) break;
                 if (next.upCount != 1 || next.upFirst != lastRun) break;
                 lastRun = n;
+                gather(length, n);
                 ++length;
                 marks[static_cast<size_t>(n)] = 1;
             }
@@ -89,10 +103,11 @@ int32_t CDirLine::ExtractChains() {
             item.nextItem = -1;
             item.runCount = length;
             items[static_cast<size_t>(itemCount)] = item;
-            // Fitted while its runs are fresh in the cache. Fitting only sets the
+            // Fitted at once, from the runs the walk gathered. Fitting only sets the
             // `excluded` marks of the node's line field, which the chain walk above
             // never reads, so the chains stay those of fitting after the walk.
-            (void)FitItem(items[static_cast<size_t>(itemCount)]);
+            ChainItem& stored = items[static_cast<size_t>(itemCount)];
+            (void)(length <= kFitScratchRuns ? FitGatheredRuns(stored, gathered) : FitItem(stored));
             ++itemCount;
             if (itemCount == shared.itemCapacity) {
                 shared.itemCapacity += kItemCapacityStep;
@@ -140,6 +155,13 @@ int32_t CDirLine::FitItem(ChainItem& item) {
         run = r.downFirst;
     }
     if (got != N) return -1;
+    return FitGatheredRuns(item, sc);
+}
+
+int32_t CDirLine::FitGatheredRuns(ChainItem& item, const int32_t* sc) {
+    CConnTree& tree = *trees[currentStrip];
+    RunNode* nd = tree.nodes.data();
+    const int32_t N = item.runCount;
     auto at = [sc](int32_t k, int32_t f) { return sc[static_cast<size_t>(k) * kFields + f]; };
 
     // Preliminary width: the mean core length of the runs thinner than the limit.

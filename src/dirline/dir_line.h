@@ -104,6 +104,10 @@ public:
     // hold no extractor state; they are free functions in dirline/run_finders.h and
     // dirline/gray_profile.h.
 
+    // The fit of FitItem from the item's runs already gathered in order, five int32
+    // per run: t, lo, hi, hi - lo + 1 and the node. Returns 0.
+    int32_t FitGatheredRuns(ChainItem& item, const int32_t* runs);
+
     // ---- helpers of the candidate, line, building and merging code (add below) ----
     // Start, end and length tables over the current strip's items. Return 0, or -1
     // when the memory cannot be had.
