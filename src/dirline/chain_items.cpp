@@ -107,7 +107,12 @@ int32_t CDirLine::ExtractChains() {
             // `excluded` marks of the node's line field, which the chain walk above
             // never reads, so the chains stay those of fitting after the walk.
             ChainItem& stored = items[static_cast<size_t>(itemCount)];
-            (void)(length <= kFitScratchRuns ? FitGatheredRuns(stored, gathered) : FitItem(stored));
+            if (length <= kFitScratchRuns) {
+                (void)FitGatheredRuns(stored, gathered);
+                KeepItemPoints(itemCount, gathered);
+            } else {
+                (void)FitItem(stored);
+            }
             ++itemCount;
             if (itemCount == shared.itemCapacity) {
                 shared.itemCapacity += kItemCapacityStep;
@@ -259,4 +264,36 @@ int32_t CDirLine::FitGatheredRuns(ChainItem& item, const int32_t* sc) {
         item.width *= std::cos(LineAngle(item.start, item.crossStart, item.end, item.crossEnd));
     }
     return 0;
+}
+
+void CDirLine::KeepItemPoints(int32_t index, const int32_t* runs) {
+    const ChainItem& item = items[static_cast<size_t>(index)];
+    const RunNode* nd = trees[currentStrip]->nodes.data();
+    try {
+        if (pointsOfItem.size() <= static_cast<size_t>(index)) pointsOfItem.resize(static_cast<size_t>(index) + 1);
+        ItemPoints entry{static_cast<int32_t>(itemPoints.size() / 2), 0, item.firstRun, item.lastRun, item.runCount};
+        for (int32_t k = 0; k < item.runCount; ++k) {
+            const int32_t* e = runs + static_cast<size_t>(k) * kFields;
+            if (IsExcluded(nd[e[kNode]])) continue;
+            const int32_t m = e[kT];
+            const int32_t c = (e[kLo] + e[kHi]) / 2;
+            itemPoints.push_back(m + c);
+            itemPoints.push_back(c - m);
+            ++entry.count;
+        }
+        pointsOfItem[static_cast<size_t>(index)] = entry;
+    } catch (...) {
+        std::vector<ItemPoints>().swap(pointsOfItem);
+        std::vector<int32_t>().swap(itemPoints);
+    }
+}
+
+const CDirLine::ItemPoints* CDirLine::PointsOf(int32_t item) const {
+    if (item < 0 || static_cast<size_t>(item) >= pointsOfItem.size()) return nullptr;
+    const ItemPoints& p = pointsOfItem[static_cast<size_t>(item)];
+    const ChainItem& it = items[static_cast<size_t>(item)];
+    if (p.runCount == 0 || p.firstRun != it.firstRun || p.lastRun != it.lastRun || p.runCount != it.runCount)
+        return nullptr;
+    if (p.first < 0 || static_cast<size_t>(p.first) + p.count > itemPoints.size() / 2) return nullptr;
+    return &p;
 }

@@ -61,6 +61,8 @@ void CDirLine::Clear() {
     Free(candidates);
     candidateCount = 0;
     Free(items);
+    Free(pointsOfItem);
+    Free(itemPoints);
     itemCount = 0;
     stripFirstItem = 0;
     std::fill(std::begin(alongExtentHist), std::end(alongExtentHist), 0);

@@ -142,6 +142,19 @@ double CDirLine::RateCandidate(LineCandidate& cand) {
     item = cand.firstItem;
     for (int32_t steps = 0; IsValidItem(item) && steps < itemCount; ++steps) {
         const ChainItem& it = items[static_cast<size_t>(item)];
+        if (const ItemPoints* p = PointsOf(item)) {
+            // The same points in the same order, kept when the item was fitted.
+            const int32_t* pt = itemPoints.data() + 2 * static_cast<size_t>(p->first);
+            for (int32_t k = 0; k < p->count; ++k) {
+                const double h = pt[2 * k] - meanU;
+                const double g = pt[2 * k + 1] - meanV;
+                shg += h * g;
+                shh += h * h;
+                sgg += g * g;
+            }
+            item = it.nextItem;
+            continue;
+        }
         const CConnTree* tree = TreeOfItem(item);
         int32_t run = it.firstRun;
         for (int32_t k = 0; k < it.runCount; ++k) {
