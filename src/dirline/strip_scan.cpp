@@ -1,7 +1,8 @@
 // Strip scanning: every scan line of the strip (columns for horizontal lines, rows
 // for vertical ones) is turned into runs, black runs in 1-bit images and profile
 // valleys in gray and colour images, and handed to the strip's run tree. Black runs
-// cut off by the strip's edge are followed on into the image.
+// cut off by the strip's edge are followed on into the image. 1-bit columns are
+// read from bitmaps of the whole strip's columns, transposed first.
 #include <vector>
 
 #include "dirline/column_transpose.h"
