@@ -39,6 +39,15 @@ int32_t Truncate(double v) {
 // Fields of one run kept by FitItem.
 enum : int32_t { kT = 0, kLo = 1, kHi = 2, kLen = 3, kNode = 4, kFields = 5 };
 
+// Writes the fields of node `run` into the entry at e.
+inline void GatherRun(int32_t* e, const RunNode& node, int32_t run) {
+    e[kT] = RunLine(node);
+    e[kLo] = node.lo;
+    e[kHi] = node.hi;
+    e[kLen] = node.hi - node.lo + 1;
+    e[kNode] = run;
+}
+
 }  // namespace
 
 int32_t CDirLine::ExtractChains() {
@@ -62,14 +71,7 @@ int32_t CDirLine::ExtractChains() {
     // The walk gathers the fields that fitting reads, for chains that fit the scratch.
     int32_t* gathered = shared.fitScratch;
     const auto gather = [gathered, nd](int32_t index, int32_t run) {
-        if (index >= kFitScratchRuns) return;
-        const RunNode& node = nd[run];
-        int32_t* e = gathered + static_cast<size_t>(index) * kFields;
-        e[kT] = RunLine(node);
-        e[kLo] = node.lo;
-        e[kHi] = node.hi;
-        e[kLen] = node.hi - node.lo + 1;
-        e[kNode] = run;
+        if (index < kFitScratchRuns) GatherRun(gathered + static_cast<size_t>(index) * kFields, nd[run], run);
     };
     for (int32_t k = 0; k < tree.lineCount && status == 0; ++k) {
         for (int32_t r = tree.lineHeads[static_cast<size_t>(k)]; r >= 0; r = nd[r].next) {
@@ -151,12 +153,7 @@ int32_t CDirLine::FitItem(ChainItem& item) {
     int32_t got = 0;
     for (; got < N && run >= 0 && run < tree.nextFree; ++got) {
         const RunNode& r = nd[run];
-        int32_t* e = sc + static_cast<size_t>(got) * kFields;
-        e[kT] = RunLine(r);
-        e[kLo] = r.lo;
-        e[kHi] = r.hi;
-        e[kLen] = r.hi - r.lo + 1;
-        e[kNode] = run;
+        GatherRun(sc + static_cast<size_t>(got) * kFields, r, run);
         run = r.downFirst;
     }
     if (got != N) return -1;

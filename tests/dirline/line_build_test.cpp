@@ -322,16 +322,7 @@ TEST(RateCandidate, ChainAcrossTwoStripsReadsEachItemInItsOwnTree) {
 TEST(RateCandidate, KeptItemPointsRateAsTheWalkThroughTheRuns) {
     // A form with text: every candidate rates the same, bit for bit, from the
     // points kept when its items were fitted and from a walk through the runs.
-    fixtures::FormLayout f;
-    f.width = 900;
-    f.height = 700;
-    f.left = 30;
-    f.top = 40;
-    f.right = 870;
-    f.bottom = 660;
-    f.rows = 5;
-    f.cols = 3;
-    Built b(fixtures::DrawForm(f));
+    Built b(fixtures::DrawForm(fixtures::SmallFormLayout()));
     ASSERT_GT(b.x.candidateCount, 10);
     ASSERT_FALSE(b.x.itemPoints.empty());
     std::vector<double> kept;
