@@ -61,8 +61,10 @@ void CDirLine::Clear() {
     Free(candidates);
     candidateCount = 0;
     Free(items);
-    Free(pointsOfItem);
-    Free(itemPoints);
+    // The kept points are only a faster way to the same rating: their storage stays
+    // for the next page, which then neither copies nor faults it in as it grows.
+    pointsOfItem.clear();
+    itemPoints.clear();
     itemCount = 0;
     stripFirstItem = 0;
     std::fill(std::begin(alongExtentHist), std::end(alongExtentHist), 0);
