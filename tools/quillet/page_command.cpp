@@ -37,22 +37,20 @@ bool Readable(const std::string& path) {
     return true;
 }
 
-std::string JoinedPresetNames() {
-    std::string names;
-    for (const std::string& n : quillet::PresetNames()) names += (names.empty() ? "" : ", ") + n;
-    return names;
+std::string Joined(const std::vector<std::string>& names) {
+    std::string joined;
+    for (const std::string& n : names) joined += (joined.empty() ? "" : ", ") + n;
+    return joined;
 }
+
+std::string JoinedPresetNames() { return Joined(quillet::PresetNames()); }
 
 int Usage(const std::string& message) {
     std::fprintf(stderr, "quillet: %s\n", message.c_str());
     return kExitUsage;
 }
 
-std::string JoinedProfileKeyNames() {
-    std::string names;
-    for (const std::string& n : quillet::ProfileKeyNames()) names += (names.empty() ? "" : ", ") + n;
-    return names;
-}
+std::string JoinedProfileKeyNames() { return Joined(quillet::ProfileKeyNames()); }
 
 // Splits each "KEY=VALUE" at its first '=' into the pipeline's profile keys.
 // Returns an exit code: a usage error for a missing '=', an empty key or value,
