@@ -1,7 +1,8 @@
 // Speed of the directional line extractors on a 1-bit A4 page at 300 dpi
 // (2480 x 3508) with a ruled form and dense text: both extractors end to end, the
 // front half alone (strip scanning, run trees and chain items), scanning alone, and
-// the column scan with the plain pixel-by-pixel finder for comparison.
+// the column scan by the vector transposition, byte column by byte column and with
+// the plain pixel-by-pixel finder for comparison.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "dirline/column_transpose.h"
 #include "dirline/dir_line.h"
 #include "dirline/run_finders.h"
 #include "fixtures/page_drawing.h"
@@ -138,21 +140,28 @@ BENCHMARK(BM_FrontHalf)
     ->Args({0, 1})
     ->Unit(benchmark::kMillisecond);
 
-// Finding the column runs of the whole page strip by strip, fast and plain.
+// Finding the column runs of the whole page strip by strip: 2, the strip's columns
+// transposed by the vector kernel of the machine; 1, byte column by byte column;
+// 0, the plain pixel-by-pixel finder.
 void BM_ColumnRuns(benchmark::State& state) {
-    const bool fast = state.range(0) != 0;
+    const int64_t way = state.range(0);
     const CRasterImage& img = Page();
     std::vector<ScanRun> runs(2 * 421);
-    std::vector<uint64_t> block(8 * static_cast<size_t>(ColumnWords(421)));
+    const int32_t byteCount = (img.width + 7) / 8;
+    std::vector<uint64_t> block(ColumnBitmapWords(byteCount, ColumnWords(421)));
     int64_t total = 0;
     for (auto _ : state) {
         total = 0;
         for (int32_t t = 0; t < img.height; t += 400) {
             const int32_t b = std::min(t + 420, img.height - 1);
             const int32_t rows = b - t + 1;
-            if (fast) {
-                const int32_t words = ColumnWords(rows);
-                for (int32_t bx = 0; bx * 8 < img.width; ++bx) {
+            const int32_t words = ColumnWords(rows);
+            if (way == 2) {
+                TransposeStripColumns(img.bits, img.stride, 0, byteCount, t, b, block.data(), words);
+                for (int32_t x = 0; x < img.width; ++x)
+                    total += RunsFromColumnBits(block.data() + static_cast<size_t>(x) * words, rows, t, runs.data());
+            } else if (way == 1) {
+                for (int32_t bx = 0; bx < byteCount; ++bx) {
                     TransposeByteColumn(img.bits, img.stride, bx, t, b, block.data(), words);
                     for (int32_t j = 0; j < 8 && bx * 8 + j < img.width; ++j)
                         total += RunsFromColumnBits(block.data() + j * words, rows, t, runs.data());
@@ -165,7 +174,7 @@ void BM_ColumnRuns(benchmark::State& state) {
     }
     state.counters["runs"] = static_cast<double>(total);
 }
-BENCHMARK(BM_ColumnRuns)->ArgName("fast")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColumnRuns)->ArgName("way")->Arg(2)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillet {
@@ -93,6 +94,11 @@ struct PipelineOptions {
     bool deskew = false;       // turn the cleaned page by the found skew, white brought in, same size
     bool keepBinarized = false;  // also hand back the black-and-white page as the detector saw it
     std::string preset;        // named set of profile keys (e.g. "ocr"); empty: none
+    // Keys of the profile's [Parameters] section, (name, value) as a profile file
+    // writes them, e.g. {"MaxGap", "20"}; names from ProfileKeyNames(), any case.
+    // They win over the profile file and over the preset's keys, and a later pair
+    // over an earlier one. PageDpi is not among them: it comes from `dpi`.
+    std::vector<std::pair<std::string, std::string>> profileKeys;
     int32_t dpi = 0;           // page resolution; 0: the page's own (unknown, or 72 on a large page, = 300)
     int64_t maxPixels = kDefaultMaxPixels;  // larger pages are refused; 0 or less: no limit
     double minScore = 0.0;     // with templates: a best score below it gives kRejected
@@ -134,6 +140,12 @@ struct PageResult {
 bool IsKnownPreset(const std::string& name);
 // The names of every preset.
 std::vector<std::string> PresetNames();
+
+// The names of the profile keys PipelineOptions::profileKeys may set: the default
+// detection keys, then the keys of every preset.
+std::vector<std::string> ProfileKeyNames();
+// True when `name` is one of them (without regard to case, as in a profile file).
+bool IsProfileKey(const std::string& name);
 
 // One engine and its options; Run takes pages one after the other. Not for use
 // from two threads at once: give every thread its own PagePipeline.

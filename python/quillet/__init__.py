@@ -10,6 +10,12 @@ bool H x W black and white (True = black; a uint8 array of 0 and 1 with
         print(result.skew, len(result.horizontal), result.best)
     quillet.write_pages("clean.tif", [quillet.erase(p) for p in quillet.read_pages("scan.tif")])
 
+Profile keys of section [Parameters] are keyword arguments of the functions and
+of Pipeline, by their names (quillet.profile_keys() lists them); they win over
+the profile file and the preset:
+
+    clean = quillet.erase(page, preset="ocr", MaxGap=25)
+
 A Pipeline keeps its options and template store for page after page; the work
 runs without the GIL, so threads with one Pipeline each run pages in parallel.
 quillet.cluster.map_files spreads files over a Dask cluster.
@@ -20,11 +26,11 @@ from typing import NamedTuple, Optional
 import numpy as np
 
 from . import _quillet
-from ._quillet import Result, preset_names
+from ._quillet import Result, preset_names, profile_keys
 
 __all__ = [
     "Page", "Pipeline", "Result", "process", "detect", "erase", "match", "to_gray", "binarize",
-    "read_pages", "write_pages", "preset_names", "map_files",
+    "read_pages", "write_pages", "preset_names", "profile_keys", "map_files",
 ]
 
 
@@ -79,6 +85,7 @@ class Pipeline(_quillet.Pipeline):
 def process(image, templates=None, *, dpi: Optional[int] = None, bw: bool = False, **options) -> Result:
     """One page through a pipeline made for it; options as for Pipeline.
 
+    The options include the profile keys by name, e.g. process(page, MaxGap=20).
     Returns a Result: lines of both directions, skew (radians), erased count,
     the cleaned page, the template ranking and the time of each stage.
     """
@@ -86,12 +93,18 @@ def process(image, templates=None, *, dpi: Optional[int] = None, bw: bool = Fals
 
 
 def detect(image, *, dpi: Optional[int] = None, bw: bool = False, **options) -> Result:
-    """Finds the lines of a page without erasing them (Result.cleaned is None)."""
+    """Finds the lines of a page without erasing them (Result.cleaned is None).
+
+    Options as for Pipeline, profile keys included: detect(page, preset="ocr", MaxGap=25).
+    """
     return Pipeline(erase=False, **options).process(image, dpi=dpi, bw=bw)
 
 
 def erase(image, *, dpi: Optional[int] = None, bw: bool = False, **options) -> np.ndarray:
-    """The page without its ruling lines: bool H x W, True = black. Options as for Pipeline."""
+    """The page without its ruling lines: bool H x W, True = black.
+
+    Options as for Pipeline, profile keys included: erase(page, preset="ocr", MaxGap=25).
+    """
     return Pipeline(**options).process(image, dpi=dpi, bw=bw).cleaned
 
 
@@ -100,6 +113,7 @@ def match(image, templates, *, dpi: Optional[int] = None, bw: bool = False, **op
 
     Returns a structured array with fields id, score and index (the record's place
     in the file); ties keep the file's order. Raises OSError for an unreadable file.
+    Options as for Pipeline, profile keys included.
     """
     return Pipeline(templates, **options).process(image, dpi=dpi, bw=bw).ranking
 

@@ -101,7 +101,8 @@ def map_files(client, inputs, out_dir: PathLike, *, recursive: bool = False, suf
     out_dir       where the cleaned files go, at the inputs' relative paths with
                   `suffix` (".tif" keeps every page in one file)
     skip_existing leave files whose output is already there (status "skipped")
-    options       Pipeline keyword arguments (templates, preset, gray_type, deskew, ...)
+    options       Pipeline keyword arguments (templates, preset, gray_type, deskew, ...,
+                  profile keys such as MaxGap=20)
 
     Returns one report per page (file, page, page_count, output, status, reason,
     width, height, dpi, skew, horizontal, vertical, erased, best_id, best_score,

@@ -97,12 +97,45 @@ Result ToPython(quillet::PageResult&& r) {
     return out;
 }
 
+std::string JoinedNames(const std::vector<std::string>& names) {
+    std::string joined;
+    for (const auto& n : names) joined += (joined.empty() ? "" : ", ") + n;
+    return joined;
+}
+
+// The profile keys among the keyword arguments, each value as a profile file
+// writes it: an int (or a numpy integer) in decimal, a bool as 1 or 0, a str as it is.
+std::vector<std::pair<std::string, std::string>> ProfileKeysFrom(const py::kwargs& keys) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& [name, value] : keys) {
+        const std::string key = py::str(name);
+        if (!quillet::IsProfileKey(key))
+            throw py::value_error("unknown option or profile key '" + key +
+                                  "' (profile keys: " + JoinedNames(quillet::ProfileKeyNames()) + ")");
+        std::string text;
+        if (py::isinstance<py::bool_>(value)) {
+            text = value.cast<bool>() ? "1" : "0";
+        } else if (PyIndex_Check(value.ptr()) != 0) {
+            text = py::str(py::int_(py::reinterpret_borrow<py::object>(value)));
+        } else if (py::isinstance<py::str>(value)) {
+            text = value.cast<std::string>();
+            if (text.empty()) throw py::value_error("profile key " + key + " needs a value, got ''");
+        } else {
+            throw py::value_error("profile key " + key + " takes an int or a str, got " +
+                                  std::string(py::str(py::type::of(value).attr("__name__"))));
+        }
+        out.emplace_back(key, std::move(text));
+    }
+    return out;
+}
+
 quillet::PipelineOptions MakeOptions(const std::optional<std::filesystem::path>& templates,
                                      const std::optional<std::filesystem::path>& profile,
                                      const std::optional<std::string>& preset, const std::optional<RectTuple>& rect,
                                      int32_t grayType, bool deskew, bool erase, bool keepBinarized, int32_t dpi,
-                                     int64_t maxPixels, double minScore) {
+                                     int64_t maxPixels, double minScore, const py::kwargs& keys) {
     quillet::PipelineOptions o;
+    o.profileKeys = ProfileKeysFrom(keys);
     if (templates) {
         o.templatesPath = templates->string();
         // Refused here, with the system's reason, rather than at the first page.
@@ -112,11 +145,9 @@ quillet::PipelineOptions MakeOptions(const std::optional<std::filesystem::path>&
     }
     if (profile) o.profilePath = profile->string();
     if (preset) {
-        if (!quillet::IsKnownPreset(*preset)) {
-            std::string names;
-            for (const auto& n : quillet::PresetNames()) names += (names.empty() ? "" : ", ") + n;
-            throw py::value_error("unknown preset '" + *preset + "' (known: " + names + ")");
-        }
+        if (!quillet::IsKnownPreset(*preset))
+            throw py::value_error("unknown preset '" + *preset + "' (known: " + JoinedNames(quillet::PresetNames()) +
+                                  ")");
         o.preset = *preset;
     }
     if (rect) {
@@ -242,7 +273,7 @@ constexpr const char* kPipelineDoc = R"doc(One engine with its options and templ
 
 Pipeline(templates=None, *, profile=None, preset=None, rect=None, gray_type=0,
          deskew=False, erase=True, keep_binarized=False, dpi=0,
-         max_pixels=300000000, min_score=0.0)
+         max_pixels=300000000, min_score=0.0, **keys)
 
 templates      template file (records of lines of stored forms); None: no matching.
                A file that cannot be opened raises OSError here.
@@ -258,8 +289,12 @@ keep_binarized also hand back the black-and-white page the detector saw.
 dpi            resolution to assume; 0: the page's own.
 max_pixels     larger pages raise ValueError; 0: no limit.
 min_score      with templates: a best score below it gives status "rejected".
+**keys         profile keys of section [Parameters] by name (see profile_keys()),
+               e.g. MaxGap=20, ScaleWithDpi=True: an int, a bool (1/0) or a str,
+               as a profile file would hold it. They win over the profile file
+               and over the preset's keys; the resolution comes from dpi.
 
-Bad options raise ValueError. One Pipeline runs one page at a time; use one
+Bad options, unknown names and values other than int or str raise ValueError. One Pipeline runs one page at a time; use one
 per thread to run pages in parallel (the work releases the GIL).)doc";
 
 constexpr const char* kProcessDoc = R"doc(process(image, *, dpi=0, bw=False) -> Result
@@ -349,9 +384,9 @@ PYBIND11_MODULE(_quillet, m) {
         .def(py::init([](std::optional<std::filesystem::path> templates, std::optional<std::filesystem::path> profile,
                          std::optional<std::string> preset, std::optional<RectTuple> rect, int32_t grayType,
                          bool deskew, bool erase, bool keepBinarized, int32_t dpi, int64_t maxPixels,
-                         double minScore) {
+                         double minScore, const py::kwargs& keys) {
                  return std::make_unique<Pipeline>(MakeOptions(templates, profile, preset, rect, grayType, deskew,
-                                                               erase, keepBinarized, dpi, maxPixels, minScore));
+                                                               erase, keepBinarized, dpi, maxPixels, minScore, keys));
              }),
              "templates"_a = py::none(), py::kw_only(), "profile"_a = py::none(), "preset"_a = py::none(),
              "rect"_a = py::none(), "gray_type"_a = 0, "deskew"_a = false, "erase"_a = true,
@@ -367,12 +402,14 @@ PYBIND11_MODULE(_quillet, m) {
                 py::object rect = py::none();
                 if (o.rect) rect = py::make_tuple(o.rect->left, o.rect->top, o.rect->right, o.rect->bottom);
                 auto orNone = [](const std::string& s) { return s.empty() ? py::object(py::none()) : py::str(s); };
-                return py::dict("templates"_a = orNone(o.templatesPath), "profile"_a = orNone(o.profilePath),
-                                "preset"_a = orNone(o.preset), "rect"_a = rect, "gray_type"_a = o.grayType,
-                                "deskew"_a = o.deskew, "erase"_a = o.erase, "keep_binarized"_a = o.keepBinarized,
-                                "dpi"_a = o.dpi, "max_pixels"_a = o.maxPixels, "min_score"_a = o.minScore);
+                py::dict options("templates"_a = orNone(o.templatesPath), "profile"_a = orNone(o.profilePath),
+                                 "preset"_a = orNone(o.preset), "rect"_a = rect, "gray_type"_a = o.grayType,
+                                 "deskew"_a = o.deskew, "erase"_a = o.erase, "keep_binarized"_a = o.keepBinarized,
+                                 "dpi"_a = o.dpi, "max_pixels"_a = o.maxPixels, "min_score"_a = o.minScore);
+                for (const auto& [key, value] : o.profileKeys) options[py::str(key)] = value;
+                return options;
             },
-            "the options as keyword arguments for a new Pipeline");
+            "the options as keyword arguments for a new Pipeline (profile keys with str values)");
 
     m.def("to_gray", &ToGray, R"doc(to_gray(image, type=0) -> uint8 H x W array
 
@@ -389,5 +426,10 @@ mode, 1 edge valley, 2 local mean logic, 3 local deviation, 5 two-level Otsu,
 gray first by `gray_type`. Raises ValueError for other arrays or methods.)doc",
           "image"_a, "method"_a = 6, "gray_type"_a = 0);
     m.def("preset_names", &quillet::PresetNames, "preset_names() -> list of the preset names");
+    m.def("profile_keys", &quillet::ProfileKeyNames, R"doc(profile_keys() -> list of str
+
+The profile keys of section [Parameters] that Pipeline and the page functions
+take as keyword arguments (e.g. MaxGap=20): the default detection keys, then
+the keys the presets set. Names compare without regard to case.)doc");
     AddPageFileFunctions(m);
 }

@@ -43,6 +43,11 @@ int32_t ParseNumberValue(std::string_view text) { return ParseProfileInt(text); 
 
 int32_t ParseSwitchValue(std::string_view text) { return text == "1" ? 1 : 0; }
 
+std::vector<std::string> ParameterKeyNames() {
+    return {"ValleyGrayDepth", "MinHorLineLength", "MinVerLineLength", "MaxLineWidth",
+            "FilterSmallDSCC", "RLS", "HasSlantLine", "MaxGap"};
+}
+
 DirLineParams ParametersFromProfile(const CProfileFile& profile) {
     auto number = [&](const char* key, const char* fallback) {
         return ParseNumberValue(profile.GetString(kProfileSection, key, fallback));

@@ -42,6 +42,9 @@ int32_t ParseNumberValue(std::string_view text);
 // Value of a switch key: 1 when the text is exactly "1", else 0.
 int32_t ParseSwitchValue(std::string_view text);
 
+// The names of the keys ParametersFromProfile reads, in the file's documented order.
+std::vector<std::string> ParameterKeyNames();
+
 // The parameter block from a loaded profile (missing keys take the defaults).
 DirLineParams ParametersFromProfile(const CProfileFile& profile);
 

@@ -2,6 +2,9 @@
 // in profiles/<name>.ini, which holds the same keys for hosts of the C boundary.
 #include "detect/presets.h"
 
+#include "detect/detect_params.h"
+#include "platform/profile.h"
+
 namespace {
 
 struct Preset {
@@ -36,6 +39,13 @@ const std::vector<Preset>& Presets() {
     return presets;
 }
 
+const std::string* FindProfileKeyIn(const std::vector<std::string>& names, std::string_view key) {
+    for (const std::string& n : names) {
+        if (SameProfileName(n, key)) return &n;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 const ProfileOverrides* FindPreset(std::string_view name) {
@@ -49,4 +59,19 @@ std::vector<std::string> PresetNames() {
     std::vector<std::string> names;
     for (const Preset& p : Presets()) names.emplace_back(p.name);
     return names;
+}
+
+std::vector<std::string> ProfileKeyNames() {
+    std::vector<std::string> names = ParameterKeyNames();
+    for (const Preset& p : Presets()) {
+        for (const auto& entry : p.keys) {
+            if (FindProfileKeyIn(names, entry.first) == nullptr) names.push_back(entry.first);
+        }
+    }
+    return names;
+}
+
+const std::string* FindProfileKey(std::string_view key) {
+    static const std::vector<std::string> names = ProfileKeyNames();
+    return FindProfileKeyIn(names, key);
 }

@@ -40,6 +40,15 @@ int32_t Truncate(double v) {
 // Fields of one run kept by FitItem.
 enum : int32_t { kT = 0, kLo = 1, kHi = 2, kLen = 3, kNode = 4, kFields = 5 };
 
+// Writes the fields of node `run` into the entry at e.
+inline void GatherRun(int32_t* e, const RunNode& node, int32_t run) {
+    e[kT] = RunLine(node);
+    e[kLo] = node.lo;
+    e[kHi] = node.hi;
+    e[kLen] = node.hi - node.lo + 1;
+    e[kNode] = run;
+}
+
 }  // namespace
 
 int32_t CDirLine::ExtractChains() {
@@ -60,6 +69,11 @@ int32_t CDirLine::ExtractChains() {
     const bool filter = params.filterSmallDscc != 0;
     int32_t status = 0;
     const RunNode* nd = tree.nodes.data();
+    // The walk gathers the fields that fitting reads, for chains that fit the scratch.
+    int32_t* gathered = shared.fitScratch;
+    const auto gather = [gathered, nd](int32_t index, int32_t run) {
+        if (index < kFitScratchRuns) GatherRun(gathered + static_cast<size_t>(index) * kFields, nd[run], run);
+    };
     for (int32_t k = 0; k < tree.lineCount && status == 0; ++k) {
         for (int32_t r = tree.lineHeads[static_cast<size_t>(k)]; r >= 0; r = nd[r].next) {
             if (marks[static_cast<size_t>(r)] != 0) continue;
@@ -67,6 +81,7 @@ int32_t CDirLine::ExtractChains() {
             int32_t lastRun = r;
             int32_t length = 1;
             marks[static_cast<size_t>(r)] = 1;
+            gather(0, r);
             for (;;) {
                 const RunNode& last = nd[lastRun];
                 if (last.downCount != 1) break;
@@ -75,6 +90,7 @@ int32_t CDirLine::ExtractChains() {
                 if (next.hi - next.lo >= kLongEdgeRun && (next.lo == edgeLo || next.hi == edgeHi)) break;
                 if (next.upCount != 1 || next.upFirst != lastRun) break;
                 lastRun = n;
+                gather(length, n);
                 ++length;
                 marks[static_cast<size_t>(n)] = 1;
             }
@@ -91,6 +107,16 @@ int32_t CDirLine::ExtractChains() {
             item.nextItem = -1;
             item.runCount = length;
             items[static_cast<size_t>(itemCount)] = item;
+            // Fitted at once, from the runs the walk gathered. Fitting only sets the
+            // `excluded` marks of the node's line field, which the chain walk above
+            // never reads, so the chains stay those of fitting after the walk.
+            ChainItem& stored = items[static_cast<size_t>(itemCount)];
+            if (length <= kFitScratchRuns) {
+                (void)FitGatheredRuns(stored, gathered);
+                KeepItemPoints(itemCount, gathered);
+            } else {
+                (void)FitItem(stored);
+            }
             ++itemCount;
             if (itemCount == shared.itemCapacity) {
                 shared.itemCapacity += kItemCapacityStep;
@@ -108,9 +134,8 @@ int32_t CDirLine::ExtractChains() {
             }
         }
     }
-    // The items kept are fitted even when the array could not grow, so that every
-    // stored item is complete.
-    for (int32_t i = stripFirstItem; i < itemCount; ++i) (void)FitItem(items[static_cast<size_t>(i)]);
+    // Every stored item was fitted as it was stored, also the last one before an
+    // array that could not grow, so that every stored item is complete.
     if (options.trimChainEnds != 0) {
         for (int32_t i = stripFirstItem; i < itemCount; ++i) (void)TrimChainEnds(items[static_cast<size_t>(i)]);
     }
@@ -133,15 +158,17 @@ int32_t CDirLine::FitItem(ChainItem& item) {
     int32_t got = 0;
     for (; got < N && run >= 0 && run < tree.nextFree; ++got) {
         const RunNode& r = nd[run];
-        int32_t* e = sc + static_cast<size_t>(got) * kFields;
-        e[kT] = RunLine(r);
-        e[kLo] = r.lo;
-        e[kHi] = r.hi;
-        e[kLen] = r.hi - r.lo + 1;
-        e[kNode] = run;
+        GatherRun(sc + static_cast<size_t>(got) * kFields, r, run);
         run = r.downFirst;
     }
     if (got != N) return -1;
+    return FitGatheredRuns(item, sc);
+}
+
+int32_t CDirLine::FitGatheredRuns(ChainItem& item, const int32_t* sc) {
+    CConnTree& tree = *trees[currentStrip];
+    RunNode* nd = tree.nodes.data();
+    const int32_t N = item.runCount;
     auto at = [sc](int32_t k, int32_t f) { return sc[static_cast<size_t>(k) * kFields + f]; };
 
     // Preliminary width: the mean core length of the runs thinner than the limit.
@@ -239,4 +266,36 @@ int32_t CDirLine::FitItem(ChainItem& item) {
         item.width *= std::cos(LineAngle(item.start, item.crossStart, item.end, item.crossEnd));
     }
     return 0;
+}
+
+void CDirLine::KeepItemPoints(int32_t index, const int32_t* runs) {
+    const ChainItem& item = items[static_cast<size_t>(index)];
+    const RunNode* nd = trees[currentStrip]->nodes.data();
+    try {
+        if (pointsOfItem.size() <= static_cast<size_t>(index)) pointsOfItem.resize(static_cast<size_t>(index) + 1);
+        ItemPoints entry{static_cast<int32_t>(itemPoints.size() / 2), 0, item.firstRun, item.lastRun, item.runCount};
+        for (int32_t k = 0; k < item.runCount; ++k) {
+            const int32_t* e = runs + static_cast<size_t>(k) * kFields;
+            if (IsExcluded(nd[e[kNode]])) continue;
+            const int32_t m = e[kT];
+            const int32_t c = (e[kLo] + e[kHi]) / 2;
+            itemPoints.push_back(m + c);
+            itemPoints.push_back(c - m);
+            ++entry.count;
+        }
+        pointsOfItem[static_cast<size_t>(index)] = entry;
+    } catch (...) {
+        std::vector<ItemPoints>().swap(pointsOfItem);
+        std::vector<int32_t>().swap(itemPoints);
+    }
+}
+
+const CDirLine::ItemPoints* CDirLine::PointsOf(int32_t item) const {
+    if (item < 0 || static_cast<size_t>(item) >= pointsOfItem.size()) return nullptr;
+    const ItemPoints& p = pointsOfItem[static_cast<size_t>(item)];
+    const ChainItem& it = items[static_cast<size_t>(item)];
+    if (p.runCount == 0 || p.firstRun != it.firstRun || p.lastRun != it.lastRun || p.runCount != it.runCount)
+        return nullptr;
+    if (p.first < 0 || static_cast<size_t>(p.first) + p.count > itemPoints.size() / 2) return nullptr;
+    return &p;
 }

@@ -95,12 +95,26 @@ CConnTree::~CConnTree() { Release(); }
 
 void CConnTree::Release() {
     std::vector<int32_t>().swap(lineHeads);
-    std::vector<RunNode>().swap(nodes);
+    std::vector<uint8_t>().swap(lineOrdered);
+    if (reusePool && nodes.capacity() > 0 && SharedStateAlive()) {
+        std::vector<RunNodePool>& store = SharedState().poolStore;
+        if (store.size() < kPoolStoreSize) {
+            try {
+                store.reserve(kPoolStoreSize);
+                nodes.clear();
+                store.push_back(std::move(nodes));
+            } catch (...) {
+            }
+        }
+    }
+    RunNodePool().swap(nodes);
     std::vector<uint8_t>().swap(visited);
     std::vector<int32_t>().swap(stack);
     std::vector<ComponentBox>().swap(components);
     std::vector<int32_t>().swap(nodeComponent);
     std::vector<NodeComponent>().swap(nodeComponents);
+    std::vector<uint32_t>().swap(walkMarks);
+    walkStamp = 0;
     componentCount = 0;
     lineCount = 0;
     // A released tree starts its pool afresh at the next Init.
@@ -131,9 +145,18 @@ int32_t CConnTree::Init(int32_t l, int32_t t, int32_t r, int32_t b) {
     if (first < 0 || last > kLineMask) return 0;
     firstLine = static_cast<int32_t>(first);
     const int64_t n = last - first + 1;
-    if (!TryResize(lineHeads, static_cast<size_t>(n))) return 0;
+    if (!TryResize(lineHeads, static_cast<size_t>(n)) || !TryResize(lineOrdered, static_cast<size_t>(n))) {
+        std::vector<int32_t>().swap(lineHeads);
+        return 0;
+    }
     std::fill(lineHeads.begin(), lineHeads.end(), kHeadNotAdded);
     lineCount = static_cast<int32_t>(n);
+    std::vector<RunNodePool>& store = SharedState().poolStore;
+    if (reusePool && !store.empty()) {
+        nodes.swap(store.back());
+        store.pop_back();
+        nodes.clear();  // keeps the storage
+    }
     if (GrowPool() == 0) {
         std::vector<int32_t>().swap(lineHeads);
         lineCount = 0;
@@ -148,7 +171,11 @@ int32_t CConnTree::GrowPool() {
     const int32_t newCapacity = capacity + kPoolStep;
     // The vector's own growth is geometric, so the blocks of 5000 cost no
     // quadratic copying; the pool's capacity still grows by exactly one block.
-    if (!TryResize(nodes, static_cast<size_t>(newCapacity))) return 0;
+    try {
+        nodes.resize(static_cast<size_t>(newCapacity));
+    } catch (...) {
+        return 0;
+    }
     for (int32_t i = first; i < newCapacity; ++i) {
         RunNode& n = nodes[static_cast<size_t>(i)];
         n = RunNode{};
@@ -222,13 +249,53 @@ int32_t CConnTree::AddLine(const ScanRun* runs, int32_t count, int32_t t) {
     }
     if (t < firstRunLine) firstRunLine = t;
     lineHeads[static_cast<size_t>(k)] = head;
+    bool ordered = runs[0].lo <= runs[0].hi;
+    for (int32_t i = 1; i < count && ordered; ++i) ordered = runs[i].lo <= runs[i].hi && runs[i].lo > runs[i - 1].hi;
+    lineOrdered[static_cast<size_t>(k)] = ordered ? 1 : 0;
     // New links change the components.
     std::vector<int32_t>().swap(nodeComponent);
-    LinkUp(k);
-    LinkDown(k - 1);
+    if (ordered && k > 0 && lineHeads[static_cast<size_t>(k - 1)] >= 0 && lineOrdered[static_cast<size_t>(k - 1)] != 0) {
+        LinkOrderedPair(k);
+    } else {
+        LinkUp(k);
+        LinkDown(k - 1);
+    }
     LinkDown(k);
     LinkUp(k + 1);
     return 0;
+}
+
+void CConnTree::LinkOrderedPair(int32_t k) {
+    RunNode* nd = nodes.data();
+    int32_t q = lineHeads[static_cast<size_t>(k - 1)];
+    int32_t lastDown = -1;  // the last run of line k - 1 given a down partner
+    for (int32_t a = lineHeads[static_cast<size_t>(k)]; a >= 0; a = nd[a].next) {
+        RunNode& ra = nd[a];
+        bool firstFound = true;
+        while (q >= 0) {
+            RunNode& rq = nd[q];
+            if (rq.hi < ra.lo) {
+                q = rq.next;
+                continue;
+            }
+            if (rq.lo <= ra.hi) {
+                if (firstFound) {
+                    ra.upFirst = q;
+                    ra.upCount = 0;
+                    firstFound = false;
+                }
+                ++ra.upCount;
+                if (q != lastDown) {
+                    rq.downFirst = a;
+                    rq.downCount = 0;
+                    lastDown = q;
+                }
+                ++rq.downCount;
+            }
+            if (rq.hi >= ra.hi) break;
+            q = rq.next;
+        }
+    }
 }
 
 int32_t CConnTree::LinkUp(int32_t k) { return LinkToLine(k, k - 1, &RunNode::upCount, &RunNode::upFirst); }
@@ -370,7 +437,8 @@ int32_t CConnTree::MeasureGapDown(int32_t a, int32_t b, int32_t& thickness, int3
 }
 
 template <class IsMarked, class Mark>
-int32_t CConnTree::Walk(ComponentBox& box, int32_t origin, IsMarked isMarked, Mark mark, int64_t* pixelSum) {
+int32_t CConnTree::Walk(ComponentBox& box, int32_t origin, IsMarked isMarked, Mark mark, int64_t* pixelSum,
+                        int32_t maxExtent) {
     const RunNode* nd = nodes.data();
     const RunNode& o = nd[origin];
     box.originRun = origin;
@@ -379,6 +447,10 @@ int32_t CConnTree::Walk(ComponentBox& box, int32_t origin, IsMarked isMarked, Ma
     box.cMin = o.lo;
     box.cMax = o.hi;
     box.pixelCount = 0;
+    const auto tooWide = [&box, maxExtent]() {
+        return int64_t{box.tMax} - box.tMin >= maxExtent || int64_t{box.cMax} - box.cMin >= maxExtent;
+    };
+    if (tooWide()) return 1;
     if (stack.size() < static_cast<size_t>(nextFree)) {
         if (!TryResize(stack, static_cast<size_t>(nextFree))) return -1;
     }
@@ -419,6 +491,10 @@ int32_t CConnTree::Walk(ComponentBox& box, int32_t origin, IsMarked isMarked, Ma
         pixels += r.end - r.start + 1;
         mark(pick);
         st[depth++] = pick;
+        if (tooWide()) {
+            box.pixelCount = SaturatedCount(pixels);
+            return 1;
+        }
     }
     box.pixelCount = SaturatedCount(pixels);
     if (pixelSum != nullptr) *pixelSum = pixels;
@@ -495,4 +571,26 @@ int32_t CConnTree::ComponentOf(ComponentBox& box, int32_t run) {
     box.tMax = c.tMax;
     box.cMax = c.cMax;
     return 0;
+}
+
+int32_t CConnTree::ComponentWithin(ComponentBox& box, int32_t run, int32_t maxExtent) {
+    if (run < 0 || run >= nextFree) return -1;
+    if (nodeComponent.size() == static_cast<size_t>(nextFree)) {
+        // The labels are current: the answer costs no walk.
+        if (ComponentOf(box, run) != 0) return -1;
+        return int64_t{box.tMax} - box.tMin >= maxExtent || int64_t{box.cMax} - box.cMin >= maxExtent ? 1 : 0;
+    }
+    if (walkMarks.size() < static_cast<size_t>(nextFree)) {
+        if (!TryResize(walkMarks, static_cast<size_t>(nextFree))) return -1;
+    }
+    if (++walkStamp == 0) {
+        // The stamp wrapped: old marks could equal the new stamp.
+        std::fill(walkMarks.begin(), walkMarks.end(), 0u);
+        walkStamp = 1;
+    }
+    uint32_t* marks = walkMarks.data();
+    const uint32_t stamp = walkStamp;
+    return Walk(
+        box, run, [marks, stamp](int32_t i) { return marks[i] == stamp; },
+        [marks, stamp](int32_t i) { marks[i] = stamp; }, nullptr, maxExtent);
 }

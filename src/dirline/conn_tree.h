@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "dirline/scan_run.h"
@@ -29,6 +32,28 @@ struct RunNode {
     uint8_t valley;
 };
 static_assert(std::is_trivially_copyable_v<RunNode>);
+
+// Storage of the node pool. Growing it leaves the new nodes unwritten instead of
+// zeroing them, since GrowPool writes every field of each new node itself.
+template <class T>
+struct UnzeroedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnzeroedAllocator<U>;
+    };
+    UnzeroedAllocator() = default;
+    template <class U>
+    UnzeroedAllocator(const UnzeroedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using RunNodePool = std::vector<RunNode, UnzeroedAllocator<RunNode>>;
 
 struct ComponentBox {
     int32_t originRun;
@@ -67,19 +92,31 @@ public:
     [[nodiscard]] int32_t LabelComponents();
     // The box of the component that holds `run`. Returns 0, or -1 on allocation failure.
     [[nodiscard]] int32_t ComponentOf(ComponentBox& box, int32_t run);
+    // The same box, walked from `run` alone, for callers that only need boxes of at
+    // most `maxExtent` along t and c: the walk stops as soon as the box spans more
+    // and returns 1 (the box then holds what was reached). Returns 0 with the whole
+    // box, or -1 for a run that is not a node or memory that cannot be had.
+    [[nodiscard]] int32_t ComponentWithin(ComponentBox& box, int32_t run, int32_t maxExtent);
 
     int32_t direction = -1;
+    // Set by the detection driver on the trees it makes: the pool's storage is then
+    // taken from the thread's store of released pools at Init and handed back at
+    // Release, so the trees of the next page grow without new memory.
+    bool reusePool = false;
     int32_t left = 0;
     int32_t top = 0;
     int32_t right = 0;
     int32_t bottom = 0;
     int32_t lineCount = 0;
     std::vector<int32_t> lineHeads;
+    // 1 for a line whose run cores are ascending and disjoint (lo <= hi, each lo
+    // past the hi before it), as the 1-bit run finders give them.
+    std::vector<uint8_t> lineOrdered;
     int32_t nextFree = -1;
     int32_t capacity = 0;
     int32_t firstRunLine = kLineMask;
     int32_t firstLine = 0;
-    std::vector<RunNode> nodes;
+    RunNodePool nodes;
     std::vector<uint8_t> visited;
     std::vector<int32_t> stack;
     std::vector<ComponentBox> components;
@@ -100,14 +137,21 @@ public:
     // The shared body: links line k to line `other`, through the count and first
     // fields of that side.
     int32_t LinkToLine(int32_t k, int32_t other, int32_t RunNode::*count, int32_t RunNode::*first);
+    // LinkUp (k) and LinkDown (k - 1) in one merge, with the same links, for lines
+    // k - 1 and k that both hold runs whose cores are ascending and disjoint: then
+    // the merge meets every overlapping pair, each run's partners are consecutive,
+    // and a run's down partners are met one after another.
+    void LinkOrderedPair(int32_t k);
     // Depth-first walk of the component of `origin` into `box`. `marks` has one byte
     // per node. Returns 0, or -1 when the stack cannot be allocated.
     [[nodiscard]] int32_t WalkComponent(ComponentBox& box, int32_t origin, uint8_t* marks);
 
 private:
+    // Returns 0, -1 when the stack cannot be allocated, or 1 when the box grew past
+    // `maxExtent` along t or c and the walk stopped there.
     template <class IsMarked, class Mark>
     [[nodiscard]] int32_t Walk(ComponentBox& box, int32_t origin, IsMarked isMarked, Mark mark,
-                               int64_t* pixelSum = nullptr);
+                               int64_t* pixelSum = nullptr, int32_t maxExtent = kLineMask);
     int32_t MeasureGapUp(int32_t a, int32_t b, int32_t& thickness, int32_t& uncovered);
     int32_t MeasureGapDown(int32_t a, int32_t b, int32_t& thickness, int32_t& uncovered);
 
@@ -127,4 +171,8 @@ private:
     };
     std::vector<int32_t> nodeComponent;
     std::vector<NodeComponent> nodeComponents;
+    // Marks of ComponentWithin: node i is marked when walkMarks[i] == walkStamp, so
+    // no walk has to clear the marks of the one before.
+    std::vector<uint32_t> walkMarks;
+    uint32_t walkStamp = 0;
 };

@@ -61,6 +61,10 @@ void CDirLine::Clear() {
     Free(candidates);
     candidateCount = 0;
     Free(items);
+    // The kept points are only a faster way to the same rating: their storage stays
+    // for the next page, which then neither copies nor faults it in as it grows.
+    pointsOfItem.clear();
+    itemPoints.clear();
     itemCount = 0;
     stripFirstItem = 0;
     std::fill(std::begin(alongExtentHist), std::end(alongExtentHist), 0);
@@ -106,6 +110,7 @@ int32_t CDirLine::Detect(CRasterImage& image, int32_t left, int32_t top, int32_t
             return -1;
         }
         trees[i]->direction = direction;
+        trees[i]->reusePool = true;
         currentStrip = i;
         const int64_t offset = static_cast<int64_t>(kStripStep) * i;
         const int32_t s0 = static_cast<int32_t>(first + offset);

@@ -105,6 +105,31 @@ public:
     // hold no extractor state; they are free functions in dirline/run_finders.h and
     // dirline/gray_profile.h.
 
+    // The fit of FitItem from the item's runs already gathered in order, five int32
+    // per run: t, lo, hi, hi - lo + 1 and the node. Returns 0.
+    int32_t FitGatheredRuns(ChainItem& item, const int32_t* runs);
+
+    // The linearity points of each item, taken as chain extraction fits it, so that
+    // line building reads them from one array instead of walking the item's runs
+    // through the trees again: for each run of the item not excluded, in run order,
+    // t + c and c - t, c the core's centre truncated. An entry counts only for the
+    // item whose first run, last run and run count it names.
+    struct ItemPoints {
+        int32_t first;  // index of the item's first pair in itemPoints
+        int32_t count;
+        int32_t firstRun;
+        int32_t lastRun;
+        int32_t runCount;
+    };
+    std::vector<ItemPoints> pointsOfItem;
+    std::vector<int32_t> itemPoints;
+    // Appends the points of item `index` from its gathered runs (as for
+    // FitGatheredRuns). Without memory, all points are dropped and line building
+    // walks the runs.
+    void KeepItemPoints(int32_t index, const int32_t* runs);
+    // The entry of item `item` when it is there and names the item, or null.
+    const ItemPoints* PointsOf(int32_t item) const;
+
     // ---- helpers of the candidate, line, building and merging code (add below) ----
     // Start, end and length tables over the current strip's items. Return 0, or -1
     // when the memory cannot be had.

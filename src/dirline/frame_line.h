@@ -2,6 +2,7 @@
 // angle and fit helpers shared by extraction, detection and erasure.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <type_traits>
 
@@ -61,10 +62,20 @@ inline int32_t TruncateToInt32(double v) {
 // Direction from (x1, y1) to (x2, y2), counter-clockwise with y pointing up.
 double LineAngle(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
-// Cross-coordinate of the candidate's least-squares line at along-coordinate t.
-double FitCrossAt(const LineCandidate& cand, double t);
-// The same for a chain item's own fit (the same five sums, the same formula).
-double FitCrossAt(const ChainItem& item, double t);
 // The least-squares line through n points with the sums sT, sC, sTT, sTC, at t.
-// With all points on one t the mean c (or sC itself for no points).
-double FitCrossAt(int32_t n, double sT, double sC, double sTT, double sTC, double t);
+// With all points on one t the mean c (or sC itself for no points). Inline: the
+// loops that evaluate it along a line keep its invariant part out of the loop.
+inline double FitCrossAt(int32_t n, double sT, double sC, double sTT, double sTC, double t) {
+    const double dn = static_cast<double>(n);
+    const double d = sT * sT - dn * sTT;
+    if (std::fabs(d) > 1e-8) return ((sT * sC - dn * sTC) * t + (sT * sTC - sTT * sC)) / d;
+    return n == 0 ? sC : sC / dn;
+}
+// Cross-coordinate of the candidate's least-squares line at along-coordinate t.
+inline double FitCrossAt(const LineCandidate& cand, double t) {
+    return FitCrossAt(cand.pointCount, cand.sumT, cand.sumC, cand.sumTT, cand.sumTC, t);
+}
+// The same for a chain item's own fit (the same five sums, the same formula).
+inline double FitCrossAt(const ChainItem& item, double t) {
+    return FitCrossAt(item.pointCount, item.sumT, item.sumC, item.sumTT, item.sumTC, t);
+}

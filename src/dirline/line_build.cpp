@@ -143,6 +143,19 @@ double CDirLine::RateCandidate(LineCandidate& cand) {
     item = cand.firstItem;
     for (int32_t steps = 0; IsValidItem(item) && steps < itemCount; ++steps) {
         const ChainItem& it = items[static_cast<size_t>(item)];
+        if (const ItemPoints* p = PointsOf(item)) {
+            // The same points in the same order, kept when the item was fitted.
+            const int32_t* pt = itemPoints.data() + 2 * static_cast<size_t>(p->first);
+            for (int32_t k = 0; k < p->count; ++k) {
+                const double h = pt[2 * k] - meanU;
+                const double g = pt[2 * k + 1] - meanV;
+                shg += h * g;
+                shh += h * h;
+                sgg += g * g;
+            }
+            item = it.nextItem;
+            continue;
+        }
         const CConnTree* tree = TreeOfItem(item);
         int32_t run = it.firstRun;
         for (int32_t k = 0; k < it.runCount; ++k) {
@@ -203,10 +216,11 @@ int32_t CDirLine::IsFalseLine(const CRasterImage& image, LineCandidate& cand) {
         if (it.pointCount >= kMinComponentPoints) {
             CConnTree* tree = TreeOfItem(item);
             ComponentBox box{};
-            if (NodeOf(tree, it.firstRun) == nullptr || tree->ComponentOf(box, it.firstRun) != 0) return 0;
+            if (NodeOf(tree, it.firstRun) == nullptr) return 0;
+            // A component wider than a glyph ends the test, so its walk may stop there.
+            if (tree->ComponentWithin(box, it.firstRun, kMaxGlyphExtent) != 0) return 0;
             const int32_t a = box.tMax - box.tMin + 1;
             const int32_t b = box.cMax - box.cMin + 1;
-            if (a > kMaxGlyphExtent || b > kMaxGlyphExtent) return 0;
             // A compact, well-filled shape: a character touching the line.
             if (15 < a && a < 3 * b && box.pixelCount > 0.15 * a * b) return 1;
         }

@@ -27,21 +27,6 @@ double LineAngle(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     return y2 < y1 ? a + kPi : a - kPi;
 }
 
-double FitCrossAt(int32_t n, double sT, double sC, double sTT, double sTC, double t) {
-    const double dn = static_cast<double>(n);
-    const double d = sT * sT - dn * sTT;
-    if (std::fabs(d) > 1e-8) return ((sT * sC - dn * sTC) * t + (sT * sTC - sTT * sC)) / d;
-    return n == 0 ? sC : sC / dn;
-}
-
-double FitCrossAt(const LineCandidate& cand, double t) {
-    return FitCrossAt(cand.pointCount, cand.sumT, cand.sumC, cand.sumTT, cand.sumTC, t);
-}
-
-double FitCrossAt(const ChainItem& item, double t) {
-    return FitCrossAt(item.pointCount, item.sumT, item.sumC, item.sumTT, item.sumTC, t);
-}
-
 double CDirLine::CrossAt(const FrameLine& line, double t) const {
     // A candidate index outside the array cannot be evaluated; such a line is
     // read by its end points like one without a candidate.

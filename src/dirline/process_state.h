@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "dirline/conn_tree.h"
 
 constexpr int32_t kItemCapacityStart = 5000;
 constexpr int32_t kItemCapacityStep = 3000;
@@ -13,6 +16,9 @@ constexpr int32_t kCandidateCapacityStep = 1000;
 constexpr int32_t kLineCapacityStart = 50;
 constexpr int32_t kLineCapacityStep = 50;
 
+// Released node pools kept for reuse: enough for the strips of one extractor of
+// a large page.
+constexpr size_t kPoolStoreSize = 32;
 // Chain fitting keeps five int32 per run in scratch for items of up to this many runs.
 constexpr int32_t kFitScratchRuns = 5000;
 // Each frontier list of the gap measure holds this many node indices.
@@ -26,6 +32,10 @@ struct ExtractorShared {
     int32_t candidateCapacity = kCandidateCapacityStart;
     // Read and written by line building; never shrinks.
     int32_t lineCapacity = kLineCapacityStart;
+    // Pool storage released by run trees that reuse it (CConnTree::reusePool),
+    // at most kPoolStoreSize of them. Read and written by CConnTree::Init and
+    // CConnTree::Release.
+    std::vector<RunNodePool> poolStore;
     // Scratch of FitItem.
     int32_t fitScratch[kFitScratchRuns * 5];
     // The two frontier lists of CConnTree::MeasureGap.
@@ -35,3 +45,6 @@ struct ExtractorShared {
 
 // The calling thread's shared extractor state.
 ExtractorShared& SharedState();
+// False before the first SharedState call of the thread and after its state was
+// destroyed at thread exit.
+bool SharedStateAlive();

@@ -1,8 +1,8 @@
 // Black runs of 1-bit scan lines. Rows are read eight bytes at a time and their
-// runs found by counting leading bits. Columns are read eight at a time: each group of eight rows of
-// a byte column is turned into one byte per column by a multiply, and the runs are
-// read off the column bitmaps a word at a time. Both give exactly the runs of the
-// plain pixel-by-pixel walk.
+// run boundaries found as the changes between neighbouring pixels. Columns are
+// read eight at a time: each group of eight rows of a byte column is turned into
+// one byte per column by a multiply, and the runs are read off the column bitmaps
+// a word at a time. Both give exactly the runs of the plain pixel-by-pixel walk.
 #include "dirline/run_finders.h"
 
 #include <cstring>
@@ -31,16 +31,28 @@ inline const uint8_t* RowOf(const uint8_t* bits, int32_t stride, int32_t y) {
 
 inline int32_t Ctz(uint64_t v) { return __builtin_ctzll(v); }
 
+// Eight bytes as one word, the first byte in the top bits.
+inline uint64_t LoadBigEndian64(const uint8_t* p) {
+    uint64_t v = 0;
+    std::memcpy(&v, p, sizeof v);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    return v;
+}
+
+// The same for the last n < 8 bytes of a range; the bytes after them are not read.
+inline uint64_t LoadBigEndianTail(const uint8_t* p, int32_t n) {
+    uint64_t v = 0;
+    for (int32_t i = 0; i < n; ++i) v |= static_cast<uint64_t>(p[i]) << (56 - 8 * i);
+    return v;
+}
+
 // Bridging rule shared by columns and rows.
 bool Bridges(const ScanRun& p, const ScanRun& r) {
     const int64_t gap = static_cast<int64_t>(r.start) - p.end;
     if (gap <= 3) return true;
     return gap >= 4 && gap <= 6 && p.end - p.start > 20 && r.end - r.start > 20;
-}
-
-void DeleteRun(ScanRun* runs, int32_t& count, int32_t i) {
-    std::memmove(runs + i, runs + i + 1, sizeof(ScanRun) * static_cast<size_t>(count - i - 1));
-    --count;
 }
 
 }  // namespace
@@ -71,39 +83,28 @@ int32_t FindRowRuns(const uint8_t* bits, int32_t stride, int32_t y, int32_t x0, 
     const int32_t lastByte = x1 >> 3;
     int32_t count = 0;
     bool open = false;
-    // Chunks of up to eight consecutive bytes; each byte is loaded once. In a chunk
-    // word bit 63 is the pixel at `pos`, and bits past the chunk's last pixel are clear.
-    for (int32_t pos = x0; pos <= x1;) {
-        const int32_t b0 = pos >> 3;
-        const int32_t nbytes = lastByte - b0 + 1 < 8 ? lastByte - b0 + 1 : 8;
-        uint64_t w = 0;
-        for (int32_t i = 0; i < nbytes; ++i) w |= static_cast<uint64_t>(row[b0 + i]) << (56 - 8 * i);
-        const int32_t chunkEnd = (b0 + nbytes) * 8 - 1 < x1 ? (b0 + nbytes) * 8 - 1 : x1;
-        const int32_t n = chunkEnd - pos + 1;
-        w <<= (pos & 7);
-        if (n < 64) w &= ~(~0ull >> n);
-        if (!open && w == 0) {
-            pos = chunkEnd + 1;
-            continue;
-        }
-        int32_t b = 0;
-        while (b < n) {
-            const uint64_t m = w << b;
+    // The range is read in words of eight bytes, word bit 63 the first pixel of the
+    // word, pixels outside x0 .. x1 cleared. A run starts or ends where a pixel
+    // differs from the one before it, so the set bits of w ^ (w >> 1), with the
+    // previous word's last pixel shifted in, are exactly the run boundaries.
+    uint64_t before = 0;  // the pixel before the word, in bit 63
+    for (int32_t b = x0 >> 3; b <= lastByte; b += 8) {
+        uint64_t w = b + 7 <= lastByte ? LoadBigEndian64(row + b) : LoadBigEndianTail(row + b, lastByte - b + 1);
+        const int32_t base = b * 8;
+        if (base < x0) w &= ~0ull >> (x0 - base);
+        if (x1 - base < 63) w &= ~(~0ull >> (x1 - base + 1));
+        uint64_t edges = w ^ ((w >> 1) | before);
+        before = w << 63;
+        while (edges != 0) {
+            const int32_t i = __builtin_clzll(edges);
+            edges ^= 0x8000000000000000ull >> i;
             if (!open) {
-                if (m == 0) break;
-                b += __builtin_clzll(m);
-                Open(out[count], pos + b);
-                open = true;
+                Open(out[count], base + i);
             } else {
-                const uint64_t white = ~m;
-                const int32_t z = white == 0 ? 64 : __builtin_clzll(white);
-                if (b + z >= n) break;  // the run goes on into the next chunk
-                b += z;
-                Close(out[count++], pos + b - 1);
-                open = false;
+                Close(out[count++], base + i - 1);
             }
+            open = !open;
         }
-        pos = chunkEnd + 1;
     }
     if (open) Close(out[count++], x1);
     return count;
@@ -142,25 +143,23 @@ int32_t RunsFromColumnBits(const uint64_t* bitmap, int32_t rows, int32_t y0, Sca
     const int32_t words = ColumnWords(rows);
     int32_t count = 0;
     bool open = false;
+    // As along rows: the set bits of x ^ (x << 1), with the previous word's last
+    // row shifted in, are the rows where a run starts or ends.
+    uint64_t before = 0;  // the row before the word, in bit 0
     for (int32_t w = 0; w < words; ++w) {
         const uint64_t x = bitmap[w];
-        if (!open && x == 0) continue;
-        if (open && x == ~0ull) continue;
-        int32_t b = 0;
-        while (b < 64) {
+        uint64_t edges = x ^ ((x << 1) | before);
+        before = x >> 63;
+        const int32_t base = y0 + w * 64;
+        while (edges != 0) {
+            const int32_t b = Ctz(edges);
+            edges &= edges - 1;
             if (!open) {
-                const uint64_t m = x >> b;
-                if (m == 0) break;
-                b += Ctz(m);
-                Open(out[count], y0 + w * 64 + b);
-                open = true;
+                Open(out[count], base + b);
             } else {
-                const uint64_t m = ~x >> b;
-                if (m == 0) break;  // the run goes on into the next word
-                b += Ctz(m);
-                Close(out[count++], y0 + w * 64 + b - 1);
-                open = false;
+                Close(out[count++], base + b - 1);
             }
+            open = !open;
         }
     }
     // Bits past the last row are clear, so only a run reaching the last row of a
@@ -172,35 +171,37 @@ int32_t RunsFromColumnBits(const uint64_t* bitmap, int32_t rows, int32_t y0, Sca
 int32_t BridgeColumnRuns(CRasterImage& image, int32_t x, ScanRun* runs, int32_t& count) {
     const int32_t byte = x >> 3;
     const uint8_t mask = static_cast<uint8_t>(0x80u >> (x & 7));
-    int32_t i = 1;
-    while (i < count) {
-        ScanRun& p = runs[i - 1];
+    // One pass: each run either joins the last kept run or is kept after it, the
+    // same as deleting joined runs one by one.
+    int32_t kept = count > 0 ? 1 : 0;
+    for (int32_t i = 1; i < count; ++i) {
+        ScanRun& p = runs[kept - 1];
         const ScanRun& r = runs[i];
         if (!Bridges(p, r)) {
-            ++i;
+            runs[kept++] = r;
             continue;
         }
         // The bridged pixels stay black for every later reader of the image.
         for (int32_t y = p.end + 1; y <= r.start - 1; ++y) image.bits[static_cast<int64_t>(y) * image.stride + byte] |= mask;
         p.end = r.end;
         p.hi = r.hi;
-        DeleteRun(runs, count, i);
     }
+    count = kept;
     return 0;
 }
 
 int32_t BridgeRowRuns(ScanRun* runs, int32_t& count) {
-    int32_t i = 1;
-    while (i < count) {
-        ScanRun& p = runs[i - 1];
+    int32_t kept = count > 0 ? 1 : 0;
+    for (int32_t i = 1; i < count; ++i) {
+        ScanRun& p = runs[kept - 1];
         const ScanRun& r = runs[i];
         if (!Bridges(p, r)) {
-            ++i;
+            runs[kept++] = r;
             continue;
         }
         p.end = r.end;
         p.hi = r.hi;
-        DeleteRun(runs, count, i);
     }
+    count = kept;
     return 0;
 }

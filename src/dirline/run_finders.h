@@ -1,6 +1,7 @@
 // Run finders of the strip scan: the black runs of one column or one row of a
-// 1-bit image, the fast column finder that transposes eight columns at a time,
-// and the "RLS" bridging of short white gaps between runs.
+// 1-bit image, the byte-column transposition (the reference of the vector one in
+// column_transpose.h) with the runs of column bitmaps, and the "RLS" bridging of
+// short white gaps between runs.
 #pragma once
 
 #include <cstdint>

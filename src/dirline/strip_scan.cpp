@@ -1,9 +1,11 @@
 // Strip scanning: every scan line of the strip (columns for horizontal lines, rows
 // for vertical ones) is turned into runs, black runs in 1-bit images and profile
 // valleys in gray and colour images, and handed to the strip's run tree. Black runs
-// cut off by the strip's edge are followed on into the image.
+// cut off by the strip's edge are followed on into the image. 1-bit columns are
+// read from bitmaps of the whole strip's columns, transposed first.
 #include <vector>
 
+#include "dirline/column_transpose.h"
 #include "dirline/dir_line.h"
 #include "dirline/gray_profile.h"
 #include "dirline/run_finders.h"
@@ -96,21 +98,23 @@ int32_t CDirLine::ScanStrip(CRasterImage& image, int32_t l, int32_t t, int32_t r
     ScanRun* out = runs.data();
 
     if (depth == 1 && columns) {
-        // Eight columns at a time: one transposition per byte column.
+        // The strip's columns are transposed into bitmaps first, whole vectors of
+        // byte columns at a time. Bridging paints only the pixels of its own column,
+        // whose bitmap has been read by then, so the later bitmaps stay as the
+        // image was when each column was reached.
         const int32_t words = ColumnWords(length);
+        const int32_t firstByte = l >> 3;
+        const int32_t byteCount = (r >> 3) - firstByte + 1;
         std::vector<uint64_t> block;
-        if (!TryResize(block, 8 * static_cast<size_t>(words))) return -1;
-        for (int32_t bx = l >> 3; bx <= (r >> 3); ++bx) {
-            TransposeByteColumn(bits, stride, bx, t, b, block.data(), words);
-            const int32_t x0 = bx * 8 < l ? l : bx * 8;
-            const int32_t x1 = bx * 8 + 7 > r ? r : bx * 8 + 7;
-            for (int32_t x = x0; x <= x1; ++x) {
-                int32_t n = RunsFromColumnBits(block.data() + (x - bx * 8) * words, length, t, out);
-                if (params.rls != 0) BridgeColumnRuns(image, x, out, n);
-                for (int32_t i = 0; i < n; ++i) out[i].line = x;
-                ExtendColumnRuns(image, x, t, b, out, n);
-                if (tree.AddLine(out, n, x) != 0) return -1;
-            }
+        if (!TryResize(block, ColumnBitmapWords(byteCount, words))) return -1;
+        TransposeStripColumns(bits, stride, firstByte, byteCount, t, b, block.data(), words);
+        for (int32_t x = l; x <= r; ++x) {
+            const uint64_t* bitmap = block.data() + static_cast<size_t>(x - 8 * firstByte) * words;
+            int32_t n = RunsFromColumnBits(bitmap, length, t, out);
+            if (params.rls != 0) BridgeColumnRuns(image, x, out, n);
+            for (int32_t i = 0; i < n; ++i) out[i].line = x;
+            ExtendColumnRuns(image, x, t, b, out, n);
+            if (tree.AddLine(out, n, x) != 0) return -1;
         }
         return 0;
     }

@@ -1,12 +1,26 @@
 // Band measurement: two counters that follow a digital straight line through a
-// 1-bit image, one byte-wise along rows with a bit-count table, one pixel-wise
-// down columns, and the band measure that runs them over shifted copies.
+// 1-bit image, one along rows counting the bits of whole vectors of bytes at
+// once, one pixel-wise down columns, and the band measure that runs them over
+// shifted copies (the vertical copies in one walk, eight columns to a word).
 #include "erase/band_measure.h"
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "erase/band_measure-inl.h"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include "erase/band_measure-inl.h"
+
+#if HWY_ONCE
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <limits>
+
+namespace quillet {
+HWY_EXPORT(CountLeadingVectorBits);
+}  // namespace quillet
 
 namespace {
 
@@ -66,7 +80,8 @@ int32_t CountBits(const uint8_t* row, int32_t a, int32_t b) {
     const uint8_t tail = static_cast<uint8_t>(0xFFu << (7 - ((b - 1) & 7)));
     if (firstByte == lastByte) return kBitCountTable[row[firstByte] & head & tail];
     int32_t n = kBitCountTable[row[firstByte] & head];
-    for (int32_t k = firstByte + 1; k < lastByte; ++k) n += kBitCountTable[row[k]];
+    // The whole bytes between: at most the row's width in bits.
+    n += static_cast<int32_t>(CountSetBits(row + firstByte + 1, lastByte - firstByte - 1));
     return n + kBitCountTable[row[lastByte] & tail];
 }
 
@@ -79,6 +94,19 @@ bool AddFits(int32_t a, int32_t b, int32_t& out) {
 }
 
 }  // namespace
+
+int64_t CountSetBitsPlain(const uint8_t* bytes, int64_t n) {
+    int64_t count = 0;
+    for (int64_t i = 0; i < n; ++i) count += kBitCountTable[bytes[i]];
+    return count;
+}
+
+int64_t CountSetBits(const uint8_t* bytes, int64_t n) {
+    if (n <= 0) return 0;
+    int64_t done = 0;
+    const int64_t count = HWY_DYNAMIC_DISPATCH(quillet::CountLeadingVectorBits)(bytes, n, &done);
+    return count + CountSetBitsPlain(bytes + done, n - done);
+}
 
 int32_t CountAlongRow(const CRasterImage& img, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     if (!Readable(img)) return -1;
@@ -244,3 +272,4 @@ int32_t MeasureBand(const CRasterImage& img, LinePoint a, LinePoint b, int32_t h
     while (down < kMaxDown && at(down) >= dark) ++down;
     return up + down < (horizontal ? kThinHorizontal : kThinVertical) ? 1 : 0;
 }
+#endif  // HWY_ONCE

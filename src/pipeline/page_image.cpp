@@ -53,6 +53,10 @@ bool IsKnownPreset(const std::string& name) { return name.empty() || FindPreset(
 
 std::vector<std::string> PresetNames() { return ::PresetNames(); }
 
+std::vector<std::string> ProfileKeyNames() { return ::ProfileKeyNames(); }
+
+bool IsProfileKey(const std::string& name) { return FindProfileKey(name) != nullptr; }
+
 const char* PageProblem(const PageImage& page) {
     if (page.bitsPerPixel != 1 && page.bitsPerPixel != 8 && page.bitsPerPixel != 24)
         return "the page must have 1, 8 or 24 bits per pixel";

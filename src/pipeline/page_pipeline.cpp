@@ -102,6 +102,12 @@ bool PagePipeline::Impl::CheckInputs(const PageImage& page, Rect& rect, PageResu
         Fail(r, Status::kBadOptions, "no preset called '" + options.preset + "'");
         return false;
     }
+    for (const auto& key : options.profileKeys) {
+        if (!IsProfileKey(key.first)) {
+            Fail(r, Status::kBadOptions, "no profile key called '" + key.first + "'");
+            return false;
+        }
+    }
     rect = options.rect.value_or(Rect{0, 0, page.width - 1, page.height - 1});
     if (rect.left > rect.right || rect.top > rect.bottom || rect.left < 0 || rect.top < 0 ||
         rect.right >= page.width || rect.bottom >= page.height) {
@@ -127,8 +133,11 @@ void PagePipeline::Impl::Run(const PageImage& page, PageResult& r) {
 
     engine.profileSource.path = options.profilePath;
     engine.profileSource.overrides.clear();
-    if (!options.preset.empty()) engine.profileSource.overrides = *FindPreset(options.preset);
-    engine.profileSource.overrides.emplace_back(kPageDpiKey, std::to_string(r.dpi));
+    // Later overrides win: the preset's keys, then the caller's, then the resolution.
+    ProfileOverrides& overrides = engine.profileSource.overrides;
+    if (!options.preset.empty()) overrides = *FindPreset(options.preset);
+    overrides.insert(overrides.end(), options.profileKeys.begin(), options.profileKeys.end());
+    overrides.emplace_back(kPageDpiKey, std::to_string(r.dpi));
     const std::string store = options.templatesPath.empty() ? std::string(kNoTemplates) : options.templatesPath;
     if (engine.LoadLineTemplate(store.c_str()) == 0) {
         Fail(r, Status::kFileError, "cannot open the template file '" + store + "'");

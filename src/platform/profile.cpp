@@ -24,7 +24,17 @@ std::string_view Trim(std::string_view s) {
 
 char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool SameName(std::string_view a, std::string_view b) {
+// A value wrapped in a matching pair of double or single quotes loses them.
+std::string_view Unquote(std::string_view v) {
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
+        return v.substr(1, v.size() - 2);
+    }
+    return v;
+}
+
+}  // namespace
+
+bool SameProfileName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
     }
@@ -35,16 +45,6 @@ bool SameName(std::string_view a, std::string_view b) {
     }
     return true;
 }
-
-// A value wrapped in a matching pair of double or single quotes loses them.
-std::string_view Unquote(std::string_view v) {
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
-        return v.substr(1, v.size() - 2);
-    }
-    return v;
-}
-
-}  // namespace
 
 bool CProfileFile::Load(const std::string& path) {
     sections.clear();
@@ -104,7 +104,7 @@ void CProfileFile::Override(std::string_view section, std::string_view key, std:
     const std::string_view name = Trim(section);
     Section* target = nullptr;
     for (Section& s : sections) {
-        if (SameName(s.name, name)) {
+        if (SameProfileName(s.name, name)) {
             target = &s;
             break;
         }
@@ -119,7 +119,7 @@ void CProfileFile::Override(std::string_view section, std::string_view key, std:
 
 const CProfileFile::Section* CProfileFile::FindSection(std::string_view name) const {
     for (const Section& s : sections) {
-        if (SameName(s.name, name)) {
+        if (SameProfileName(s.name, name)) {
             return &s;
         }
     }
@@ -131,7 +131,7 @@ std::string CProfileFile::GetString(std::string_view section, std::string_view k
     if (const Section* s = FindSection(Trim(section))) {
         const std::string_view k = Trim(key);
         for (const Entry& e : s->entries) {
-            if (SameName(e.key, k)) {
+            if (SameProfileName(e.key, k)) {
                 return e.value;
             }
         }
@@ -143,7 +143,7 @@ int32_t CProfileFile::GetInt(std::string_view section, std::string_view key, int
     if (const Section* s = FindSection(Trim(section))) {
         const std::string_view k = Trim(key);
         for (const Entry& e : s->entries) {
-            if (SameName(e.key, k)) {
+            if (SameProfileName(e.key, k)) {
                 // An empty value reads as a missing one, as the platform's integer reader does.
                 return e.value.empty() ? fallback : ParseProfileInt(e.value);
             }

@@ -43,6 +43,10 @@ private:
     std::vector<Section> sections;
 };
 
+// True when two section or key names are the same name to a profile file: equal
+// after ASCII case folding.
+bool SameProfileName(std::string_view a, std::string_view b);
+
 // Integer value of a profile string: leading white space skipped, an optional
 // sign, then decimal digits up to the first other character. No digits gives 0;
 // a value beyond the int32 range saturates at its limit.

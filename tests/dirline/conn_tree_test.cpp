@@ -27,6 +27,27 @@ void Add(CConnTree& tree, int32_t t, std::vector<ScanRun> runs) {
     ASSERT_EQ(tree.AddLine(runs.data(), static_cast<int32_t>(runs.size()), t), 0);
 }
 
+// A tree of `lines` scan lines of random runs in columns 0 .. cross - 1, of 1 to
+// maxLength pixels, about two in three of the places taken, 1 to maxGap white
+// pixels apart; with `jitter` a run's outer start reaches up to two columns
+// before its core.
+std::unique_ptr<CConnTree> RandomTree(std::mt19937& rng, int32_t lines, int32_t cross, int32_t maxLength,
+                                      int32_t maxGap, bool jitter) {
+    auto tree = MakeTree(lines, cross);
+    for (int32_t t = 0; t < lines; ++t) {
+        std::vector<ScanRun> runs;
+        for (int32_t c = static_cast<int32_t>(rng() % 3); c < cross - 2;) {
+            const int32_t len = 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(maxLength));
+            if (rng() % 3 != 0) runs.push_back(Seg(c, std::min(c + len - 1, cross - 1)));
+            c += len + 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(maxGap));
+        }
+        if (jitter)
+            for (ScanRun& r : runs) r.start = std::max(0, r.lo - static_cast<int32_t>(rng() % 3));
+        Add(*tree, t, runs);
+    }
+    return tree;
+}
+
 // Node of the i-th run of scan line t.
 int32_t NodeAt(const CConnTree& tree, int32_t t, int32_t i) {
     int32_t n = tree.lineHeads[static_cast<size_t>(t - tree.firstLine)];
@@ -152,6 +173,30 @@ TEST(ConnTree, LinksDoNotDependOnTheOrderOfLines) {
     const auto reference = build(up);
     EXPECT_EQ(build(down), reference);
     EXPECT_EQ(build(shuffled), reference);
+}
+
+TEST(ConnTree, LinksOfOverlappingCoresDoNotDependOnTheOrderOfLines) {
+    // Cores that overlap or come out of order (as profile valleys may give them)
+    // are linked the general way; in order and in reverse the links agree.
+    std::mt19937 rng(41);
+    const int32_t lines = 30;
+    std::vector<std::vector<ScanRun>> runs(lines);
+    for (int32_t t = 0; t < lines; ++t) {
+        for (int32_t c = static_cast<int32_t>(rng() % 4); c < 55; c += 2 + static_cast<int32_t>(rng() % 5)) {
+            // Every third line gets one core reaching back over the one before.
+            const int32_t back = t % 3 == 0 && rng() % 4 == 0 ? 3 : 0;
+            runs[static_cast<size_t>(t)].push_back(Seg(std::max(0, c - back), c + static_cast<int32_t>(rng() % 4)));
+        }
+    }
+    auto build = [&](bool reverse) {
+        auto tree = MakeTree(lines, 64);
+        for (int32_t i = 0; i < lines; ++i) {
+            const int32_t t = reverse ? lines - 1 - i : i;
+            Add(*tree, t, runs[static_cast<size_t>(t)]);
+        }
+        return LinksByPosition(*tree);
+    };
+    EXPECT_EQ(build(false), build(true));
 }
 
 TEST(ConnTree, PoolGrowsInBlocksOf5000) {
@@ -310,17 +355,7 @@ TEST(ConnTree, ComponentOfMatchesAFreshWalkFromEveryRun) {
     // Random ink in a strip: ComponentOf must give, for every run, the box of a
     // walk from that run with marks of its own.
     std::mt19937 rng(17);
-    auto tree = MakeTree(120, 80);
-    for (int32_t t = 0; t < 120; ++t) {
-        std::vector<ScanRun> runs;
-        for (int32_t c = static_cast<int32_t>(rng() % 3); c < 78;) {
-            const int32_t len = 1 + static_cast<int32_t>(rng() % 5);
-            if (rng() % 3 != 0) runs.push_back(Seg(c, std::min(c + len - 1, 79)));
-            c += len + 1 + static_cast<int32_t>(rng() % 6);
-        }
-        for (ScanRun& r : runs) r.start = std::max(0, r.lo - static_cast<int32_t>(rng() % 3));
-        Add(*tree, t, runs);
-    }
+    auto tree = RandomTree(rng, 120, 80, 5, 6, true);
     for (int32_t n = 0; n < tree->nextFree; ++n) {
         std::vector<uint8_t> marks(static_cast<size_t>(tree->nextFree), 0);
         ComponentBox walked{};
@@ -331,6 +366,67 @@ TEST(ConnTree, ComponentOfMatchesAFreshWalkFromEveryRun) {
                   std::tie(walked.originRun, walked.pixelCount, walked.tMin, walked.cMin, walked.tMax, walked.cMax))
             << "run " << n;
     }
+}
+
+TEST(ConnTree, LabelledComponentsAreTheWalksFromEachRunNotYetReached) {
+    // Random trees, with and without outer starts beyond the cores: the labelled
+    // components are, in order, the walks from each run that no earlier walk reached.
+    for (uint32_t seed : {3u, 4u, 5u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        auto tree = RandomTree(rng, 70 + 10 * static_cast<int32_t>(seed), 60, 2 + static_cast<int32_t>(seed),
+                               2 + static_cast<int32_t>(seed % 3), seed % 2 == 0);
+        std::vector<ComponentBox> walks;
+        std::vector<uint8_t> marks(static_cast<size_t>(tree->nextFree), 0);
+        for (int32_t n = 0; n < tree->nextFree; ++n) {
+            if (marks[static_cast<size_t>(n)] != 0) continue;
+            ComponentBox box{};
+            ASSERT_EQ(tree->WalkComponent(box, n, marks.data()), 0);
+            walks.push_back(box);
+        }
+        ASSERT_EQ(tree->LabelComponents(), 0);
+        ASSERT_EQ(tree->componentCount, static_cast<int32_t>(walks.size()));
+        for (size_t k = 0; k < walks.size(); ++k) {
+            const ComponentBox& a = tree->components[k];
+            const ComponentBox& w = walks[k];
+            ASSERT_EQ(std::tie(a.originRun, a.pixelCount, a.tMin, a.cMin, a.tMax, a.cMax),
+                      std::tie(w.originRun, w.pixelCount, w.tMin, w.cMin, w.tMax, w.cMax))
+                << "component " << k;
+        }
+        EXPECT_EQ(tree->visited, std::vector<uint8_t>(static_cast<size_t>(tree->nextFree), 1));
+    }
+}
+
+TEST(ConnTree, ComponentWithinAnExtentAgreesWithComponentOf) {
+    // Random ink: for every run and bound, the bounded walk stops (1) exactly when
+    // the whole box spans more than the bound, and otherwise gives the whole box;
+    // before the tree is labelled (a walk) and after (from the labels).
+    std::mt19937 rng(29);
+    auto tree = RandomTree(rng, 90, 70, 6, 5, false);
+    for (bool labelled : {false, true}) {
+        for (int32_t n = 0; n < tree->nextFree; ++n) {
+            for (int32_t bound : {1, 3, 8, 20, 80}) {
+                SCOPED_TRACE(testing::Message() << "run " << n << ", bound " << bound << ", labelled " << labelled);
+                ComponentBox bounded{};
+                const int32_t got = tree->ComponentWithin(bounded, n, bound);
+                // The whole box: a walk with marks of its own, which leaves no labels.
+                std::vector<uint8_t> marks(static_cast<size_t>(tree->nextFree), 0);
+                ComponentBox whole{};
+                ASSERT_EQ(tree->WalkComponent(whole, n, marks.data()), 0);
+                const bool wide = whole.tMax - whole.tMin + 1 > bound || whole.cMax - whole.cMin + 1 > bound;
+                ASSERT_EQ(got, wide ? 1 : 0);
+                if (wide) continue;
+                ASSERT_EQ(std::tie(bounded.originRun, bounded.pixelCount, bounded.tMin, bounded.cMin, bounded.tMax,
+                                   bounded.cMax),
+                          std::tie(whole.originRun, whole.pixelCount, whole.tMin, whole.cMin, whole.tMax, whole.cMax));
+            }
+        }
+        ComponentBox any{};
+        ASSERT_EQ(tree->ComponentOf(any, 0), 0);  // labels the tree for the second pass
+    }
+    ComponentBox box{};
+    EXPECT_EQ(tree->ComponentWithin(box, -1, 10), -1);
+    EXPECT_EQ(tree->ComponentWithin(box, tree->nextFree, 10), -1);
 }
 
 TEST(ConnTree, ComponentOfFollowsLinesAddedLater) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "dirline/dir_line.h"
 #include "fixtures/dirline_strip.h"
@@ -316,3 +318,19 @@ TEST(RateCandidate, ChainAcrossTwoStripsReadsEachItemInItsOwnTree) {
 }
 
 }  // namespace
+
+TEST(RateCandidate, KeptItemPointsRateAsTheWalkThroughTheRuns) {
+    // A form with text: every candidate rates the same, bit for bit, from the
+    // points kept when its items were fitted and from a walk through the runs.
+    Built b(fixtures::DrawForm(fixtures::SmallFormLayout()));
+    ASSERT_GT(b.x.candidateCount, 10);
+    ASSERT_FALSE(b.x.itemPoints.empty());
+    std::vector<double> kept;
+    for (int32_t k = 0; k < b.x.candidateCount; ++k) kept.push_back(b.x.RateCandidate(b.x.candidates[static_cast<size_t>(k)]));
+    b.x.pointsOfItem.clear();
+    for (int32_t k = 0; k < b.x.candidateCount; ++k) {
+        SCOPED_TRACE(k);
+        const double walked = b.x.RateCandidate(b.x.candidates[static_cast<size_t>(k)]);
+        EXPECT_EQ(std::memcmp(&walked, &kept[static_cast<size_t>(k)], sizeof walked), 0);
+    }
+}

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "dirline/column_transpose.h"
 #include "dirline/run_finders.h"
+#include "fixtures/every_target.h"
 #include "fixtures/page_drawing.h"
 
 namespace {
@@ -262,4 +264,46 @@ TEST(RunFinders, BridgingGrowsRunsStepByStep) {
     EXPECT_EQ(runs[0].end, 12);
     EXPECT_EQ(runs[0].hi, 12);
     EXPECT_EQ(runs[1].start, 40);
+}
+
+TEST(RunFinders, StripTranspositionEqualsTheByteColumnsOnEveryTarget) {
+    // Pages of odd sizes, one row and one column among them, and byte ranges that
+    // start anywhere and end at the row's last byte, where whole vectors cannot be
+    // read: each target's bitmaps must equal those of TransposeByteColumn, word for word.
+    struct Case {
+        const char* name;
+        int32_t w, h;
+        int32_t y0, y1;
+        int32_t firstByte;  // -1: the whole row
+    };
+    const Case cases[] = {
+        {"one row", 517, 1, 0, 0, -1},        {"one column", 1, 300, 0, 299, -1},
+        {"seven columns", 7, 33, 2, 31, -1},  {"odd page, whole", 203, 301, 0, 300, -1},
+        {"odd page, strip", 203, 301, 17, 137, 3}, {"wide, 63 rows", 1031, 70, 3, 65, -1},
+        {"wide, 65 rows", 1031, 70, 1, 65, 5},     {"wide, from a late byte", 1031, 40, 0, 39, 97},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CRasterImage img = RandomPage(c.w, c.h, static_cast<uint32_t>(c.w + 7 * c.h), 35);
+        const int32_t first = c.firstByte < 0 ? 0 : c.firstByte;
+        const int32_t byteCount = (c.w - 1) / 8 - first + 1;
+        const int32_t words = ColumnWords(c.y1 - c.y0 + 1);
+        std::vector<uint64_t> plain(8 * static_cast<size_t>(byteCount) * static_cast<size_t>(words));
+        for (int32_t k = 0; k < byteCount; ++k)
+            TransposeByteColumn(img.bits, img.stride, first + k, c.y0, c.y1, plain.data() + 8 * k * words, words);
+        fixtures::ForEveryTarget([&] {
+            std::vector<uint64_t> fast(ColumnBitmapWords(byteCount, words), 0x5A5A5A5A5A5A5A5Aull);
+            TransposeStripColumns(img.bits, img.stride, first, byteCount, c.y0, c.y1, fast.data(), words);
+            for (size_t i = 0; i < plain.size(); ++i) ASSERT_EQ(fast[i], plain[i]) << "word " << i;
+        });
+    }
+    // A page wide enough for every vector: the vector part does work on every
+    // target but the scalar one.
+    const CRasterImage wide = RandomPage(1031, 20, 1, 35);
+    const int32_t words = ColumnWords(20);
+    std::vector<uint64_t> out(ColumnBitmapWords(129, words));
+    fixtures::ForEveryTarget([&] {
+        const int32_t done = TransposeColumnsVector(wide.bits, wide.stride, 0, 129, 0, 19, out.data(), words);
+        EXPECT_EQ(done > 0, hwy::SupportedTargets() != HWY_SCALAR);
+    });
 }

@@ -12,6 +12,7 @@
 #include "alloc_failure.h"
 #include "dirline/dir_line.h"
 #include "dirline/run_finders.h"
+#include "fixtures/every_target.h"
 #include "fixtures/page_drawing.h"
 
 namespace {
@@ -369,4 +370,40 @@ TEST(StripScan, FastScanEqualsThePlainScanOnRandomPages) {
         {"rows, slab at the right", 0, 70, 0, 172, 300},
     };
     for (const ScanCase& c : cases) ExpectFastScanEqualsPlain(page, c, 0);
+}
+
+// The same on every vector target, for pages of odd sizes: one row, one column,
+// widths that are no multiple of 8, 16 or 32.
+TEST(StripScan, FastScanEqualsThePlainScanOnEveryTarget) {
+    struct PageCase {
+        int32_t w, h;
+        uint32_t seed;
+    };
+    const PageCase pages[] = {{517, 1, 3}, {1, 301, 4}, {7, 40, 5}, {203, 130, 6}, {301, 77, 7}};
+    for (const PageCase& pc : pages) {
+        std::mt19937 rng(pc.seed);
+        fixtures::Page page(pc.w, pc.h);
+        for (int32_t y = 0; y < pc.h; ++y)
+            for (int32_t x = 0; x < pc.w; ++x)
+                if (rng() % 100 < 35) page.Set(x, y, fixtures::kTextInk);
+        // Long strokes with short gaps, so bridging and edge following both happen.
+        for (int32_t i = 0; i < 10; ++i) {
+            const int32_t x = static_cast<int32_t>(rng() % static_cast<uint32_t>(pc.w));
+            const int32_t y = static_cast<int32_t>(rng() % static_cast<uint32_t>(pc.h));
+            page.FillRect(x, y, x + 30, y, fixtures::kLineInk);
+            page.FillRect(x, y, x, y + 30, fixtures::kLineInk);
+        }
+        const int32_t r = pc.w - 1;
+        const int32_t b = pc.h - 1;
+        const ScanCase cases[] = {
+            {"columns, whole page", 1, 0, 0, r, b},
+            {"columns, inner", 1, r / 3, b / 4, r, b - b / 5},
+            {"rows, whole page", 0, 0, 0, r, b},
+            {"rows, inner", 0, r / 5, b / 3, r - r / 4, b},
+        };
+        SCOPED_TRACE(testing::Message() << pc.w << " x " << pc.h);
+        fixtures::ForEveryTarget([&] {
+            for (const ScanCase& c : cases) ExpectFastScanEqualsPlain(page, c, 0);
+        });
+    }
 }

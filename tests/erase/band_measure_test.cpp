@@ -2,8 +2,12 @@
 // sizes of clean lines, lines through text and stretches at the page edge.
 #include "erase/band_measure.h"
 
+#include <random>
+#include <vector>
+
 #include <gtest/gtest.h>
 
+#include "fixtures/every_target.h"
 #include "fixtures/page_drawing.h"
 
 namespace {
@@ -233,3 +237,55 @@ TEST(MeasureBand, FusedCountsMatchOneCountPerOffsetOnSolidInk) {
 }
 
 }  // namespace
+
+TEST(BandMeasure, BitCountEqualsTheTableOnEveryTarget) {
+    // Every start within a 64-byte vector and every length up to 200 bytes.
+    std::mt19937 rng(7);
+    std::vector<uint8_t> bytes(300);
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng() % 3 == 0 ? 0xFF : rng());
+    fixtures::ForEveryTarget([&] {
+        for (int64_t start = 0; start < 64; ++start) {
+            for (int64_t n = 0; n <= 200; ++n) {
+                ASSERT_EQ(CountSetBits(bytes.data() + start, n), CountSetBitsPlain(bytes.data() + start, n))
+                    << "start " << start << ", length " << n;
+            }
+        }
+        EXPECT_EQ(CountSetBits(bytes.data(), -3), 0);
+    });
+}
+
+TEST(BandMeasure, RowCountsEqualAPixelWalkOnEveryTarget) {
+    // Random ink on a page of odd width: the row counter, whole vectors counted at
+    // once, must give the count of a walk one pixel at a time, for flat and rising
+    // lines, and lines running into the page's edge rows.
+    std::mt19937 rng(13);
+    Page p(333, 61);
+    for (int32_t y = 0; y < p.height; ++y)
+        for (int32_t x = 0; x < p.width; ++x)
+            if (rng() % 100 < 40) p.Set(x, y, kTextInk);
+    const CRasterImage img = OneBit(p);
+    // The counter's walk: rows change every `step` columns from x1, columns x1 .. x2 - 1,
+    // and the walk ends once its row leaves rows 2 .. height - 3.
+    const auto walk = [&img](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+        const int32_t rise = std::abs(y2 - y1);
+        const int32_t step = rise == 0 ? x2 - x1 : std::max(1, (x2 - x1) / rise);
+        int32_t sum = 0;
+        for (int32_t x = x1; x < x2; ++x) {
+            const int32_t row = y1 + (y2 > y1 ? 1 : -1) * ((x - x1) / step);
+            if (row <= 1 || row >= img.height - 2) break;
+            sum += fixtures::BlackAt(img, x, row);
+        }
+        return sum;
+    };
+    struct Line {
+        int32_t x1, y1, x2, y2;
+    };
+    const Line lines[] = {{0, 30, 332, 30}, {3, 2, 330, 2},     {1, 58, 300, 58}, {5, 10, 320, 40},
+                          {7, 50, 331, 2},  {100, 20, 101, 20}, {9, 30, 80, 31},  {0, 40, 250, 90}};
+    fixtures::ForEveryTarget([&] {
+        for (const Line& l : lines) {
+            SCOPED_TRACE(testing::Message() << l.x1 << "," << l.y1 << " - " << l.x2 << "," << l.y2);
+            EXPECT_EQ(CountAlongRow(img, l.x1, l.y1, l.x2, l.y2), walk(l.x1, l.y1, l.x2, l.y2));
+        }
+    });
+}

@@ -2,12 +2,16 @@
 // options and its failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "detect/presets.h"
 #include "erase/erase_report.h"
 #include "fixtures/temp_files.h"
 #include "pipeline_helpers.h"
@@ -157,6 +161,10 @@ TEST(PipelineTest, BadOptionsAndPagesComeBackAsStatusWithReason) {
         {"gray type 13", &page, with([](PipelineOptions& o) { o.grayType = 13; }), Status::kBadOptions, "13"},
         {"rectangle outside", &page, with([](PipelineOptions& o) { o.rect = quillet::Rect{0, 0, 5000, 10}; }),
          Status::kBadOptions, "not inside"},
+        {"unknown profile key", &page, with([](PipelineOptions& o) { o.profileKeys = {{"MaxGapp", "20"}}; }),
+         Status::kBadOptions, "MaxGapp"},
+        {"resolution as a profile key", &page, with([](PipelineOptions& o) { o.profileKeys = {{"PageDpi", "600"}}; }),
+         Status::kBadOptions, "PageDpi"},
         {"missing profile", &page, with([&](PipelineOptions& o) { o.profilePath = dir.Path("none.ini"); }),
          Status::kFileError, "none.ini"},
         {"missing templates", &page, with([&](PipelineOptions& o) { o.templatesPath = dir.Path("none.tpl"); }),
@@ -267,6 +275,113 @@ TEST(PipelineTest, DeskewTurnsTheCleanedPageStraightKeepingItsSize) {
     EXPECT_LE(InkColumnSpread(straight.cleaned, 440, 560, 280, 510), 4);
     // White comes in at the corners.
     EXPECT_EQ(straight.cleaned.Row(0)[0], 0);
+}
+
+// True when two results found the same lines and skew and cleaned the same pixels.
+void ExpectSameDetection(const PageResult& a, const PageResult& b) {
+    auto fields = [](const quillet::Line& l) {
+        return std::make_tuple(l.candidate, l.kind, l.x1, l.y1, l.x2, l.y2, l.angle, l.width, l.quality, l.offSkew,
+                               l.reliable);
+    };
+    auto same = [&](const std::vector<quillet::Line>& x, const std::vector<quillet::Line>& y) {
+        return std::equal(x.begin(), x.end(), y.begin(), y.end(),
+                          [&](const quillet::Line& p, const quillet::Line& q) { return fields(p) == fields(q); });
+    };
+    EXPECT_EQ(a.status, b.status);
+    EXPECT_TRUE(same(a.horizontal, b.horizontal)) << a.horizontal.size() << " vs " << b.horizontal.size();
+    EXPECT_TRUE(same(a.vertical, b.vertical)) << a.vertical.size() << " vs " << b.vertical.size();
+    EXPECT_EQ(a.skew, b.skew);
+    EXPECT_EQ(a.erased, b.erased);
+    EXPECT_TRUE(a.cleaned.pixels == b.cleaned.pixels);
+}
+
+bool SameLineCounts(const PageResult& a, const PageResult& b) {
+    return a.horizontal.size() == b.horizontal.size() && a.vertical.size() == b.vertical.size() &&
+           a.cleaned.pixels == b.cleaned.pixels;
+}
+
+// A box with a dashed rule across it, 40 pixels on and 18 off: the default bridges
+// gaps up to 15 pixels and the "ocr" preset up to 20.
+PageImage BoxWithDashedRule() {
+    fixtures::Page p(1400, 800);
+    for (int32_t y : {100, 700}) fixtures::HLine(p, 100, 1300, y, 3);
+    for (int32_t x : {100, 1300}) fixtures::VLine(p, x, 100, 700, 3);
+    fixtures::DashedHLine(p, 100, 1300, 400, 2, 40, 18);
+    return ToPage(fixtures::ToRaster(p, 8));
+}
+
+std::string WriteProfile(fixtures::TempDir& dir, const std::string& name, const ProfileOverrides& keys) {
+    const std::string path = dir.Path(name);
+    std::ofstream out(path);
+    out << "[Parameters]\n";
+    for (const auto& [key, value] : keys) out << key << "=" << value << "\n";
+    return path;
+}
+
+TEST(PipelineTest, AProfileKeyActsAsTheSameKeyInTheProfileFile) {
+    fixtures::TempDir dir;
+    const PageImage page = BoxWithDashedRule();
+    const PageResult plain = quillet::ProcessPage(page, PipelineOptions{});
+    ASSERT_EQ(plain.status, Status::kOk) << plain.reason;
+    const std::pair<std::string, std::string> keys[] = {
+        {"MinHorLineLength", "5000"},  // no horizontal line is that long
+        {"maxlinewidth", "2"},         // names in any case, as in the file
+        {"MaxGap", "20"},              // the dashed rule is found
+    };
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key.first);
+        PipelineOptions fromFile;
+        fromFile.profilePath = WriteProfile(dir, "one.ini", {key});
+        PipelineOptions asKey;
+        asKey.profileKeys = {key};
+        const PageResult want = quillet::ProcessPage(page, fromFile);
+        const PageResult got = quillet::ProcessPage(page, asKey);
+        EXPECT_FALSE(SameLineCounts(want, plain));
+        ExpectSameDetection(got, want);
+    }
+}
+
+TEST(PipelineTest, AProfileKeyBeatsThePresetAndTheProfileFile) {
+    fixtures::TempDir dir;
+    const PageImage page = BoxWithDashedRule();
+    // The preset's keys with one of them changed, written as a profile file.
+    const std::pair<std::string, std::string> changed = {"MaxGap", "15"};
+    ProfileOverrides edited = *FindPreset("ocr");
+    for (auto& key : edited)
+        if (key.first == changed.first) key.second = changed.second;
+    PipelineOptions fromFile;
+    fromFile.profilePath = WriteProfile(dir, "edited.ini", edited);
+    PipelineOptions preset;
+    preset.preset = "ocr";
+    PipelineOptions presetAndKey = preset;
+    presetAndKey.profileKeys = {{"MaxGap", "30"}, changed};  // the later pair wins
+    const PageResult want = quillet::ProcessPage(page, fromFile);
+    const PageResult presetAlone = quillet::ProcessPage(page, preset);
+    ASSERT_EQ(want.status, Status::kOk) << want.reason;
+    EXPECT_EQ(presetAlone.horizontal.size(), 3u);  // the dashed rule
+    EXPECT_EQ(want.horizontal.size(), 2u);
+    ExpectSameDetection(quillet::ProcessPage(page, presetAndKey), want);
+
+    // Over the file: the file's key is overridden back to its default.
+    PipelineOptions fileAndKey;
+    fileAndKey.profilePath = WriteProfile(dir, "long.ini", {{"MinHorLineLength", "5000"}});
+    fileAndKey.profileKeys = {{"MinHorLineLength", "0"}};
+    ExpectSameDetection(quillet::ProcessPage(page, fileAndKey), quillet::ProcessPage(page, PipelineOptions{}));
+}
+
+TEST(PipelineTest, ProfileKeyNamesAreTheDefaultKeysThenThePresetsKeys) {
+    const std::vector<std::string> names = quillet::ProfileKeyNames();
+    ASSERT_GE(names.size(), 8u);
+    EXPECT_EQ(names.front(), "ValleyGrayDepth");
+    EXPECT_EQ(names[7], "MaxGap");
+    for (const std::string& preset : quillet::PresetNames())
+        for (const auto& key : *FindPreset(preset)) {
+            SCOPED_TRACE(key.first);
+            EXPECT_EQ(std::count(names.begin(), names.end(), key.first), 1);
+        }
+    EXPECT_TRUE(quillet::IsProfileKey("maxgap"));
+    EXPECT_FALSE(quillet::IsProfileKey(kPageDpiKey));
+    EXPECT_FALSE(quillet::IsProfileKey(""));
 }
 
 TEST(PipelineTest, ResolutionOfThePage) {

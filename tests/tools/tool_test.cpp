@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -135,6 +136,46 @@ TEST_F(ToolTest, ProfileChangesTheDetection) {
     const Result r = Tool("detect " + dir + "form.png --json --profile " + ini);
     ASSERT_EQ(r.code, 1) << r.out;
     EXPECT_TRUE(nlohmann::json::parse(r.out)["horizontal"].empty());
+}
+
+TEST_F(ToolTest, SetProfileKeysDetectAsTheSameKeysInTheProfile) {
+    const std::string ini = dir + "narrow.ini";
+    std::ofstream(ini) << "[Parameters]\nMaxLineWidth=4\nMaxGap=20\n";
+    auto withoutTime = [](const Result& r) {
+        nlohmann::json j = nlohmann::json::parse(r.out);
+        j.erase("time_ms");
+        return j;
+    };
+    const Result plain = Tool("detect " + dir + "form.png --json");
+    const Result fromFile = Tool("detect " + dir + "form.png --json --profile " + ini);
+    // Before and after the input; a key beats the file's value of it.
+    const Result fromKeys = Tool("detect --set MaxLineWidth=4 " + dir + "form.png --json --set maxgap=20");
+    const Result overFile = Tool("detect " + dir + "form.png --json --profile " + ini + " --set MaxLineWidth=14 " +
+                                 "--set MaxGap=15");
+    ASSERT_EQ(fromFile.code, 0);
+    ASSERT_EQ(fromKeys.code, 0);
+    EXPECT_NE(withoutTime(fromFile), withoutTime(plain));
+    EXPECT_EQ(withoutTime(fromKeys), withoutTime(fromFile));
+    EXPECT_EQ(withoutTime(overFile), withoutTime(plain));
+}
+
+TEST_F(ToolTest, MalformedOrUnknownProfileKeysAreUsageErrors) {
+    const std::string err = dir + "err.txt";
+    const std::string form = dir + "form.png";
+    const std::pair<std::string, const char*> cases[] = {
+        {"detect " + form + " --set MaxGap", "wants KEY=VALUE"},
+        {"detect " + form + " --set =20", "wants KEY=VALUE"},
+        {"erase " + form + " " + dir + "x.tif --set MaxGap=", "wants KEY=VALUE"},
+        {"match " + form + " --templates /dev/null --set MaxGapp=20", "no profile key called 'MaxGapp'"},
+        {"template " + form + " --id 1 --out " + dir + "x.tpl --set PageDpi=200", "no profile key called 'PageDpi'"},
+    };
+    for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(args);
+        EXPECT_EQ(Tool(args, err).code, 2);
+        EXPECT_NE(ReadAll(err).find(message), std::string::npos) << ReadAll(err);
+    }
+    EXPECT_FALSE(std::ifstream(dir + "x.tif").good());
+    EXPECT_FALSE(std::ifstream(dir + "x.tpl").good());
 }
 
 TEST_F(ToolTest, EraseWritesACleanOneBitPage) {

@@ -90,5 +90,6 @@ void AddTemplateCommand(CLI::App& app, int& exitCode) {
     sub->add_flag("--append", opts->append, "append to the file instead of replacing it");
     sub->add_option("--rect", opts->page.rect, "detection rectangle L,T,R,B in pixels, inclusive (default: whole page)");
     sub->add_option("--profile", opts->page.profile, "profile file with the [Parameters] section (default: form.ini)");
+    AddProfileKeyOption(*sub, opts->page.profileKeys);
     sub->callback([opts, &exitCode] { exitCode = RunTemplate(*opts); });
 }

@@ -37,15 +37,36 @@ bool Readable(const std::string& path) {
     return true;
 }
 
-std::string JoinedPresetNames() {
-    std::string names;
-    for (const std::string& n : quillet::PresetNames()) names += (names.empty() ? "" : ", ") + n;
-    return names;
+std::string Joined(const std::vector<std::string>& names) {
+    std::string joined;
+    for (const std::string& n : names) joined += (joined.empty() ? "" : ", ") + n;
+    return joined;
 }
+
+std::string JoinedPresetNames() { return Joined(quillet::PresetNames()); }
 
 int Usage(const std::string& message) {
     std::fprintf(stderr, "quillet: %s\n", message.c_str());
     return kExitUsage;
+}
+
+std::string JoinedProfileKeyNames() { return Joined(quillet::ProfileKeyNames()); }
+
+// Splits each "KEY=VALUE" at its first '=' into the pipeline's profile keys.
+// Returns an exit code: a usage error for a missing '=', an empty key or value,
+// or a key that is not a profile key.
+int ParseProfileKeys(const std::vector<std::string>& args,
+                     std::vector<std::pair<std::string, std::string>>& keys) {
+    for (const std::string& arg : args) {
+        const size_t eq = arg.find('=');
+        if (eq == std::string::npos || eq == 0 || eq + 1 == arg.size())
+            return Usage("--set wants KEY=VALUE, got '" + arg + "'");
+        std::string key = arg.substr(0, eq);
+        if (!quillet::IsProfileKey(key))
+            return Usage("no profile key called '" + key + "' (known: " + JoinedProfileKeyNames() + ")");
+        keys.emplace_back(std::move(key), arg.substr(eq + 1));
+    }
+    return kExitDone;
 }
 
 int FileError(const std::string& message) {
@@ -58,6 +79,7 @@ int FileError(const std::string& message) {
 int PipelineOptionsFor(const PageCommandOptions& opts, PageCommand command, quillet::PipelineOptions& pipeline) {
     if (!quillet::IsKnownPreset(opts.preset))
         return Usage("no preset called '" + opts.preset + "' (known: " + JoinedPresetNames() + ")");
+    if (int rc = ParseProfileKeys(opts.profileKeys, pipeline.profileKeys); rc != kExitDone) return rc;
     if (!opts.rect.empty()) {
         quillet::Rect rect;
         if (!ParseRect(opts.rect, rect)) return Usage("--rect wants L,T,R,B as four integers, got '" + opts.rect + "'");
@@ -124,11 +146,20 @@ int MakeFiles(const PageCommandOptions& opts, PageCommand command, std::vector<q
 
 }  // namespace
 
+void AddProfileKeyOption(CLI::App& sub, std::vector<std::string>& profileKeys) {
+    sub.add_option("--set", profileKeys,
+                   "profile key of section [Parameters] as KEY=VALUE, winning over the profile file and the "
+                   "preset; repeatable, a later one wins (keys: " +
+                       JoinedProfileKeyNames() + ")")
+        ->allow_extra_args(false);  // one KEY=VALUE per --set; the inputs stay inputs
+}
+
 void AddPageCommandOptions(CLI::App& sub, PageCommandOptions& opts, PageCommand command) {
     sub.add_option("--rect", opts.rect, "detection rectangle L,T,R,B in pixels, inclusive (default: whole page)");
     sub.add_option("--profile", opts.profile, "profile file with the [Parameters] section (default: form.ini)");
     sub.add_option("--preset", opts.preset, "named set of profile keys that win over the file (" +
                                                 JoinedPresetNames() + ")");
+    AddProfileKeyOption(sub, opts.profileKeys);
     sub.add_option("--dpi", opts.dpi, "page resolution in dpi (default: from the file; none, or 72 on a large page: 300)")
         ->check(CLI::Range(0, 100000));
     sub.add_option("--gray", opts.gray,

@@ -18,6 +18,7 @@ struct PageCommandOptions {
     std::string rect;               // "L,T,R,B", empty: whole page
     std::string profile;
     std::string preset;
+    std::vector<std::string> profileKeys;  // --set KEY=VALUE, in the order given
     std::string templates;
     std::string overlay;            // one file, or a directory in the batch form
     std::string outDir;
@@ -40,6 +41,9 @@ struct PageCommandOptions {
 // any page is read (preset, rectangle, profile and template files). Returns an
 // exit code; on failure a message is already printed.
 int PipelineOptionsFor(const PageCommandOptions& opts, PageCommand command, quillet::PipelineOptions& pipeline);
+
+// Adds --set KEY=VALUE (repeatable) to a subcommand.
+void AddProfileKeyOption(CLI::App& sub, std::vector<std::string>& profileKeys);
 
 // Adds the options of `command` to its subcommand.
 void AddPageCommandOptions(CLI::App& sub, PageCommandOptions& opts, PageCommand command);
