@@ -37,9 +37,11 @@ int32_t CBinarizer::Apply(CRasterImage& destination) {
 
 int32_t CBinarizer::ApplyInPlace() {
     if (source == nullptr || !source->HasPixels() || source->bitCount != 8) return 1;
-    CRasterImage copy(*source);
-    CBinarizer binarizer(&copy);
-    binarizer.method = method;
-    (void)binarizer.Apply(*source);  // a copy without pixels is refused: source unchanged
+    // The methods only read their source, so the result is made beside it and then
+    // takes its place: no copy of the gray page. A result that could not be created
+    // leaves the source as it is.
+    CRasterImage result;
+    (void)Apply(result);
+    if (result.HasPixels()) source->TakePixelsFrom(result);
     return 1;
 }

@@ -15,8 +15,8 @@ public:
     // 1-bit image (resolution 300) and runs the method: returns its result, 0 for
     // a method number that does not exist (the destination then stays white).
     [[nodiscard]] int32_t Apply(CRasterImage& destination) override;
-    // Replaces an 8-bit source by its 1-bit image through a private copy. Always
-    // returns 1; other sources are left as they are.
+    // Replaces an 8-bit source by its 1-bit image, made beside it. Always returns 1;
+    // other sources, and a source whose result cannot be had, are left as they are.
     int32_t ApplyInPlace() override;
 
     int32_t method = 6;

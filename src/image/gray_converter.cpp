@@ -149,12 +149,11 @@ int32_t CGrayConverter::Apply(CRasterImage& destination) {
 }
 
 int32_t CGrayConverter::ApplyInPlace() {
-    // Refused sources are left alone before any copy is made.
+    // Refused sources are left alone.
     if (source == nullptr || !source->HasPixels() || source->bitCount != 24) return 1;
-    CRasterImage copy(*source);
-    CGrayConverter converter(&copy);
-    converter.type = type;
-    converter.vectorKernels = vectorKernels;
-    (void)converter.Apply(*source);  // a copy without pixels is refused: source unchanged
+    // The gray image is made beside the source and then takes its place: no copy of
+    // the colour page. Without memory for it the source keeps its pixels.
+    CRasterImage gray;
+    if (Apply(gray) == 1) source->TakePixelsFrom(gray);
     return 1;
 }

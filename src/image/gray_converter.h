@@ -16,7 +16,7 @@ public:
     // 24-bit or is the destination itself; 0 with the destination empty when it
     // cannot be created.
     [[nodiscard]] int32_t Apply(CRasterImage& destination) override;
-    // Replaces a 24-bit source by its gray image through a private copy. Always
+    // Replaces a 24-bit source by its gray image, made beside it. Always
     // returns 1; the source keeps its pixels when it is not 24-bit or memory runs out.
     int32_t ApplyInPlace() override;
 

@@ -432,4 +432,28 @@ TEST(FlattenBackgroundTest, BrightSpecksArePulledToTheBackgroundAndInkStays) {
     EXPECT_EQ(page.rows[3][4], 220);
 }
 
+TEST(BinarizerTest, InPlaceGivesTheImageApplyMakes) {
+    // A drawn 8-bit page of odd width with a resolution of its own: in place, every
+    // method leaves what Apply writes into a destination, resolution 300 included.
+    CRasterImage gray = fixtures::ToRaster(fixtures::DrawDenseForm(203, 149, 5), 8, 35, 220, 20, 5);
+    gray.xResolution = gray.yResolution = 150;
+    for (const int32_t method : {0, 1, 2, 3, 5, 6, 7}) {
+        SCOPED_TRACE(method);
+        CRasterImage expected;
+        CBinarizer b(&gray);
+        b.method = method;
+        (void)b.Apply(expected);
+        CRasterImage page(gray);
+        page.xResolution = page.yResolution = 150;
+        EXPECT_EQ(page.Binarize(nullptr, method), 1);
+        ASSERT_EQ(page.bitCount, 1);
+        EXPECT_EQ(page.width, expected.width);
+        EXPECT_EQ(page.height, expected.height);
+        EXPECT_EQ(page.stride, expected.stride);
+        EXPECT_EQ(page.xResolution, 300);
+        EXPECT_EQ(page.yResolution, 300);
+        EXPECT_EQ(std::memcmp(page.bits, expected.bits, static_cast<size_t>(page.stride) * page.height), 0);
+    }
+}
+
 }  // namespace

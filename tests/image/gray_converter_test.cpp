@@ -194,4 +194,30 @@ TEST(GrayConverterTest, ConvertToGrayIntoDestinationKeepsTheSource) {
     EXPECT_EQ(dst.rows[0][0], 255);
 }
 
+TEST(GrayConverterTest, InPlaceGivesTheImageApplyMakes) {
+    // Random colours on an odd-sized page with a resolution of its own, every type.
+    CRasterImage colour;
+    ASSERT_EQ(colour.Create(37, 11, 24, 150), 1);
+    uint32_t seed = 9;
+    for (int32_t y = 0; y < 11; ++y)
+        for (int32_t x = 0; x < 3 * 37; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            colour.rows[y][x] = static_cast<uint8_t>(seed >> 24);
+        }
+    for (int32_t type = 0; type <= 12; ++type) {
+        SCOPED_TRACE(type);
+        CRasterImage expected;
+        EXPECT_EQ(colour.ConvertToGray(&expected, type), 1);
+        CRasterImage page(colour);
+        page.yResolution = 150;
+        EXPECT_EQ(page.ConvertToGray(nullptr, type), 1);
+        ASSERT_EQ(page.bitCount, 8);
+        EXPECT_EQ(page.stride, expected.stride);
+        EXPECT_EQ(page.xResolution, 300);
+        EXPECT_EQ(page.yResolution, 300);
+        EXPECT_EQ(std::vector<uint8_t>(page.bits, page.bits + page.stride * page.height),
+                  std::vector<uint8_t>(expected.bits, expected.bits + expected.stride * expected.height));
+    }
+}
+
 }  // namespace
