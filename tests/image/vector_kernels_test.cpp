@@ -4,30 +4,16 @@
 // columns, and every colour for the gray types.
 #include <gtest/gtest.h>
 
-#include <hwy/targets.h>
-
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <vector>
 
+#include "fixtures/every_target.h"
 #include "fixtures/page_drawing.h"
 #include "image/frame_binarizer.h"
 #include "image/gray_converter.h"
 
 namespace {
-
-// Runs `check` once per dispatch target, each time with only that target allowed.
-void ForEachTarget(const std::function<void()>& check) {
-    const std::vector<int64_t> targets = hwy::SupportedAndGeneratedTargets();
-    ASSERT_FALSE(targets.empty());
-    for (const int64_t target : targets) {
-        SCOPED_TRACE(hwy::TargetName(target));
-        hwy::SetSupportedTargetsForTest(target);
-        check();
-    }
-    hwy::SetSupportedTargetsForTest(0);
-}
 
 uint32_t NextRandom(uint32_t& s) {
     s = s * 1664525u + 1013904223u;
@@ -89,7 +75,7 @@ TEST_P(FrameBinarizerKernels, EqualThePlainLoopsOnEveryTarget) {
                               : p.kind == GrayPage::kBright ? RandomGray(p.width, p.height, seed, 200, 255)
                                                             : RandomGray(p.width, p.height, seed, 0, 255);
     const std::vector<uint8_t> expected = FrameBinarized(page, false);
-    ForEachTarget([&] { EXPECT_EQ(FrameBinarized(page, true), expected); });
+    fixtures::ForEveryTarget([&] { EXPECT_EQ(FrameBinarized(page, true), expected); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, FrameBinarizerKernels, testing::ValuesIn(kGrayPages),
@@ -102,7 +88,7 @@ TEST(FrameBinarizerKernelsTest, ThresholdsSpreadFarAcrossABlankPage) {
     for (int32_t y = 260; y < 299; ++y)
         for (int32_t x = 360; x < 403; ++x) page.rows[y][x] = static_cast<uint8_t>((x + y) % 5 == 0 ? 20 : 230);
     const std::vector<uint8_t> expected = FrameBinarized(page, false);
-    ForEachTarget([&] { EXPECT_EQ(FrameBinarized(page, true), expected); });
+    fixtures::ForEveryTarget([&] { EXPECT_EQ(FrameBinarized(page, true), expected); });
 }
 
 std::vector<uint8_t> Gray(const CRasterImage& colour, int32_t type, bool vectorKernels) {
@@ -129,7 +115,7 @@ TEST(GrayKernelsTest, EveryColourEqualsThePlainConversion) {
     for (const int32_t type : {0, 5, 12}) {
         SCOPED_TRACE(type);
         const std::vector<uint8_t> expected = Gray(colours, type, false);
-        ForEachTarget([&] { EXPECT_TRUE(Gray(colours, type, true) == expected); });
+        fixtures::ForEveryTarget([&] { EXPECT_TRUE(Gray(colours, type, true) == expected); });
     }
 }
 
@@ -148,7 +134,7 @@ TEST(GrayKernelsTest, OddSizedPagesEqualThePlainConversionForEveryType) {
         for (int32_t type = 0; type <= 13; ++type) {
             SCOPED_TRACE(type);
             const std::vector<uint8_t> expected = Gray(colour, type, false);
-            ForEachTarget([&] { EXPECT_EQ(Gray(colour, type, true), expected); });
+            fixtures::ForEveryTarget([&] { EXPECT_EQ(Gray(colour, type, true), expected); });
         }
     }
 }
