@@ -34,6 +34,9 @@ const std::vector<Preset>& Presets() {
              {"RepairStrokes", "1"},
              {"MinVerEraseSpan", "9"},
              {"HorEraseQuality", "880"},
+             // The page comes back as binarized less the lines: gaps detection
+             // bridged (counters of small letters) go white again.
+             {"ClearBridgedGaps", "1"},
          }},
     };
     return presets;
