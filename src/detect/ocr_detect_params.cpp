@@ -37,6 +37,7 @@ OcrDetectParams OcrDetectParamsFromProfile(const CProfileFile& profile) {
     p.anchorVerLinesBelow = number(kAnchorVerLinesBelowKey);
     p.combTickLength = number(kCombTickLengthKey);
     p.dottedRules = on(kDottedRulesKey);
+    p.brokenRuleSpan = number(kBrokenRuleSpanKey);
     return p;
 }
 

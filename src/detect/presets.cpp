@@ -25,6 +25,8 @@ const std::vector<Preset>& Presets() {
              {"DottedRules", "1"},
              // Dashed rules: gaps up to 20 pixels are bridged (15 by default).
              {"MaxGap", "20"},
+             // Dashed and dotted rules run on through the text written on them.
+             {"BrokenRuleSpan", "400"},
          }},
     };
     return presets;

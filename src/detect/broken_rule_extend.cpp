@@ -1,0 +1,127 @@
+// Dashed and dotted rules under text. Where a filled-in field's text sits on a
+// dotted or dashed rule, the dots touching the letters are no chains of their
+// own, so the rule is found only where it runs free (often only after the last
+// word). A found line whose band is broken is followed on along its own fit:
+// through the letters (ink in the band) and across gaps no longer than its own,
+// and it ends on the farthest piece of its pattern that stands clear (ink in
+// the band, white just beside it), so it never ends inside a word.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "detect/frame_detector.h"
+#include "dirline/black_at.h"
+
+namespace {
+
+// A line is broken when less than this share of its band's scan lines hold ink.
+constexpr double kMaxSolidShare = 0.8;
+// Its pattern is read from at least this many gaps.
+constexpr size_t kMinGaps = 4;
+// The band is half the width plus this many pixels on each side; a piece stands
+// clear when this many pixels beyond the band on both sides are white.
+constexpr int32_t kBandSlack = 1;
+constexpr int32_t kClearReach = 3;
+
+struct Band {
+    const CRasterImage* page;
+    const CDirLine* ex;
+    const FrameLine* line;
+    bool horizontal;
+    int32_t half;  // band half-width in pixels
+};
+
+int32_t CrossOf(const Band& b, int32_t t) { return static_cast<int32_t>(std::lround(b.ex->CrossAt(*b.line, t))); }
+
+bool InkAt(const Band& b, int32_t t) {
+    const int32_t c = CrossOf(b, t);
+    for (int32_t d = -b.half; d <= b.half; ++d)
+        if (BlackAt(*b.page, b.horizontal, t, c + d) != 0) return true;
+    return false;
+}
+
+bool ClearAt(const Band& b, int32_t t) {
+    if (!InkAt(b, t)) return false;
+    const int32_t c = CrossOf(b, t);
+    for (int32_t d = b.half + 1; d <= b.half + kClearReach; ++d)
+        if (BlackAt(*b.page, b.horizontal, t, c + d) != 0 || BlackAt(*b.page, b.horizontal, t, c - d) != 0)
+            return false;
+    return true;
+}
+
+// The longest gap the walk may cross: one and a half of the line's median gap
+// plus 2 pixels; 0 when the line is solid or shows too few gaps to tell.
+int32_t GapLimit(const Band& b, int32_t t0, int32_t t1) {
+    std::vector<int32_t> gaps;
+    int32_t ink = 0;
+    int32_t gap = 0;
+    for (int32_t t = t0; t <= t1; ++t) {
+        if (InkAt(b, t)) {
+            ++ink;
+            if (gap > 0) gaps.push_back(gap);
+            gap = 0;
+        } else {
+            ++gap;
+        }
+    }
+    if (ink >= kMaxSolidShare * (t1 - t0 + 1) || gaps.size() < kMinGaps) return 0;
+    std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
+    return static_cast<int32_t>(std::lround(1.5 * gaps[gaps.size() / 2])) + 2;
+}
+
+// The farthest clear piece the walk from `from` in `step` reaches, or `from`.
+int32_t WalkOn(const Band& b, int32_t from, int32_t step, int32_t gapLimit, int32_t maxDirty, int32_t limit) {
+    int32_t reached = from;
+    int32_t gap = 0;
+    int32_t dirty = 0;
+    for (int32_t t = from + step; t >= 0 && t <= limit; t += step) {
+        if (!InkAt(b, t)) {
+            if (++gap > gapLimit) break;
+            ++dirty;
+        } else if (ClearAt(b, t)) {
+            gap = 0;
+            dirty = 0;
+            reached = t;
+        } else {
+            gap = 0;
+            ++dirty;
+        }
+        if (dirty > maxDirty) break;
+    }
+    return reached;
+}
+
+}  // namespace
+
+void CFrameDetector::ExtendBrokenRules(CDirLine& ex, int32_t maxDirty) {
+    if (image == nullptr || !image->HasPixels()) return;
+    const bool horizontal = ex.direction == 1;
+    const int32_t limit = (horizontal ? image->width : image->height) - 1;
+    for (int32_t k = 0; k < ex.lineCount; ++k) {
+        FrameLine& l = ex.lines[static_cast<size_t>(k)];
+        const Band b{image, &ex, &l, horizontal, static_cast<int32_t>(std::ceil(0.5 * l.width)) + kBandSlack};
+        const int32_t a = horizontal ? l.x1 : l.y1;
+        const int32_t z = horizontal ? l.x2 : l.y2;
+        const int32_t t0 = std::max(0, std::min(a, z));
+        const int32_t t1 = std::min(limit, std::max(a, z));
+        const int32_t gapLimit = GapLimit(b, t0, t1);
+        if (gapLimit == 0) continue;
+        const int32_t n0 = WalkOn(b, t0, -1, gapLimit, maxDirty, limit);
+        const int32_t n1 = WalkOn(b, t1, 1, gapLimit, maxDirty, limit);
+        if (n0 == t0 && n1 == t1) continue;
+        // The ends move along the line's own fit; the lower end stays first.
+        const bool firstIsLow = a <= z;
+        const int32_t lowT = n0;
+        const int32_t highT = n1;
+        const int32_t lowC = CrossOf(b, lowT);
+        const int32_t highC = CrossOf(b, highT);
+        int32_t& ta = horizontal ? l.x1 : l.y1;
+        int32_t& ca = horizontal ? l.y1 : l.x1;
+        int32_t& tz = horizontal ? l.x2 : l.y2;
+        int32_t& cz = horizontal ? l.y2 : l.x2;
+        ta = firstIsLow ? lowT : highT;
+        ca = firstIsLow ? lowC : highC;
+        tz = firstIsLow ? highT : lowT;
+        cz = firstIsLow ? highC : lowC;
+    }
+}
