@@ -16,6 +16,8 @@ namespace {
 
 // A line is broken when less than this share of its band's scan lines hold ink.
 constexpr double kMaxSolidShare = 0.8;
+// At least this share of its ink stands clear.
+constexpr double kMinClearShare = 0.8;
 // Its pattern is read from at least this many gaps.
 constexpr size_t kMinGaps = 4;
 // The band is half the width plus this many pixels on each side; a piece stands
@@ -50,21 +52,24 @@ bool ClearAt(const Band& b, int32_t t) {
 }
 
 // The longest gap the walk may cross: one and a half of the line's median gap
-// plus 2 pixels; 0 when the line is solid or shows too few gaps to tell.
+// plus 2 pixels. 0 when the line is solid, shows too few gaps to tell, or its own
+// ink is not mostly clear (a row of text: ascenders and descenders leave the band).
 int32_t GapLimit(const Band& b, int32_t t0, int32_t t1) {
     std::vector<int32_t> gaps;
     int32_t ink = 0;
+    int32_t clear = 0;
     int32_t gap = 0;
     for (int32_t t = t0; t <= t1; ++t) {
         if (InkAt(b, t)) {
             ++ink;
+            if (ClearAt(b, t)) ++clear;
             if (gap > 0) gaps.push_back(gap);
             gap = 0;
         } else {
             ++gap;
         }
     }
-    if (ink >= kMaxSolidShare * (t1 - t0 + 1) || gaps.size() < kMinGaps) return 0;
+    if (ink >= kMaxSolidShare * (t1 - t0 + 1) || gaps.size() < kMinGaps || clear < kMinClearShare * ink) return 0;
     std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
     return static_cast<int32_t>(std::lround(1.5 * gaps[gaps.size() / 2])) + 2;
 }
@@ -91,14 +96,13 @@ int32_t WalkOn(const Band& b, int32_t from, int32_t step, int32_t gapLimit, int3
     return reached;
 }
 
-}  // namespace
-
-void CFrameDetector::ExtendBrokenRules(CDirLine& ex, int32_t maxDirty) {
-    if (image == nullptr || !image->HasPixels()) return;
+// Every broken line of `ex` up to `maxWidth` wide, followed on at both ends.
+void ExtendBrokenLines(const CRasterImage* image, CDirLine& ex, int32_t maxDirty, int32_t maxWidth) {
     const bool horizontal = ex.direction == 1;
     const int32_t limit = (horizontal ? image->width : image->height) - 1;
     for (int32_t k = 0; k < ex.lineCount; ++k) {
         FrameLine& l = ex.lines[static_cast<size_t>(k)];
+        if (l.width > maxWidth) continue;
         const Band b{image, &ex, &l, horizontal, static_cast<int32_t>(std::ceil(0.5 * l.width)) + kBandSlack};
         const int32_t a = horizontal ? l.x1 : l.y1;
         const int32_t z = horizontal ? l.x2 : l.y2;
@@ -124,4 +128,13 @@ void CFrameDetector::ExtendBrokenRules(CDirLine& ex, int32_t maxDirty) {
         tz = firstIsLow ? highT : lowT;
         cz = firstIsLow ? highC : lowC;
     }
+}
+
+}  // namespace
+
+void CFrameDetector::ExtendBrokenRules(int32_t maxDirty, int32_t maxWidth) {
+    if (image == nullptr || !image->HasPixels()) return;
+    // Vertical lines are left as they are: a column of digits is as broken and
+    // as regular as a dashed rule.
+    ExtendBrokenLines(image, horizontal, maxDirty, maxWidth);
 }

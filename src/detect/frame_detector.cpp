@@ -74,10 +74,8 @@ int32_t CFrameDetector::Detect(CRasterImage& page, int32_t left, int32_t top, in
     (void)CleanCrossLines(m == 0 ? kDefaultJoinLength : std::max(m, horizontal.minVerLength));
     if (ocrParams.anchorVerLinesBelow > 0) KeepAnchoredShortVerticals(ocrParams.Scaled(ocrParams.anchorVerLinesBelow));
     if (ocrParams.combTickLength > 0) AddCombTicks(ocrParams.Scaled(ocrParams.combTickLength));
-    if (ocrParams.brokenRuleSpan > 0) {
-        ExtendBrokenRules(horizontal, ocrParams.Scaled(ocrParams.brokenRuleSpan));
-        ExtendBrokenRules(vertical, ocrParams.Scaled(ocrParams.brokenRuleSpan));
-    }
+    if (ocrParams.brokenRuleSpan > 0)
+        ExtendBrokenRules(ocrParams.Scaled(ocrParams.brokenRuleSpan), ocrParams.Scaled(kBrokenRuleMaxWidth));
     skewPass();
     detected = 1;
     return kDetectDone;

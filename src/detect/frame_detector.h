@@ -97,10 +97,10 @@ public:
     // Adds the ticks of comb fields, from `minLength` long, as vertical lines: short
     // chain items of equal length touching a horizontal line at a regular pitch.
     void AddCombTicks(int32_t minLength);
-    // Follows the broken (dashed, dotted) lines of `ex` on along their fit through
-    // text lying on them, up to `maxDirty` pixels without a clear piece of the
-    // rule (detect/broken_rule_extend.cpp).
-    void ExtendBrokenRules(CDirLine& ex, int32_t maxDirty);
+    // Follows the broken (dashed, dotted) horizontal lines up to `maxWidth` wide on
+    // along their fit through text lying on them, up to `maxDirty` pixels without
+    // a clear piece of the rule (detect/broken_rule_extend.cpp).
+    void ExtendBrokenRules(int32_t maxDirty, int32_t maxWidth);
 
     // ---- helpers of the erasure code (add below) ----
     // Number of lines the last EraseDetectedLines cleared (stretches handed to

@@ -20,6 +20,10 @@ inline constexpr const char* kCombTickLengthKey = "CombTickLength";
 inline constexpr const char* kDottedRulesKey = "DottedRules";
 inline constexpr const char* kBrokenRuleSpanKey = "BrokenRuleSpan";
 
+// Dashed and dotted rules followed through text are at most this wide (pixels at
+// 300 dpi); wider broken bands are rows of text.
+inline constexpr int32_t kBrokenRuleMaxWidth = 12;
+
 // The resolution the defaults are made for, and the one assumed when unknown.
 inline constexpr int32_t kReferenceDpi = 300;
 
