@@ -117,8 +117,8 @@ void ExtendBrokenLines(const CRasterImage* image, CDirLine& ex, int32_t maxDirty
         const bool firstIsLow = a <= z;
         const int32_t lowT = n0;
         const int32_t highT = n1;
-        const int32_t lowC = CrossOf(b, lowT);
-        const int32_t highC = CrossOf(b, highT);
+        const int32_t lowC = TruncateToInt32(ex.CrossAt(l, lowT));
+        const int32_t highC = TruncateToInt32(ex.CrossAt(l, highT));
         int32_t& ta = horizontal ? l.x1 : l.y1;
         int32_t& ca = horizontal ? l.y1 : l.x1;
         int32_t& tz = horizontal ? l.x2 : l.y2;

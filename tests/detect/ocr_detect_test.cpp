@@ -89,6 +89,7 @@ TEST(OcrPreset, TurnsOnEveryDetectionKey) {
     EXPECT_GT(p.anchorVerLinesBelow, 0);
     EXPECT_GT(p.combTickLength, 0);
     EXPECT_EQ(p.dottedRules, 1);
+    EXPECT_GT(p.brokenRuleSpan, 0);
 }
 
 // key=value pairs of the [Parameters] section of a profile file, comments skipped.
@@ -282,3 +283,41 @@ TEST(DottedRules, DotsOfADottedRuleJoinIntoALine) {
 }
 
 }  // namespace
+
+// A dotted and a dashed rule with handwriting standing on their first half
+// (letters 9 pixels wide, 5 apart, reaching into the rule) and a word beyond
+// their right end at the same height. The dots and dashes touching the letters
+// are no chains, so the rule is found only after the text; with BrokenRuleSpan it
+// runs on through the text to its first piece and still ends on its last one.
+TEST(BrokenRuleSpan, DottedAndDashedRulesRunOnThroughTheTextOnThem) {
+    struct Case {
+        const char* name;
+        int32_t on, period;
+    } cases[] = {{"dotted", 3, 6}, {"dashed", 10, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixtures::Page p(900, 300);
+        for (int32_t x = 100; x + c.on <= 800; x += c.period) p.FillRect(x, 150, x + c.on - 1, 151, fixtures::kLineInk);
+        for (int32_t x = 130; x < 380; x += 14) p.FillRect(x, 130, x + 8, 152, fixtures::kTextInk);
+        for (int32_t x = 806; x < 860; x += 14) p.FillRect(x, 130, x + 8, 152, fixtures::kTextInk);
+        CRasterImage page = fixtures::ToRaster(p, 1);
+        Detection plain(page, {{"DottedRules", "1"}});
+        Detection through(page, {{"DottedRules", "1"}, {"BrokenRuleSpan", "400"}});
+        auto rule = [](const CDirLine& set) -> const FrameLine* {
+            for (int32_t i = 0; i < set.lineCount; ++i) {
+                const FrameLine& l = set.lines[static_cast<size_t>(i)];
+                if (l.x2 - l.x1 > 300 && std::abs(l.y1 - 150) <= 2) return &l;
+            }
+            return nullptr;
+        };
+        const FrameLine* before = rule(plain.det.horizontal);
+        const FrameLine* after = rule(through.det.horizontal);
+        ASSERT_NE(before, nullptr);
+        ASSERT_NE(after, nullptr);
+        EXPECT_GE(before->x1, 340);
+        EXPECT_LE(after->x1, 104);
+        EXPECT_EQ(after->x2, before->x2);
+        EXPECT_LE(after->x2, 800);
+        EXPECT_EQ(after->y1, before->y1);
+    }
+}
