@@ -321,3 +321,22 @@ TEST(BrokenRuleSpan, DottedAndDashedRulesRunOnThroughTheTextOnThem) {
         EXPECT_EQ(after->y1, before->y1);
     }
 }
+
+// A short rule with four strokes of one length at one pitch above it: a comb when
+// they stop at the rule, a tally of pen strokes when they cross it.
+TEST(CombTickLength, StrokesCrossingTheRuleAreNoTicks) {
+    struct Case {
+        const char* name;
+        int32_t below, ticks;
+    } cases[] = {{"stopping", 0, 4}, {"crossing", 8, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixtures::Page p(400, 300);
+        fixtures::HLine(p, 100, 250, 200, 2);
+        for (int32_t k = 0; k < 4; ++k) fixtures::VLine(p, 115 + 30 * k, 170, 199 + c.below, 2);
+        CRasterImage page = fixtures::ToRaster(p, 1);
+        Detection combs(page, {{"CombTickLength", "9"}});
+        auto tick = [](const FrameLine& l) { return l.y1 >= 165 && l.y1 <= 175 && (l.x1 - 115) % 30 <= 1; };
+        EXPECT_EQ(CountLines(combs.det.vertical, tick), c.ticks);
+    }
+}
