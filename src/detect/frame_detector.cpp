@@ -76,6 +76,7 @@ int32_t CFrameDetector::Detect(CRasterImage& page, int32_t left, int32_t top, in
     if (ocrParams.combTickLength > 0) AddCombTicks(ocrParams.Scaled(ocrParams.combTickLength));
     if (ocrParams.brokenRuleSpan > 0)
         ExtendBrokenRules(ocrParams.Scaled(ocrParams.brokenRuleSpan), ocrParams.Scaled(kBrokenRuleMaxWidth));
+    if (ocrParams.anchorHorLinesBelow > 0) KeepAnchoredShortHorizontals(ocrParams.Scaled(ocrParams.anchorHorLinesBelow));
     skewPass();
     detected = 1;
     return kDetectDone;

@@ -94,6 +94,8 @@ public:
     // lines at both ends (pen strokes crossing a rule) and that no other vertical
     // line continues (the dashes of a dashed rule).
     void KeepAnchoredShortVerticals(int32_t span);
+    // The same for horizontal lines: the bars of handprinted letters in a box.
+    void KeepAnchoredShortHorizontals(int32_t span);
     // Adds the ticks of comb fields, from `minLength` long, as vertical lines: short
     // chain items of equal length touching a horizontal line at a regular pitch.
     void AddCombTicks(int32_t minLength);

@@ -38,6 +38,7 @@ OcrDetectParams OcrDetectParamsFromProfile(const CProfileFile& profile) {
     p.combTickLength = number(kCombTickLengthKey);
     p.dottedRules = on(kDottedRulesKey);
     p.brokenRuleSpan = number(kBrokenRuleSpanKey);
+    p.anchorHorLinesBelow = number(kAnchorHorLinesBelowKey);
     return p;
 }
 

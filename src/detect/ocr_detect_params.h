@@ -19,6 +19,7 @@ inline constexpr const char* kAnchorVerLinesBelowKey = "AnchorVerLinesBelow";
 inline constexpr const char* kCombTickLengthKey = "CombTickLength";
 inline constexpr const char* kDottedRulesKey = "DottedRules";
 inline constexpr const char* kBrokenRuleSpanKey = "BrokenRuleSpan";
+inline constexpr const char* kAnchorHorLinesBelowKey = "AnchorHorLinesBelow";
 
 // Dashed and dotted rules followed through text are at most this wide (pixels at
 // 300 dpi); wider broken bands are rows of text.
@@ -37,6 +38,7 @@ struct OcrDetectParams {
     int32_t combTickLength = 0;       // > 0: comb ticks from this length on are lines
     int32_t dottedRules = 0;          // 1: horizontal lines keep their small chains (dots)
     int32_t brokenRuleSpan = 0;       // > 0: dashed/dotted lines run on through text this long
+    int32_t anchorHorLinesBelow = 0;  // > 0: shorter horizontal lines must end on vertical ones
 
     // `px300`, a length at 300 dpi, in pixels of this page (at least 1 for a
     // positive length). Unchanged without ScaleWithDpi.

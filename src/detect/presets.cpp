@@ -27,6 +27,8 @@ const std::vector<Preset>& Presets() {
              {"MaxGap", "20"},
              // Dashed and dotted rules run on through the text written on them.
              {"BrokenRuleSpan", "400"},
+             // Short horizontal lines with a free end are bars of handprinted letters.
+             {"AnchorHorLinesBelow", "150"},
          }},
     };
     return presets;

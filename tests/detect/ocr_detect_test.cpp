@@ -90,6 +90,7 @@ TEST(OcrPreset, TurnsOnEveryDetectionKey) {
     EXPECT_GT(p.combTickLength, 0);
     EXPECT_EQ(p.dottedRules, 1);
     EXPECT_GT(p.brokenRuleSpan, 0);
+    EXPECT_GT(p.anchorHorLinesBelow, 0);
 }
 
 // key=value pairs of the [Parameters] section of a profile file, comments skipped.
@@ -282,8 +283,6 @@ TEST(DottedRules, DotsOfADottedRuleJoinIntoALine) {
     EXPECT_EQ(CountLines(dotted.det.horizontal, rule), 1);
 }
 
-}  // namespace
-
 // A dotted and a dashed rule with handwriting standing on their first half
 // (letters 9 pixels wide, 5 apart, reaching into the rule) and a word beyond
 // their right end at the same height. The dots and dashes touching the letters
@@ -340,3 +339,36 @@ TEST(CombTickLength, StrokesCrossingTheRuleAreNoTicks) {
         EXPECT_EQ(CountLines(combs.det.vertical, tick), c.ticks);
     }
 }
+
+// Two character boxes 80 pixels wide, 80 apart: their tops and bottoms end on
+// their sides; the bar of a handprinted T inside a box has free ends; the dashes
+// of a dashed rule, 100 long and 80 apart, continue each other.
+TEST(AnchorHorLinesBelow, BarsOfLettersGoBoxTopsAndDashesStay) {
+    fixtures::Page p(900, 500);
+    for (int32_t x : {100, 260}) {
+        fixtures::VLine(p, x, 100, 200, 2);
+        fixtures::VLine(p, x + 80, 100, 200, 2);
+        fixtures::HLine(p, x, x + 81, 100, 2);
+        fixtures::HLine(p, x, x + 81, 199, 2);
+    }
+    fixtures::HLine(p, 112, 170, 130, 3, fixtures::kTextInk);  // the T's bar, 58 long
+    fixtures::VLine(p, 140, 132, 185, 3, fixtures::kTextInk);  // its stem
+    for (int32_t x = 100; x < 800; x += 180) fixtures::HLine(p, x, x + 100, 400, 2);
+    CRasterImage page = fixtures::ToRaster(p, 1);
+    const Overrides base = {{"ShortLineLength", "40"}, {"AnchorVerLinesBelow", "200"}};
+    Overrides anchoredKeys = base;
+    anchoredKeys.push_back({"AnchorHorLinesBelow", "150"});
+    Detection plain(page, base);
+    Detection anchored(page, anchoredKeys);
+    struct Case {
+        double y;
+        int32_t plain, anchored;
+    } cases[] = {{101, 2, 2}, {200, 2, 2}, {131, 1, 0}, {401, 4, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.y);
+        EXPECT_EQ(LinesNear(plain.det.horizontal, c.y), c.plain);
+        EXPECT_EQ(LinesNear(anchored.det.horizontal, c.y), c.anchored);
+    }
+}
+
+}  // namespace
