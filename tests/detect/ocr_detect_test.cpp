@@ -341,8 +341,10 @@ TEST(CombTickLength, StrokesCrossingTheRuleAreNoTicks) {
 }
 
 // Two character boxes 80 pixels wide, 80 apart: their tops and bottoms end on
-// their sides; the bar of a handprinted T inside a box has free ends; the dashes
-// of a dashed rule, 100 long and 80 apart, continue each other.
+// their sides; the bar of a handprinted T inside the first box has free ends, the
+// bar of one in the second runs from side to side, away from the sides' ends; the
+// dashes of a dashed rule, 100 long and 80 apart, continue each other; a check
+// box 54 x 44 pixels, whose sides are no lines, keeps its top and bottom.
 TEST(AnchorHorLinesBelow, BarsOfLettersGoBoxTopsAndDashesStay) {
     fixtures::Page p(900, 500);
     for (int32_t x : {100, 260}) {
@@ -353,6 +355,12 @@ TEST(AnchorHorLinesBelow, BarsOfLettersGoBoxTopsAndDashesStay) {
     }
     fixtures::HLine(p, 112, 170, 130, 3, fixtures::kTextInk);  // the T's bar, 58 long
     fixtures::VLine(p, 140, 132, 185, 3, fixtures::kTextInk);  // its stem
+    fixtures::HLine(p, 262, 339, 150, 3, fixtures::kTextInk);  // side to side
+    fixtures::VLine(p, 300, 152, 185, 3, fixtures::kTextInk);
+    fixtures::HLine(p, 500, 553, 250, 1);                      // the check box
+    fixtures::HLine(p, 500, 553, 293, 1);
+    fixtures::VLine(p, 500, 250, 293, 1);
+    fixtures::VLine(p, 553, 250, 293, 1);
     for (int32_t x = 100; x < 800; x += 180) fixtures::HLine(p, x, x + 100, 400, 2);
     CRasterImage page = fixtures::ToRaster(p, 1);
     const Overrides base = {{"ShortLineLength", "40"}, {"AnchorVerLinesBelow", "200"}};
@@ -363,7 +371,7 @@ TEST(AnchorHorLinesBelow, BarsOfLettersGoBoxTopsAndDashesStay) {
     struct Case {
         double y;
         int32_t plain, anchored;
-    } cases[] = {{101, 2, 2}, {200, 2, 2}, {131, 1, 0}, {401, 4, 4}};
+    } cases[] = {{101, 2, 2}, {200, 2, 2}, {131, 1, 0}, {151, 1, 0}, {250, 1, 1}, {293, 1, 1}, {401, 4, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.y);
         EXPECT_EQ(LinesNear(plain.det.horizontal, c.y), c.plain);
