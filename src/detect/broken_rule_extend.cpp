@@ -25,51 +25,63 @@ constexpr size_t kMinGaps = 4;
 constexpr int32_t kBandSlack = 1;
 constexpr int32_t kClearReach = 3;
 
+// The band along a line's fit. The fit is a straight line, so its cross-
+// coordinate is read at two points and interpolated.
 struct Band {
     const CRasterImage* page;
-    const CDirLine* ex;
-    const FrameLine* line;
     bool horizontal;
     int32_t half;  // band half-width in pixels
+    double c0;     // cross-coordinate at t = 0
+    double slope;  // change of the cross-coordinate per pixel along
 };
 
-int32_t CrossOf(const Band& b, int32_t t) { return static_cast<int32_t>(std::lround(b.ex->CrossAt(*b.line, t))); }
+Band BandOf(const CRasterImage* page, const CDirLine& ex, const FrameLine& l, int32_t t0, int32_t t1) {
+    const double a = ex.CrossAt(l, t0);
+    const double slope = t1 > t0 ? (ex.CrossAt(l, t1) - a) / (t1 - t0) : 0.0;
+    return {page, ex.direction == 1, static_cast<int32_t>(std::ceil(0.5 * l.width)) + kBandSlack, a - slope * t0, slope};
+}
 
-bool InkAt(const Band& b, int32_t t) {
-    const int32_t c = CrossOf(b, t);
+int32_t CrossOf(const Band& b, int32_t t) { return static_cast<int32_t>(std::lround(b.c0 + b.slope * t)); }
+
+bool InkAcross(const Band& b, int32_t t, int32_t c) {
     for (int32_t d = -b.half; d <= b.half; ++d)
         if (BlackAt(*b.page, b.horizontal, t, c + d) != 0) return true;
     return false;
 }
 
-bool ClearAt(const Band& b, int32_t t) {
-    if (!InkAt(b, t)) return false;
+bool InkAt(const Band& b, int32_t t) { return InkAcross(b, t, CrossOf(b, t)); }
+
+// The band at t: 0 white, 1 ink, 2 ink that stands clear.
+int32_t SampleAt(const Band& b, int32_t t) {
     const int32_t c = CrossOf(b, t);
+    if (!InkAcross(b, t, c)) return 0;
     for (int32_t d = b.half + 1; d <= b.half + kClearReach; ++d)
-        if (BlackAt(*b.page, b.horizontal, t, c + d) != 0 || BlackAt(*b.page, b.horizontal, t, c - d) != 0)
-            return false;
-    return true;
+        if (BlackAt(*b.page, b.horizontal, t, c + d) != 0 || BlackAt(*b.page, b.horizontal, t, c - d) != 0) return 1;
+    return 2;
 }
 
 // The longest gap the walk may cross: one and a half of the line's median gap
 // plus 2 pixels. 0 when the line is solid, shows too few gaps to tell, or its own
 // ink is not mostly clear (a row of text: ascenders and descenders leave the band).
 int32_t GapLimit(const Band& b, int32_t t0, int32_t t1) {
-    std::vector<int32_t> gaps;
+    // Most lines are solid: told by the band alone before anything else is read.
     int32_t ink = 0;
+    for (int32_t t = t0; t <= t1; ++t) ink += InkAt(b, t) ? 1 : 0;
+    if (ink >= kMaxSolidShare * (t1 - t0 + 1)) return 0;
+    std::vector<int32_t> gaps;
     int32_t clear = 0;
     int32_t gap = 0;
     for (int32_t t = t0; t <= t1; ++t) {
-        if (InkAt(b, t)) {
-            ++ink;
-            if (ClearAt(b, t)) ++clear;
+        const int32_t v = SampleAt(b, t);
+        if (v != 0) {
+            clear += v == 2 ? 1 : 0;
             if (gap > 0) gaps.push_back(gap);
             gap = 0;
         } else {
             ++gap;
         }
     }
-    if (ink >= kMaxSolidShare * (t1 - t0 + 1) || gaps.size() < kMinGaps || clear < kMinClearShare * ink) return 0;
+    if (gaps.size() < kMinGaps || clear < kMinClearShare * ink) return 0;
     std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
     return static_cast<int32_t>(std::lround(1.5 * gaps[gaps.size() / 2])) + 2;
 }
@@ -80,10 +92,11 @@ int32_t WalkOn(const Band& b, int32_t from, int32_t step, int32_t gapLimit, int3
     int32_t gap = 0;
     int32_t dirty = 0;
     for (int32_t t = from + step; t >= 0 && t <= limit; t += step) {
-        if (!InkAt(b, t)) {
+        const int32_t v = SampleAt(b, t);
+        if (v == 0) {
             if (++gap > gapLimit) break;
             ++dirty;
-        } else if (ClearAt(b, t)) {
+        } else if (v == 2) {
             gap = 0;
             dirty = 0;
             reached = t;
@@ -103,11 +116,11 @@ void ExtendBrokenLines(const CRasterImage* image, CDirLine& ex, int32_t maxDirty
     for (int32_t k = 0; k < ex.lineCount; ++k) {
         FrameLine& l = ex.lines[static_cast<size_t>(k)];
         if (l.width > maxWidth) continue;
-        const Band b{image, &ex, &l, horizontal, static_cast<int32_t>(std::ceil(0.5 * l.width)) + kBandSlack};
         const int32_t a = horizontal ? l.x1 : l.y1;
         const int32_t z = horizontal ? l.x2 : l.y2;
         const int32_t t0 = std::max(0, std::min(a, z));
         const int32_t t1 = std::min(limit, std::max(a, z));
+        const Band b = BandOf(image, ex, l, t0, t1);
         const int32_t gapLimit = GapLimit(b, t0, t1);
         if (gapLimit == 0) continue;
         const int32_t n0 = WalkOn(b, t0, -1, gapLimit, maxDirty, limit);
