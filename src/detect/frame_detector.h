@@ -94,6 +94,10 @@ public:
     // lines at both ends (pen strokes crossing a rule) and that no other vertical
     // line continues (the dashes of a dashed rule).
     void KeepAnchoredShortVerticals(int32_t span);
+    // Drops the vertical lines shorter than `span` between two horizontal lines
+    // that lie off the pitch of the other lines between the same two (pen strokes
+    // in a row of character boxes; detect/box_row_pitch.cpp).
+    void DropOffPitchBoxStrokes(int32_t span);
     // The same for horizontal lines: the bars of handprinted letters in a box.
     void KeepAnchoredShortHorizontals(int32_t span);
     // Adds the ticks of comb fields, from `minLength` long, as vertical lines: short

@@ -39,6 +39,7 @@ OcrDetectParams OcrDetectParamsFromProfile(const CProfileFile& profile) {
     p.dottedRules = on(kDottedRulesKey);
     p.brokenRuleSpan = number(kBrokenRuleSpanKey);
     p.anchorHorLinesBelow = number(kAnchorHorLinesBelowKey);
+    p.boxPitchBelow = number(kBoxPitchBelowKey);
     return p;
 }
 

@@ -29,6 +29,9 @@ const std::vector<Preset>& Presets() {
              {"BrokenRuleSpan", "400"},
              // Short horizontal lines with a free end are bars of handprinted letters.
              {"AnchorHorLinesBelow", "150"},
+             // Strokes written from top to bottom of a character box are off the
+             // pitch of the box sides.
+             {"BoxPitchBelow", "200"},
          }},
     };
     return presets;

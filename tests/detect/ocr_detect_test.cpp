@@ -91,6 +91,7 @@ TEST(OcrPreset, TurnsOnEveryDetectionKey) {
     EXPECT_EQ(p.dottedRules, 1);
     EXPECT_GT(p.brokenRuleSpan, 0);
     EXPECT_GT(p.anchorHorLinesBelow, 0);
+    EXPECT_GT(p.boxPitchBelow, 0);
 }
 
 // key=value pairs of the [Parameters] section of a profile file, comments skipped.
@@ -376,6 +377,32 @@ TEST(AnchorHorLinesBelow, BarsOfLettersGoBoxTopsAndDashesStay) {
         SCOPED_TRACE(c.y);
         EXPECT_EQ(LinesNear(plain.det.horizontal, c.y), c.plain);
         EXPECT_EQ(LinesNear(anchored.det.horizontal, c.y), c.anchored);
+    }
+}
+
+// A row of six character boxes 60 pixels apart; in the second box the stems of
+// an H run from its top to its bottom, 15 pixels inside its sides. Both kinds of
+// line end on the two rules; only the sides keep the row's pitch. In a single box
+// the four lines keep a pitch of 15 pixels: nothing goes.
+TEST(BoxPitchBelow, StemsWrittenInABoxGoItsSidesStay) {
+    struct Case {
+        int32_t boxes, stemX, sides, stems;
+    } cases[] = {{6, 175, 7, 0}, {1, 115, 2, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.boxes);
+        fixtures::Page p(700, 300);
+        const int32_t right = 100 + 60 * c.boxes;
+        fixtures::HLine(p, 100, right + 1, 100, 2);
+        fixtures::HLine(p, 100, right + 1, 180, 2);
+        for (int32_t k = 0; k <= c.boxes; ++k) fixtures::VLine(p, 100 + 60 * k, 100, 181, 2);
+        for (int32_t x : {c.stemX, c.stemX + 30}) fixtures::VLine(p, x, 101, 180, 3, fixtures::kTextInk);
+        fixtures::HLine(p, c.stemX, c.stemX + 31, 140, 3, fixtures::kTextInk);
+        CRasterImage page = fixtures::ToRaster(p, 1);
+        Detection pitched(page, {{"ShortLineLength", "40"}, {"AnchorVerLinesBelow", "200"}, {"BoxPitchBelow", "200"}});
+        auto side = [](const FrameLine& l) { return (l.x1 - 100) % 60 <= 2; };
+        auto stem = [&c](const FrameLine& l) { return std::abs(l.x1 - c.stemX - 1) <= 2 || std::abs(l.x1 - c.stemX - 31) <= 2; };
+        EXPECT_EQ(CountLines(pitched.det.vertical, side), c.sides);
+        EXPECT_EQ(CountLines(pitched.det.vertical, stem), c.stems);
     }
 }
 
