@@ -58,7 +58,8 @@ def test_a_keyword_key_beats_the_preset_and_the_profile_file(tmp_path):
     profile.write_text("[Parameters]\nMaxGap=20\n")
     assert same_detection(quillet.process(page, profile=profile, MaxGap=15), quillet.process(page))
     # Every function takes them.
-    assert np.array_equal(quillet.erase(page, preset="ocr", MaxGap=15), quillet.erase(page))
+    assert np.array_equal(quillet.erase(page, profile=profile, MaxGap=15), quillet.erase(page))
+    assert not np.array_equal(quillet.erase(page, profile=profile), quillet.erase(page))
 
 
 def test_values_as_a_profile_file_holds_them(form):

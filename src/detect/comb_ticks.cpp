@@ -29,6 +29,10 @@ constexpr double kMinTickCover = 0.5;
 // many pixels beside the tick's width.
 constexpr int32_t kFreeEndRows = 3;
 constexpr int32_t kFreeEndSide = 2;
+// A tick's stroke that shows on all of these rows beyond the line's far edge
+// (starting this many pixels past it) crosses the line: a pen stroke.
+constexpr int32_t kBeyondRows = 3;
+constexpr double kBeyondLine = 2.0;
 
 // 1 when the pixel (x, y) of a 1-bit page is black; outside the page is white.
 bool Black(const CRasterImage& page, int32_t x, int32_t y) {
@@ -53,6 +57,24 @@ struct Tick {
     double x;
     int32_t length;
 };
+
+// A printed tick stops at its line; a pen stroke crossing the line goes on beyond
+// the line's far edge. `step` points from the line to the tick's free end.
+bool StopsAtLine(const CRasterImage& page, const ChainItem& it, double lineY, double lineWidth, int32_t step) {
+    const int32_t hw = static_cast<int32_t>(std::ceil(0.5 * it.width));
+    const int32_t edge = static_cast<int32_t>(std::lround(lineY - step * (0.5 * lineWidth + kBeyondLine)));
+    int32_t crossing = 0;
+    for (int32_t k = 0; k < kBeyondRows; ++k) {
+        const int32_t y = edge - step * k;
+        const int32_t x = static_cast<int32_t>(std::lround(step < 0 ? it.crossEnd : it.crossStart));
+        for (int32_t dx = -hw; dx <= hw; ++dx)
+            if (Black(page, x + dx, y)) {
+                ++crossing;
+                break;
+            }
+    }
+    return crossing < kBeyondRows;
+}
 
 double Median(std::vector<double> v) {
     if (v.empty()) return 0.0;
@@ -136,10 +158,18 @@ void CFrameDetector::AddCombTicks(int32_t minLength) {
         }
     }
     // Ticks are added once all are chosen, since each addition moves the lines.
+    // The comb is told by all its ticks; of those, the strokes that stop at the
+    // line become lines.
     std::vector<int32_t> chosen;
     for (auto* sides : {&above, &below}) {
-        for (size_t h = 0; h < sides->size(); ++h)
-            for (const Tick& t : CombOf(horizontal.lines[h], std::move((*sides)[h]))) chosen.push_back(t.item);
+        const int32_t step = sides == &above ? -1 : 1;
+        for (size_t h = 0; h < sides->size(); ++h) {
+            const FrameLine& line = horizontal.lines[h];
+            for (const Tick& t : CombOf(line, std::move((*sides)[h]))) {
+                const ChainItem& it = vertical.items[static_cast<size_t>(t.item)];
+                if (StopsAtLine(*image, it, horizontal.CrossAt(line, t.x), line.width, step)) chosen.push_back(t.item);
+            }
+        }
     }
     std::sort(chosen.begin(), chosen.end());
     chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());

@@ -73,7 +73,11 @@ int32_t CFrameDetector::Detect(CRasterImage& page, int32_t left, int32_t top, in
     const int32_t m = horizontal.minHorLength;
     (void)CleanCrossLines(m == 0 ? kDefaultJoinLength : std::max(m, horizontal.minVerLength));
     if (ocrParams.anchorVerLinesBelow > 0) KeepAnchoredShortVerticals(ocrParams.Scaled(ocrParams.anchorVerLinesBelow));
+    if (ocrParams.boxPitchBelow > 0) DropOffPitchBoxStrokes(ocrParams.Scaled(ocrParams.boxPitchBelow));
     if (ocrParams.combTickLength > 0) AddCombTicks(ocrParams.Scaled(ocrParams.combTickLength));
+    if (ocrParams.brokenRuleSpan > 0)
+        ExtendBrokenRules(ocrParams.Scaled(ocrParams.brokenRuleSpan), ocrParams.Scaled(kBrokenRuleMaxWidth));
+    if (ocrParams.anchorHorLinesBelow > 0) KeepAnchoredShortHorizontals(ocrParams.Scaled(ocrParams.anchorHorLinesBelow));
     skewPass();
     detected = 1;
     return kDetectDone;

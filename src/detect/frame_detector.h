@@ -94,9 +94,19 @@ public:
     // lines at both ends (pen strokes crossing a rule) and that no other vertical
     // line continues (the dashes of a dashed rule).
     void KeepAnchoredShortVerticals(int32_t span);
+    // Drops the vertical lines shorter than `span` between two horizontal lines
+    // that lie off the pitch of the other lines between the same two (pen strokes
+    // in a row of character boxes; detect/box_row_pitch.cpp).
+    void DropOffPitchBoxStrokes(int32_t span);
+    // The same for horizontal lines: the bars of handprinted letters in a box.
+    void KeepAnchoredShortHorizontals(int32_t span);
     // Adds the ticks of comb fields, from `minLength` long, as vertical lines: short
     // chain items of equal length touching a horizontal line at a regular pitch.
     void AddCombTicks(int32_t minLength);
+    // Follows the broken (dashed, dotted) horizontal lines up to `maxWidth` wide on
+    // along their fit through text lying on them, up to `maxDirty` pixels without
+    // a clear piece of the rule (detect/broken_rule_extend.cpp).
+    void ExtendBrokenRules(int32_t maxDirty, int32_t maxWidth);
 
     // ---- helpers of the erasure code (add below) ----
     // Number of lines the last EraseDetectedLines cleared (stretches handed to

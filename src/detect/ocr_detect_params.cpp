@@ -37,6 +37,9 @@ OcrDetectParams OcrDetectParamsFromProfile(const CProfileFile& profile) {
     p.anchorVerLinesBelow = number(kAnchorVerLinesBelowKey);
     p.combTickLength = number(kCombTickLengthKey);
     p.dottedRules = on(kDottedRulesKey);
+    p.brokenRuleSpan = number(kBrokenRuleSpanKey);
+    p.anchorHorLinesBelow = number(kAnchorHorLinesBelowKey);
+    p.boxPitchBelow = number(kBoxPitchBelowKey);
     return p;
 }
 

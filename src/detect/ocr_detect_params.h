@@ -18,6 +18,13 @@ inline constexpr const char* kShortLineLengthKey = "ShortLineLength";
 inline constexpr const char* kAnchorVerLinesBelowKey = "AnchorVerLinesBelow";
 inline constexpr const char* kCombTickLengthKey = "CombTickLength";
 inline constexpr const char* kDottedRulesKey = "DottedRules";
+inline constexpr const char* kBrokenRuleSpanKey = "BrokenRuleSpan";
+inline constexpr const char* kAnchorHorLinesBelowKey = "AnchorHorLinesBelow";
+inline constexpr const char* kBoxPitchBelowKey = "BoxPitchBelow";
+
+// Dashed and dotted rules followed through text are at most this wide (pixels at
+// 300 dpi); wider broken bands are rows of text.
+inline constexpr int32_t kBrokenRuleMaxWidth = 12;
 
 // The resolution the defaults are made for, and the one assumed when unknown.
 inline constexpr int32_t kReferenceDpi = 300;
@@ -31,6 +38,9 @@ struct OcrDetectParams {
     int32_t anchorVerLinesBelow = 0;  // > 0: shorter vertical lines must end on horizontal ones
     int32_t combTickLength = 0;       // > 0: comb ticks from this length on are lines
     int32_t dottedRules = 0;          // 1: horizontal lines keep their small chains (dots)
+    int32_t brokenRuleSpan = 0;       // > 0: dashed/dotted lines run on through text this long
+    int32_t anchorHorLinesBelow = 0;  // > 0: shorter horizontal lines must end on vertical ones
+    int32_t boxPitchBelow = 0;        // > 0: shorter box sides off their row's pitch are strokes
 
     // `px300`, a length at 300 dpi, in pixels of this page (at least 1 for a
     // positive length). Unchanged without ScaleWithDpi.

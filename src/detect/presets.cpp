@@ -28,12 +28,22 @@ const std::vector<Preset>& Presets() {
              {"DottedRules", "1"},
              // Dashed rules: gaps up to 20 pixels are bridged (15 by default).
              {"MaxGap", "20"},
+             // Dashed and dotted rules run on through the text written on them.
+             {"BrokenRuleSpan", "400"},
+             // Short horizontal lines with a free end are bars of handprinted letters.
+             {"AnchorHorLinesBelow", "150"},
+             // Strokes written from top to bottom of a character box are off the
+             // pitch of the box sides.
+             {"BoxPitchBelow", "200"},
              // Erasure: strokes on a rule keep their pixels and lose the rule's,
              // vertical lines are erased from 9 rows (at 300 dpi) on, and
              // horizontal lines above quality 0.88 (rules with text sitting on them).
              {"RepairStrokes", "1"},
              {"MinVerEraseSpan", "9"},
              {"HorEraseQuality", "880"},
+             // The page comes back as binarized less the lines: gaps detection
+             // bridged (counters of small letters) go white again.
+             {"ClearBridgedGaps", "1"},
          }},
     };
     return presets;

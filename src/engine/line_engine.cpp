@@ -4,7 +4,11 @@
 #include "engine/line_engine.h"
 
 #include <cstring>
+#include <memory>
+#include <utility>
 
+#include "erase/bridged_gaps.h"
+#include "erase/ocr_erase_params.h"
 #include "image/binarizer.h"
 #include "image/gray_converter.h"
 #include "match/normalise.h"
@@ -35,6 +39,7 @@ int32_t CLineEngine::LoadLineTemplate(const char* path) {
     // Release the replaced objects before making their successors.
     detector.reset();
     workImage.reset();
+    binarizedPage.reset();
     detector = TryMakeUnique<CFrameDetector>();
     workImage = TryMakeUnique<CRasterImage>();
     if (!detector || !workImage) {
@@ -54,7 +59,7 @@ int32_t CLineEngine::LoadPageRows(uint8_t* const* hostRows, int32_t width, int32
     // A page that could not be held at its own depth is refused, as before any copy.
     if (!CImageData::CanCreate(width, height, bitsPerPixel)) return -1;
     if (bitsPerPixel == 1) {
-        // The one copy of a black-and-white page.
+        // A black-and-white page is copied as it is.
         if (image.Create(width, height, 1, kHostResolution) == 0) return -1;
         for (int32_t i = 0; i < height; ++i)
             std::memcpy(image.rows[i], hostRows[i], static_cast<size_t>(image.stride));
@@ -79,12 +84,20 @@ int32_t CLineEngine::LoadPageRows(uint8_t* const* hostRows, int32_t width, int32
 int32_t CLineEngine::DetectFrame(uint8_t* const* hostRows, int32_t width, int32_t height, int32_t bitsPerPixel,
                                  int32_t left, int32_t top, int32_t right, int32_t bottom) {
     if (!detector || !workImage) return 0;
-    CRasterImage page;
-    if (LoadPageRows(hostRows, width, height, bitsPerPixel, page) != 0) return 0;
-    // The working image takes the page's pixels over: the page is not copied again.
-    workImage->TakePixelsFrom(page);
+    std::unique_ptr<CRasterImage> page = TryMakeUnique<CRasterImage>();
+    if (!page || LoadPageRows(hostRows, width, height, bitsPerPixel, *page) != 0) return 0;
+    binarizedPage.reset();
+    // The working image is a copy of the 1-bit page, which "ClearBridgedGaps" keeps
+    // as it was before detection; whether it is on is known only after detection.
+    if (workImage->CopyFrom(*page) == 0) {
+        // The previous page is gone with the failed copy: nothing detected is left.
+        frameDetected = 0;
+        return 0;
+    }
     detector->profileSource = profileSource;
     if (detector->Detect(*workImage, left, top, right, bottom) != 0) return 0;
+    // The profile is known once the detector has read it.
+    if (OcrEraseParamsFromProfile(detector->loadedProfile).clearBridgedGaps != 0) binarizedPage = std::move(page);
     skew = detector->EstimatePageSkew();
     frameDetected = 1;
     return 1;
@@ -99,6 +112,8 @@ int32_t CLineEngine::EraseLine(uint8_t* const* hostRows, int32_t, int32_t rowCou
         if (hostRows[i] == nullptr) return 0;
     }
     (void)detector->EraseLines();
+    // Beyond the defaults: the gaps detection bridged and erasure left go white.
+    if (binarizedPage) (void)ClearBridgedPixels(*workImage, *binarizedPage);
     for (int32_t i = 0; i < count; ++i)
         std::memcpy(hostRows[i], workImage->rows[i], static_cast<size_t>(workImage->stride));
     *skewOut = skew;
@@ -115,6 +130,7 @@ int32_t CLineEngine::LineMatch(int32_t* idOut, double* scoreOut) {
 
 void CLineEngine::FreeLineTemplate() {
     workImage.reset();
+    binarizedPage.reset();
     detector.reset();
     templates.Clear();
 }

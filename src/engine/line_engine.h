@@ -49,4 +49,7 @@ public:
     CTemplateStore templates;
     std::unique_ptr<CFrameDetector> detector;
     std::unique_ptr<CRasterImage> workImage;
+    // The last page as binarized, before detection bridged gaps in the working
+    // image; kept only when the profile's "ClearBridgedGaps" is on, else null.
+    std::unique_ptr<CRasterImage> binarizedPage;
 };

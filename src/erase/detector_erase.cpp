@@ -70,7 +70,8 @@ int32_t CFrameDetector::EraseDetectedLines() {
                 if (!qualifies) continue;
                 // A vertical line shorter than usual is erased only as a box side or
                 // comb tick, not as the stem of a character.
-                if (!isHorizontal && int64_t{l.y2} - l.y1 < kMinVerticalSpan && !VerticalLineEndsFree(page, l))
+                if (!isHorizontal && int64_t{l.y2} - l.y1 < kMinVerticalSpan &&
+                    !IsShortBoxSide(page, l, ex.lines.data(), std::min(ex.lineCount, static_cast<int32_t>(ex.lines.size()))))
                     continue;
                 // The stretch runs to the end of the unbroken run of this line's pieces.
                 int32_t last = s;

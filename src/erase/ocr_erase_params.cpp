@@ -25,5 +25,6 @@ OcrEraseParams OcrEraseParamsFromProfile(const CProfileFile& profile) {
     p.minVerticalSpan = span == 0 ? 0 : resolution.Scaled(span);
     const int32_t quality = profile.GetInt(kProfileSection, kHorEraseQualityKey, 0);
     if (quality >= 1 && quality <= kQualityScale) p.minHorQuality = static_cast<double>(quality) / kQualityScale;
+    p.clearBridgedGaps = ParseSwitchValue(profile.GetString(kProfileSection, kClearBridgedGapsKey, "0"));
     return p;
 }

@@ -11,6 +11,7 @@
 inline constexpr const char* kRepairStrokesKey = "RepairStrokes";
 inline constexpr const char* kMinVerEraseSpanKey = "MinVerEraseSpan";
 inline constexpr const char* kHorEraseQualityKey = "HorEraseQuality";
+inline constexpr const char* kClearBridgedGapsKey = "ClearBridgedGaps";
 
 struct OcrEraseParams {
     // 1: after each stretch is erased, strokes crossing the rule are joined through
@@ -24,6 +25,10 @@ struct OcrEraseParams {
     // 0.94. Rules with text sitting on them rate lower, and stroke repair keeps
     // that text. Vertical lines keep their threshold: columns of digits rate low.
     double minHorQuality = 0.0;
+    // 1: the page handed back after erasure is the page as binarized less the
+    // erased pixels: gaps that detection bridged in the working image go white
+    // again (the engine keeps a copy of the binarized page for it).
+    int32_t clearBridgedGaps = 0;
 };
 
 // The erasure keys of `profile` (section "Parameters"). "MinVerEraseSpan" is given

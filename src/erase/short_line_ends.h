@@ -5,6 +5,8 @@
 // which is erased before the vertical lines are.
 #pragma once
 
+#include <cstdint>
+
 #include "dirline/frame_line.h"
 #include "image/image_data.h"
 
@@ -12,3 +14,15 @@
 // than a few black pixels outside the line's own columns. Pages of another depth
 // and lines without pixels on the page count as free.
 bool VerticalLineEndsFree(const CRasterImage& page, const FrameLine& line);
+
+// True when a stroke runs on along the line's axis past one of its ends, across
+// the rule it ends on: a pen stroke crossing a rule, whose part on one side was
+// taken for a tick, and not a box side or tick, beyond whose end the rule
+// (erased before) leaves only paper. A continuation that is itself one of the
+// `count` vertical lines of `lines` (stacked boxes, dashes) does not count.
+// Pages of another depth than 1 bit never hold such a stroke.
+bool StrokeRunsOnPastAnEnd(const CRasterImage& page, const FrameLine& line, const FrameLine* lines, int32_t count);
+
+// A short vertical line is erased as a box side or comb tick when its ends are
+// free and no stroke runs on past them (both tests above).
+bool IsShortBoxSide(const CRasterImage& page, const FrameLine& line, const FrameLine* lines, int32_t count);

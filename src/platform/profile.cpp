@@ -114,7 +114,7 @@ void CProfileFile::Override(std::string_view section, std::string_view key, std:
         target = &sections.back();
     }
     // The first matching key wins, so the override goes in front.
-    target->entries.insert(target->entries.begin(), Entry{std::string(Trim(key)), std::string(Trim(value))});
+    target->entries.insert(target->entries.begin(), Entry{std::string(Trim(key)), std::string(Unquote(Trim(value)))});
 }
 
 const CProfileFile::Section* CProfileFile::FindSection(std::string_view name) const {

@@ -17,7 +17,8 @@ public:
     // Parses profile text, replacing what was loaded.
     void LoadText(std::string_view text);
     // Sets `key` in the first section named `section` (made when missing) so that it
-    // wins over every value the loaded text gave it.
+    // wins over every value the loaded text gave it. The value is trimmed and loses
+    // matching quotes, as values read from text do.
     void Override(std::string_view section, std::string_view key, std::string_view value);
 
     // The value of `key` in the first section named `section`, or `fallback`

@@ -168,11 +168,12 @@ TEST_F(ProfileEnvironment, DetectorSourceOverridesWinKeyByKeyOverItsOwnFile) {
     setenv("QUILLET_PROFILE", dir.Write("env.ini", "[Parameters]\nMaxGap=3\n").c_str(), 1);
     CFrameDetector det;
     det.profileSource.path = path;
-    det.profileSource.overrides = {{"maxgap", " 7 "}, {"RLS", "0"}};
+    det.profileSource.overrides = {{"maxgap", " 7 "}, {"RLS", "0"}, {"HasSlantLine", "\"1\""}};
     det.ReadParameters();
     EXPECT_EQ(det.params.maxGap, 7);        // the override wins over the file
     EXPECT_EQ(det.params.maxLineWidth, 9);  // the file still gives the rest
     EXPECT_EQ(det.params.rls, 0);           // a key the file lacks
+    EXPECT_EQ(det.params.hasSlantLine, 1);  // quotes dropped, as in a file
     EXPECT_EQ(det.params.filterSmallDscc, 1);
 
     det.profileSource.path.clear();  // no path of its own: the environment's file

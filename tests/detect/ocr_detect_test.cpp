@@ -89,6 +89,9 @@ TEST(OcrPreset, TurnsOnEveryDetectionKey) {
     EXPECT_GT(p.anchorVerLinesBelow, 0);
     EXPECT_GT(p.combTickLength, 0);
     EXPECT_EQ(p.dottedRules, 1);
+    EXPECT_GT(p.brokenRuleSpan, 0);
+    EXPECT_GT(p.anchorHorLinesBelow, 0);
+    EXPECT_GT(p.boxPitchBelow, 0);
 }
 
 // key=value pairs of the [Parameters] section of a profile file, comments skipped.
@@ -279,6 +282,128 @@ TEST(DottedRules, DotsOfADottedRuleJoinIntoALine) {
     auto rule = [](const FrameLine& l) { return l.x2 - l.x1 > 500 && std::abs(l.y1 - 150) <= 2; };
     EXPECT_EQ(CountLines(plain.det.horizontal, rule), 0);
     EXPECT_EQ(CountLines(dotted.det.horizontal, rule), 1);
+}
+
+// A dotted and a dashed rule with handwriting standing on their first half
+// (letters 9 pixels wide, 5 apart, reaching into the rule) and a word beyond
+// their right end at the same height. The dots and dashes touching the letters
+// are no chains, so the rule is found only after the text; with BrokenRuleSpan it
+// runs on through the text to its first piece and still ends on its last one.
+TEST(BrokenRuleSpan, DottedAndDashedRulesRunOnThroughTheTextOnThem) {
+    struct Case {
+        const char* name;
+        int32_t on, period;
+    } cases[] = {{"dotted", 3, 6}, {"dashed", 10, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixtures::Page p(900, 300);
+        for (int32_t x = 100; x + c.on <= 800; x += c.period) p.FillRect(x, 150, x + c.on - 1, 151, fixtures::kLineInk);
+        for (int32_t x = 130; x < 380; x += 14) p.FillRect(x, 130, x + 8, 152, fixtures::kTextInk);
+        for (int32_t x = 806; x < 860; x += 14) p.FillRect(x, 130, x + 8, 152, fixtures::kTextInk);
+        CRasterImage page = fixtures::ToRaster(p, 1);
+        Detection plain(page, {{"DottedRules", "1"}});
+        Detection through(page, {{"DottedRules", "1"}, {"BrokenRuleSpan", "400"}});
+        auto rule = [](const CDirLine& set) -> const FrameLine* {
+            for (int32_t i = 0; i < set.lineCount; ++i) {
+                const FrameLine& l = set.lines[static_cast<size_t>(i)];
+                if (l.x2 - l.x1 > 300 && std::abs(l.y1 - 150) <= 2) return &l;
+            }
+            return nullptr;
+        };
+        const FrameLine* before = rule(plain.det.horizontal);
+        const FrameLine* after = rule(through.det.horizontal);
+        ASSERT_NE(before, nullptr);
+        ASSERT_NE(after, nullptr);
+        EXPECT_GE(before->x1, 340);
+        EXPECT_LE(after->x1, 104);
+        EXPECT_EQ(after->x2, before->x2);
+        EXPECT_LE(after->x2, 800);
+        EXPECT_EQ(after->y1, before->y1);
+    }
+}
+
+// A short rule with four strokes of one length at one pitch above it: a comb when
+// they stop at the rule, a tally of pen strokes when they cross it.
+TEST(CombTickLength, StrokesCrossingTheRuleAreNoTicks) {
+    struct Case {
+        const char* name;
+        int32_t below, ticks;
+    } cases[] = {{"stopping", 0, 4}, {"crossing", 8, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixtures::Page p(400, 300);
+        fixtures::HLine(p, 100, 250, 200, 2);
+        for (int32_t k = 0; k < 4; ++k) fixtures::VLine(p, 115 + 30 * k, 170, 199 + c.below, 2);
+        CRasterImage page = fixtures::ToRaster(p, 1);
+        Detection combs(page, {{"CombTickLength", "9"}});
+        auto tick = [](const FrameLine& l) { return l.y1 >= 165 && l.y1 <= 175 && (l.x1 - 115) % 30 <= 1; };
+        EXPECT_EQ(CountLines(combs.det.vertical, tick), c.ticks);
+    }
+}
+
+// Two character boxes 80 pixels wide, 80 apart: their tops and bottoms end on
+// their sides; the bar of a handprinted T inside the first box has free ends, the
+// bar of one in the second runs from side to side, away from the sides' ends; the
+// dashes of a dashed rule, 100 long and 80 apart, continue each other; a check
+// box 54 x 44 pixels, whose sides are no lines, keeps its top and bottom.
+TEST(AnchorHorLinesBelow, BarsOfLettersGoBoxTopsAndDashesStay) {
+    fixtures::Page p(900, 500);
+    for (int32_t x : {100, 260}) {
+        fixtures::VLine(p, x, 100, 200, 2);
+        fixtures::VLine(p, x + 80, 100, 200, 2);
+        fixtures::HLine(p, x, x + 81, 100, 2);
+        fixtures::HLine(p, x, x + 81, 199, 2);
+    }
+    fixtures::HLine(p, 112, 170, 130, 3, fixtures::kTextInk);  // the T's bar, 58 long
+    fixtures::VLine(p, 140, 132, 185, 3, fixtures::kTextInk);  // its stem
+    fixtures::HLine(p, 262, 339, 150, 3, fixtures::kTextInk);  // side to side
+    fixtures::VLine(p, 300, 152, 185, 3, fixtures::kTextInk);
+    fixtures::HLine(p, 500, 553, 250, 1);                      // the check box
+    fixtures::HLine(p, 500, 553, 293, 1);
+    fixtures::VLine(p, 500, 250, 293, 1);
+    fixtures::VLine(p, 553, 250, 293, 1);
+    for (int32_t x = 100; x < 800; x += 180) fixtures::HLine(p, x, x + 100, 400, 2);
+    CRasterImage page = fixtures::ToRaster(p, 1);
+    const Overrides base = {{"ShortLineLength", "40"}, {"AnchorVerLinesBelow", "200"}};
+    Overrides anchoredKeys = base;
+    anchoredKeys.push_back({"AnchorHorLinesBelow", "150"});
+    Detection plain(page, base);
+    Detection anchored(page, anchoredKeys);
+    struct Case {
+        double y;
+        int32_t plain, anchored;
+    } cases[] = {{101, 2, 2}, {200, 2, 2}, {131, 1, 0}, {151, 1, 0}, {250, 1, 1}, {293, 1, 1}, {401, 4, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.y);
+        EXPECT_EQ(LinesNear(plain.det.horizontal, c.y), c.plain);
+        EXPECT_EQ(LinesNear(anchored.det.horizontal, c.y), c.anchored);
+    }
+}
+
+// A row of six character boxes 60 pixels apart; in the second box the stems of
+// an H run from its top to its bottom, 15 pixels inside its sides. Both kinds of
+// line end on the two rules; only the sides keep the row's pitch. In a single box
+// the four lines keep a pitch of 15 pixels: nothing goes.
+TEST(BoxPitchBelow, StemsWrittenInABoxGoItsSidesStay) {
+    struct Case {
+        int32_t boxes, stemX, sides, stems;
+    } cases[] = {{6, 175, 7, 0}, {1, 115, 2, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.boxes);
+        fixtures::Page p(700, 300);
+        const int32_t right = 100 + 60 * c.boxes;
+        fixtures::HLine(p, 100, right + 1, 100, 2);
+        fixtures::HLine(p, 100, right + 1, 180, 2);
+        for (int32_t k = 0; k <= c.boxes; ++k) fixtures::VLine(p, 100 + 60 * k, 100, 181, 2);
+        for (int32_t x : {c.stemX, c.stemX + 30}) fixtures::VLine(p, x, 101, 180, 3, fixtures::kTextInk);
+        fixtures::HLine(p, c.stemX, c.stemX + 31, 140, 3, fixtures::kTextInk);
+        CRasterImage page = fixtures::ToRaster(p, 1);
+        Detection pitched(page, {{"ShortLineLength", "40"}, {"AnchorVerLinesBelow", "200"}, {"BoxPitchBelow", "200"}});
+        auto side = [](const FrameLine& l) { return (l.x1 - 100) % 60 <= 2; };
+        auto stem = [&c](const FrameLine& l) { return std::abs(l.x1 - c.stemX - 1) <= 2 || std::abs(l.x1 - c.stemX - 31) <= 2; };
+        EXPECT_EQ(CountLines(pitched.det.vertical, side), c.sides);
+        EXPECT_EQ(CountLines(pitched.det.vertical, stem), c.stems);
+    }
 }
 
 }  // namespace

@@ -55,4 +55,40 @@ TEST(VerticalLineEnds, PagesOfOtherDepthsCountAsFree) {
     EXPECT_TRUE(VerticalLineEndsFree(CRasterImage{}, StemAt100()));
 }
 
+TEST(VerticalLineEnds, StrokesCrossingTheRuleRunOnPastTheEnd) {
+    // The line as found: rows 50 .. 110, standing on a rule already erased. What
+    // lies on its axis past the ends tells a tick from a pen stroke across the rule.
+    struct Case {
+        const char* name;
+        int32_t fromY, toY;  // the axis's ink beyond the line, or none
+        bool continuedByLine;  // another vertical line continues the axis below
+        bool runsOn;
+    };
+    const Case cases[] = {
+        {"TickOnTheRule", 0, -1, false, false},
+        {"KeptBandUnderTheTick", 111, 112, false, false},
+        {"OwnStubBeyond", 111, 115, false, false},
+        {"StrokeAcrossTheRule", 111, 135, false, true},
+        {"StrokeUpOverTheTop", 20, 49, false, true},
+        // Stacked boxes: the side of the box below continues this one.
+        {"NextBoxSideBelow", 111, 170, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page p(200, 200);
+        fixtures::VLine(p, 100, 50, 110, 3, kLineInk);
+        if (c.toY >= c.fromY) fixtures::VLine(p, 100, c.fromY, c.toY, 3, kTextInk);
+        const CRasterImage img = fixtures::ToRaster(p, 1);
+        FrameLine lines[2] = {StemAt100(), StemAt100()};
+        lines[1].y1 = 114;
+        lines[1].y2 = 170;
+        EXPECT_EQ(StrokeRunsOnPastAnEnd(img, lines[0], lines, c.continuedByLine ? 2 : 1), c.runsOn);
+        EXPECT_EQ(IsShortBoxSide(img, lines[0], lines, c.continuedByLine ? 2 : 1), !c.runsOn);
+    }
+    Page p(200, 200);
+    fixtures::VLine(p, 100, 20, 135, 3, kTextInk);
+    EXPECT_FALSE(StrokeRunsOnPastAnEnd(fixtures::ToRaster(p, 8), StemAt100(), nullptr, 0));
+    EXPECT_TRUE(StrokeRunsOnPastAnEnd(fixtures::ToRaster(p, 1), StemAt100(), nullptr, 0));
+}
+
 }  // namespace

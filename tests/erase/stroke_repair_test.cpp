@@ -291,6 +291,7 @@ TEST(OcrEraseParams, OcrPresetTurnsOnEveryErasureKey) {
     EXPECT_EQ(p.repairStrokes, 1);
     EXPECT_GT(p.minVerticalSpan, 0);
     EXPECT_GT(p.minHorQuality, 0.0);
+    EXPECT_EQ(p.clearBridgedGaps, 1);
 }
 
 TEST(StrokeRepair, BadInputChangesNothing) {
