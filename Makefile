@@ -2,10 +2,14 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 RELEASE := build/release
 ASAN := build/asan
+FUZZ := build/fuzz
+# Seconds each fuzz target runs under `make fuzz`; FUZZ_PARALLEL targets run at once.
+FUZZ_SECONDS ?= 60
+FUZZ_PARALLEL ?= 1
 SAMPLE := samples/form-a4-300dpi.png
 OUT := samples/out
 
-.PHONY: run test deps build build-asan bench clean
+.PHONY: run test deps build build-asan build-fuzz fuzz bench clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -29,6 +33,14 @@ run: build
 
 test: build-asan
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
+
+build-fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLET_BUILD_FUZZ=ON \
+	  -DQUILLET_BUILD_TESTS=OFF -DQUILLET_BUILD_BENCH=OFF >/dev/null
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_all
+
+fuzz: build-fuzz
+	bash fuzz/run_fuzzers.sh $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
 bench: build
 	@for b in $(RELEASE)/bench/*_bench; do echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done
