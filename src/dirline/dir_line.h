@@ -17,6 +17,7 @@
 #include "platform/object_base.h"
 
 struct ItemTable;
+struct GapSearchIndex;
 
 class CDirLine : public CObjectBase {
     QUILLET_DECLARE_CLASS(CDirLine)
@@ -141,4 +142,17 @@ public:
     // Best free item continuing the candidate after its end (forward) or before its
     // start; the shared body of ExtendForward and ExtendBackward.
     int32_t Extend(const ItemTable& table, int32_t candidate, bool forward);
+    // 1: the gap extension walks every entry of each bucket (the reference the
+    // indexed search is tested against); 0: only the entries near the line.
+    int32_t plainGapSearch = 0;
+    // Orders the entries of `table` (a start table when `forward`, else an end
+    // table) for the gap extension; left unbuilt when memory runs out.
+    void BuildGapIndex(const ItemTable& table, bool forward) const;
+    // The runs of each scan line of the current tree, for CountGapRunsIndexed;
+    // left empty when memory runs out.
+    void BuildLineRuns(GapSearchIndex& index) const;
+    // CountGapRuns with the scan lines' runs from `index` (null: walked from each
+    // line's head), so that the walk starts at the first run that can count.
+    int32_t CountGapRunsIndexed(const LineCandidate& cand, const ChainItem& item, int32_t& maxThickness,
+                                const GapSearchIndex* index);
 };

@@ -3,9 +3,12 @@
 // line building duplicates on the same ruling line are fused or dropped.
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "dirline/dir_line.h"
 #include "dirline/item_table.h"
+#include "platform/try_alloc.h"
 
 namespace {
 
@@ -48,7 +51,95 @@ struct BestThree {
     }
 };
 
+// The entries of `bucket` whose cross-position lies within kMaxCrossOffset of the
+// candidate's fit at their along-position (the test the plain walk makes), in the
+// order of the bucket's list.
+void NearEntries(const GapSearchIndex& index, int32_t bucket, const LineCandidate& cand,
+                 std::vector<GapSearchEntry>& out) {
+    out.clear();
+    if (bucket < 0 || bucket + 1 >= static_cast<int32_t>(index.bucketStart.size())) return;
+    auto it = index.entries.begin() + index.bucketStart[static_cast<size_t>(bucket)];
+    const auto end = index.entries.begin() + index.bucketStart[static_cast<size_t>(bucket) + 1];
+    while (it != end) {
+        // One run of entries sharing an along-position shares the fit's value.
+        const int32_t along = it->along;
+        const auto groupEnd =
+            std::partition_point(it, end, [along](const GapSearchEntry& g) { return g.along == along; });
+        const double c = FitCrossAt(cand, along);
+        // itemCross - c grows with itemCross; |itemCross - c| < offset is an
+        // interval of the sorted group (empty when c is not a number).
+        const auto from = std::partition_point(
+            it, groupEnd, [c](const GapSearchEntry& g) { return g.cross - c <= -kMaxCrossOffset; });
+        const auto to = std::partition_point(
+            from, groupEnd, [c](const GapSearchEntry& g) { return g.cross - c < kMaxCrossOffset; });
+        out.insert(out.end(), from, to);
+        it = groupEnd;
+    }
+    if (out.size() > 1)
+        std::sort(out.begin(), out.end(),
+                  [](const GapSearchEntry& a, const GapSearchEntry& b) { return a.rank < b.rank; });
+}
+
 }  // namespace
+
+void CDirLine::BuildLineRuns(GapSearchIndex& index) const {
+    index.lineRuns.clear();
+    index.lineStart.clear();
+    const CConnTree* tree = CurrentTree();
+    if (tree == nullptr) return;
+    const int32_t lines = std::min(tree->lineCount, static_cast<int32_t>(tree->lineHeads.size()));
+    if (lines < 0 || !TryResize(index.lineStart, static_cast<size_t>(lines) + 1) ||
+        !TryReserve(index.lineRuns, static_cast<size_t>(std::max(tree->nextFree, 0)))) {
+        index.lineStart.clear();
+        return;  // CountGapRuns walks the lines from their heads
+    }
+    const int32_t limit = static_cast<int32_t>(tree->nodes.size());
+    for (int32_t k = 0; k < lines; ++k) {
+        index.lineStart[static_cast<size_t>(k)] = static_cast<int32_t>(index.lineRuns.size());
+        int32_t hiMax = std::numeric_limits<int32_t>::min();
+        int32_t steps = 0;
+        for (const RunNode* n = NodeOf(tree, tree->lineHeads[static_cast<size_t>(k)]); n != nullptr && steps < limit;
+             n = NodeOf(tree, n->next), ++steps) {
+            hiMax = std::max(hiMax, n->hi);
+            index.lineRuns.push_back({static_cast<int32_t>(n - tree->nodes.data()), hiMax});
+        }
+    }
+    index.lineStart[static_cast<size_t>(lines)] = static_cast<int32_t>(index.lineRuns.size());
+}
+
+void CDirLine::BuildGapIndex(const ItemTable& table, bool forward) const {
+    GapSearchIndex& index = table.gapIndex;
+    index.entries.clear();
+    index.bucketStart.clear();
+    const int32_t buckets = static_cast<int32_t>(table.heads.size());
+    if (!TryReserve(index.entries, table.entries.size()) ||
+        !TryResize(index.bucketStart, static_cast<size_t>(buckets) + 1)) {
+        index.entries.clear();
+        index.bucketStart.clear();
+        return;  // not built: the search walks the lists
+    }
+    for (int32_t b = 0; b < buckets; ++b) {
+        index.bucketStart[static_cast<size_t>(b)] = static_cast<int32_t>(index.entries.size());
+        int32_t rank = 0;
+        // A list longer than the table would be a loop; the walk is bounded by its size.
+        for (int32_t e = table.Head(b); e >= 0 && rank < static_cast<int32_t>(table.entries.size());
+             e = table.Next(e), ++rank) {
+            const int32_t i = table.Item(e);
+            if (!IsValidItem(i)) continue;
+            const ChainItem& it = items[static_cast<size_t>(i)];
+            index.entries.push_back({forward ? it.start : it.end, forward ? it.crossStart : it.crossEnd, rank, i});
+        }
+        std::sort(index.entries.begin() + index.bucketStart[static_cast<size_t>(b)], index.entries.end(),
+                  [](const GapSearchEntry& a, const GapSearchEntry& b) {
+                      if (a.along != b.along) return a.along < b.along;
+                      if (a.cross != b.cross) return a.cross < b.cross;
+                      return a.rank < b.rank;
+                  });
+    }
+    index.bucketStart[static_cast<size_t>(buckets)] = static_cast<int32_t>(index.entries.size());
+    index.built = true;
+    BuildLineRuns(index);
+}
 
 int32_t CDirLine::CandidateFromItem(LineCandidate& out, const ChainItem& item, int32_t itemIndex) {
     out.firstItem = itemIndex;
@@ -86,20 +177,32 @@ int32_t CDirLine::Extend(const ItemTable& table, int32_t candidate, bool forward
     const int32_t firstRunLine = tree->FirstRunLine();
     BestThree best;
 
+    // Offers item i when it is free and starts (ends) near the candidate's fit.
+    auto consider = [&](int32_t i) {
+        if (!IsValidItem(i)) return;
+        const ChainItem& it = items[static_cast<size_t>(i)];
+        if (it.prevItem != -1 || it.nextItem != -1) return;
+        const double c = FitCrossAt(cand, forward ? it.start : it.end);
+        const int32_t itemCross = forward ? it.crossStart : it.crossEnd;
+        if (!(std::fabs(itemCross - c) < kMaxCrossOffset)) return;
+        best.Insert(ItemJoinCost(candidate, i, best.cost[2]), i);
+    };
+    if (plainGapSearch == 0 && !table.gapIndex.built) BuildGapIndex(table, forward);
+    // Scratch of the indexed search, kept between calls like the other scratch of the thread.
+    thread_local std::vector<GapSearchEntry> near;
     // Collects the free items listed at position p; false once p lies further
-    // from the candidate than the third-best cost.
+    // from the candidate than the third-best cost. The index offers the entries
+    // within reach across the line in the order of the bucket's list, so the
+    // costs are inserted exactly as the walk over the whole list inserts them.
     auto visit = [&](int32_t p, int32_t distance) {
         if (distance > best.cost[2]) return false;
-        for (int32_t e = table.Head(p - firstRunLine); e >= 0; e = table.Next(e)) {
-            const int32_t i = table.Item(e);
-            if (!IsValidItem(i)) continue;
-            const ChainItem& it = items[static_cast<size_t>(i)];
-            if (it.prevItem != -1 || it.nextItem != -1) continue;
-            const double c = FitCrossAt(cand, forward ? it.start : it.end);
-            const int32_t itemCross = forward ? it.crossStart : it.crossEnd;
-            if (!(std::fabs(itemCross - c) < kMaxCrossOffset)) continue;
-            best.Insert(ItemJoinCost(candidate, i, best.cost[2]), i);
+        const int32_t bucket = p - firstRunLine;
+        if (plainGapSearch != 0 || !table.gapIndex.built) {
+            for (int32_t e = table.Head(bucket); e >= 0; e = table.Next(e)) consider(table.Item(e));
+            return true;
         }
+        NearEntries(table.gapIndex, bucket, cand, near);
+        for (const GapSearchEntry& g : near) consider(g.item);
         return true;
     };
     if (forward) {
@@ -125,7 +228,8 @@ int32_t CDirLine::Extend(const ItemTable& table, int32_t candidate, bool forward
             continue;
         }
         int32_t thick = -1;
-        const int32_t n = CountGapRuns(cand, it, thick);
+        const int32_t n =
+            CountGapRunsIndexed(cand, it, thick, plainGapSearch == 0 && table.gapIndex.built ? &table.gapIndex : nullptr);
         const int32_t maxGap = params.maxGap;
         const bool accept = u - n <= 1 || (n <= 1 && u < maxGap) || (thick >= 0 && 2 * w > thick && u - n < maxGap) ||
                             (2 * w <= thick && u < 4);
@@ -135,6 +239,11 @@ int32_t CDirLine::Extend(const ItemTable& table, int32_t candidate, bool forward
 }
 
 int32_t CDirLine::CountGapRuns(const LineCandidate& cand, const ChainItem& item, int32_t& maxThickness) {
+    return CountGapRunsIndexed(cand, item, maxThickness, nullptr);
+}
+
+int32_t CDirLine::CountGapRunsIndexed(const LineCandidate& cand, const ChainItem& item, int32_t& maxThickness,
+                                      const GapSearchIndex* index) {
     // Set here already, so that a caller never reads an unset value.
     maxThickness = -1;
     int32_t first = 0;
@@ -151,13 +260,22 @@ int32_t CDirLine::CountGapRuns(const LineCandidate& cand, const ChainItem& item,
     const CConnTree* tree = CurrentTree();
     if (tree == nullptr) return 0;
     const int32_t r = std::min(TruncateToInt32(cand.width), 4);
+    const bool indexed = index != nullptr && index->lineStart.size() == static_cast<size_t>(tree->lineCount) + 1;
     int32_t count = 0;
     for (int32_t t = first; t <= last; ++t) {
         const int32_t k = t - tree->firstLine;
         if (k < 0 || k >= tree->lineCount || k >= static_cast<int32_t>(tree->lineHeads.size())) continue;
         const double c = FitCrossAt(cand, t);
-        for (const RunNode* n = NodeOf(tree, tree->lineHeads[static_cast<size_t>(k)]); n != nullptr;
-             n = NodeOf(tree, n->next)) {
+        int32_t head = tree->lineHeads[static_cast<size_t>(k)];
+        if (indexed) {
+            // The runs before the first whose core reaches c - r are all passed over
+            // by the walk below; it starts at that run.
+            const auto from = index->lineRuns.begin() + index->lineStart[static_cast<size_t>(k)];
+            const auto to = index->lineRuns.begin() + index->lineStart[static_cast<size_t>(k) + 1];
+            const auto at = std::partition_point(from, to, [c, r](const GapLineRun& g) { return g.hiMax < c - r; });
+            head = at == to ? -1 : at->node;
+        }
+        for (const RunNode* n = NodeOf(tree, head); n != nullptr; n = NodeOf(tree, n->next)) {
             if (n->hi < c - r) continue;
             if (n->lo > c + r) break;  // runs of a line ascend in c
             ++count;
