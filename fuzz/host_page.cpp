@@ -51,8 +51,8 @@ fixtures::Page DrawnForm(ByteReader& in, int32_t width, int32_t height) {
             case 0: fixtures::HLine(page, std::min(a, c), std::max(a, c), b, w); break;
             case 1: fixtures::VLine(page, a, std::min(b, d), std::max(b, d), w); break;
             case 2: fixtures::Segment(page, a, b, c, d, w, fixtures::kLineInk); break;
-            case 3: fixtures::DashedHLine(page, std::min(a, c), std::max(a, c), b, w, 1 + d % 40, 1 + c % 20); break;
-            case 4: fixtures::TextRow(page, a, b, 1 + w, 8 + d % 40, in.U8()); break;
+            case 3: fixtures::DashedHLine(page, std::min(a, c), std::max(a, c), b, w, 1 + (kind >> 3) % 40, 1 + w); break;
+            case 4: fixtures::TextRow(page, a, b, 1 + w, 8 + (kind >> 3) % 40, in.U8()); break;
             default: page.FillRect(a, b, c, d, fixtures::kTextInk); break;
         }
     }
