@@ -2,14 +2,16 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 RELEASE := build/release
 ASAN := build/asan
+TSAN := build/tsan
 FUZZ := build/fuzz
 # Seconds each fuzz target runs under `make fuzz`; FUZZ_PARALLEL targets run at once.
 FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 1
 SAMPLE := samples/form-a4-300dpi.png
+FOLDER := samples/batch
 OUT := samples/out
 
-.PHONY: run test deps build build-asan build-fuzz fuzz bench clean
+.PHONY: run test deps build build-asan build-tsan build-fuzz fuzz bench clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -24,15 +26,24 @@ build-asan: deps
 
 run: build
 	@mkdir -p $(OUT)
+	$(RELEASE)/make-sample-folder $(FOLDER)
+	$(RELEASE)/quillet erase --out-dir $(OUT)/batch --report $(OUT)/batch-report.jsonl $(FOLDER)
 	$(RELEASE)/make-sample $(SAMPLE)
 	$(RELEASE)/quillet detect $(SAMPLE) --overlay $(OUT)/form-overlay.png
 	$(RELEASE)/quillet erase $(SAMPLE) $(OUT)/form-clean.tif
 	$(RELEASE)/quillet template $(SAMPLE) --id 1 --out $(OUT)/forms.tpl
 	$(RELEASE)/quillet match $(SAMPLE) --templates $(OUT)/forms.tpl
+	@echo "cleaned folder: $(OUT)/batch (report: $(OUT)/batch-report.jsonl)"
 	@echo "cleaned page: $(OUT)/form-clean.tif, overlay: $(OUT)/form-overlay.png"
 
-test: build-asan
+# The batch runner's workers under ThreadSanitizer: a small build of the pipeline tests only.
+build-tsan: deps
+	cmake -S . -B $(TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLET_SANITIZE_THREAD=ON -DQUILLET_BUILD_BENCH=OFF >/dev/null
+	cmake --build $(TSAN) -j $(JOBS) --target test_pipeline
+
+test: build-asan build-tsan
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
+	TSAN_OPTIONS=halt_on_error=1 $(TSAN)/tests/test_pipeline --gtest_filter='BatchTest.*'
 
 build-fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLET_BUILD_FUZZ=ON \
@@ -46,4 +57,4 @@ bench: build
 	@for b in $(RELEASE)/bench/*_bench; do echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done
 
 clean:
-	rm -rf build $(OUT)
+	rm -rf build $(OUT) $(FOLDER)

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build make g++ pkg-config libleptonica-dev libcli11-dev
-          nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev binutils
+          nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev binutils time
           clang libclang-rt-14-dev)
 
 missing=()

@@ -15,9 +15,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "image/image_data.h"
+#include "image/pix_bridge.h"
+#include "platform/atomic_file.h"
 #include "platform/try_alloc.h"
 
 namespace {
@@ -25,24 +28,42 @@ namespace {
 void DiscardMessage(const char*) {}
 
 // Leptonica reports failures on stderr; the codec reports them through its results.
+// Its message settings are process-wide: the first codec call in progress turns
+// them off and the last one to end puts them back, so codecs on several threads
+// never turn messages back on under each other.
 class QuietLeptonica {
 public:
-    QuietLeptonica() : previous(setMsgSeverity(L_SEVERITY_NONE)) { leptSetStderrHandler(DiscardMessage); }
+    QuietLeptonica() {
+        std::lock_guard<std::mutex> lock(Mutex());
+        if (Users()++ == 0) {
+            Previous() = setMsgSeverity(L_SEVERITY_NONE);
+            leptSetStderrHandler(DiscardMessage);
+        }
+    }
     ~QuietLeptonica() {
-        leptSetStderrHandler(nullptr);  // back to Leptonica's default
-        setMsgSeverity(previous);
+        std::lock_guard<std::mutex> lock(Mutex());
+        if (--Users() == 0) {
+            leptSetStderrHandler(nullptr);  // back to Leptonica's default
+            setMsgSeverity(Previous());
+        }
     }
     QuietLeptonica(const QuietLeptonica&) = delete;
     QuietLeptonica& operator=(const QuietLeptonica&) = delete;
 
 private:
-    l_int32 previous;
+    static std::mutex& Mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static int32_t& Users() {
+        static int32_t n = 0;
+        return n;
+    }
+    static l_int32& Previous() {
+        static l_int32 p = 0;
+        return p;
+    }
 };
-
-struct PixDeleter {
-    void operator()(PIX* p) const { pixDestroy(&p); }
-};
-using PixPtr = std::unique_ptr<PIX, PixDeleter>;
 
 struct LeptFree {
     void operator()(l_uint8* p) const { lept_free(p); }
@@ -70,18 +91,6 @@ FileKind KindOf(const std::string& path) {
     if (e == "ppm") return FileKind::kPpm;
     if (e == "pnm") return FileKind::kPnm;
     return FileKind::kNone;
-}
-
-std::string ErrnoReason(int err) {
-    switch (err) {
-        case ENOENT: return "no such file";
-        case EACCES: return "permission denied";
-        case EISDIR: return "is a directory";
-        case ENOTDIR: return "no such directory";
-        case ENOSPC: return "no space left on device";
-        case EROFS: return "read-only file system";
-        default: return std::strerror(err);
-    }
 }
 
 // Reads the whole file. Returns false with a reason when it cannot.
@@ -133,24 +142,6 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& data, std::str
         ok = false;
     }
     return ok;
-}
-
-// Pix words from image bytes and back: byte 4k + i of a row is bits 31 - 8i .. 24 - 8i
-// of word k. For 1 and 8 bits per pixel the image's stride is exactly wpl * 4 bytes.
-void BytesToWords(const uint8_t* bytes, l_uint32* words, int32_t wpl) {
-    for (int32_t k = 0; k < wpl; ++k, bytes += 4)
-        words[k] = static_cast<l_uint32>(bytes[0]) << 24 | static_cast<l_uint32>(bytes[1]) << 16 |
-                   static_cast<l_uint32>(bytes[2]) << 8 | static_cast<l_uint32>(bytes[3]);
-}
-
-void WordsToBytes(const l_uint32* words, uint8_t* bytes, int32_t wpl) {
-    for (int32_t k = 0; k < wpl; ++k, bytes += 4) {
-        const l_uint32 w = words[k];
-        bytes[0] = static_cast<uint8_t>(w >> 24);
-        bytes[1] = static_cast<uint8_t>(w >> 16);
-        bytes[2] = static_cast<uint8_t>(w >> 8);
-        bytes[3] = static_cast<uint8_t>(w);
-    }
 }
 
 // Palette index of pixel x of a colormapped line of depth d (1, 2, 4 or 8).
@@ -239,61 +230,6 @@ PixPtr Normalised(PixPtr pix) {
     return result;
 }
 
-// Fills `image` from a normalised Pix. Returns false when the image cannot be made.
-bool PixToImage(PIX* pix, CImageData& image) {
-    l_int32 w = 0, h = 0, d = 0;
-    pixGetDimensions(pix, &w, &h, &d);
-    const int32_t bits = d == 32 ? 24 : d;
-    if (image.Create(w, h, bits, 0) == 0) return false;
-    const l_int32 wpl = pixGetWpl(pix);
-    const l_uint32* data = pixGetData(pix);
-    for (int32_t y = 0; y < h; ++y) {
-        const l_uint32* line = data + static_cast<size_t>(y) * wpl;
-        uint8_t* row = image.rows[y];
-        if (bits == 24) {
-            for (int32_t x = 0; x < w; ++x) {
-                const l_uint32 p = line[x];
-                row[3 * x] = static_cast<uint8_t>(p >> L_BLUE_SHIFT);
-                row[3 * x + 1] = static_cast<uint8_t>(p >> L_GREEN_SHIFT);
-                row[3 * x + 2] = static_cast<uint8_t>(p >> L_RED_SHIFT);
-            }
-        } else {
-            WordsToBytes(line, row, std::min<int32_t>(wpl, image.stride / 4));
-        }
-    }
-    if (bits == 1) {
-        // Bits after the last pixel of a row belong to no pixel: keep them clear.
-        const int32_t tail = w & 7;
-        if (tail != 0)
-            for (int32_t y = 0; y < h; ++y) image.rows[y][w >> 3] &= static_cast<uint8_t>(0xff00u >> tail);
-    }
-    return true;
-}
-
-PixPtr ImageToPix(const CImageData& image) {
-    const int32_t depth = image.bitCount == 24 ? 32 : image.bitCount;
-    PixPtr pix(pixCreate(image.width, image.height, depth));
-    if (!pix) return nullptr;
-    const l_int32 wpl = pixGetWpl(pix.get());
-    l_uint32* data = pixGetData(pix.get());
-    for (int32_t y = 0; y < image.height; ++y) {
-        const uint8_t* row = image.rows[y];
-        l_uint32* line = data + static_cast<size_t>(y) * wpl;
-        if (depth == 32) {
-            for (int32_t x = 0; x < image.width; ++x)
-                line[x] = static_cast<l_uint32>(row[3 * x + 2]) << L_RED_SHIFT |
-                          static_cast<l_uint32>(row[3 * x + 1]) << L_GREEN_SHIFT |
-                          static_cast<l_uint32>(row[3 * x]) << L_BLUE_SHIFT;
-        } else {
-            BytesToWords(row, line, std::min<int32_t>(wpl, image.stride / 4));
-        }
-    }
-    if (depth == 32) pixSetSpp(pix.get(), 3);
-    if (depth == 1) pixSetPadBits(pix.get(), 0);
-    pixSetResolution(pix.get(), std::max(image.xResolution, 0), std::max(image.yResolution, 0));
-    return pix;
-}
-
 uint32_t Crc32(const uint8_t* p, size_t n) {
     static const auto table = [] {
         std::array<uint32_t, 256> t{};
@@ -341,26 +277,55 @@ bool JpegIsWhole(const std::vector<uint8_t>& data) {
     return false;
 }
 
-// Decodes the file's first page into a normalised Pix, with a reason on failure.
-PixPtr DecodeFile(const std::string& path, std::string& reason) {
-    std::vector<uint8_t> data;
-    if (!ReadWholeFile(path, data, reason)) return nullptr;
+// True when the header's size fits the limit (0 or less: no limit).
+bool WithinPixelLimit(int64_t width, int64_t height, int64_t maxPixels) {
+    return maxPixels <= 0 || (width > 0 && height > 0 && width * height <= maxPixels);
+}
+
+std::string TooLargeReason(int64_t width, int64_t height, int64_t maxPixels) {
+    return "page of " + std::to_string(width) + "x" + std::to_string(height) + " pixels is above the limit of " +
+           std::to_string(maxPixels) + " pixels";
+}
+
+// Reads the file and checks that it is an image file that looks whole. Returns
+// its Leptonica format, or IFF_UNKNOWN with a reason.
+l_int32 ReadImageBytes(const std::string& path, std::vector<uint8_t>& data, std::string& reason) {
+    if (!ReadWholeFile(path, data, reason)) return IFF_UNKNOWN;
     l_int32 format = IFF_UNKNOWN;
     if (data.size() < 12 || findFileFormatBuffer(data.data(), &format) != 0 || format == IFF_UNKNOWN) {
         reason = "not an image file";
-        return nullptr;
+        return IFF_UNKNOWN;
     }
     if (format == IFF_PNG && !PngIsWhole(data)) {
         reason = "damaged or unsupported image file";
-        return nullptr;
+        return IFF_UNKNOWN;
     }
     // The JPEG decoder prints warnings on stderr for a stream cut short; such a
     // stream (no end marker) is refused here instead of loading half gray.
     if (format == IFF_JFIF_JPEG && !JpegIsWhole(data)) {
         reason = "damaged or unsupported image file";
-        return nullptr;
+        return IFF_UNKNOWN;
     }
-    PixPtr pix(pixReadMem(data.data(), data.size()));
+    return format;
+}
+
+// Checks the size the file's header gives against the limit, before anything is
+// decoded. Returns 1; 0 with a reason for a header that cannot be read;
+// CImagePages::kPageAboveLimit with a reason for a page above the limit.
+int32_t CheckHeaderSize(const std::vector<uint8_t>& data, int64_t maxPixels, std::string& reason) {
+    l_int32 format = 0, w = 0, h = 0, bps = 0, spp = 0, cmap = 0;
+    if (pixReadHeaderMem(data.data(), data.size(), &format, &w, &h, &bps, &spp, &cmap) != 0) {
+        reason = "damaged or unsupported image file";
+        return 0;
+    }
+    if (!WithinPixelLimit(w, h, maxPixels)) {
+        reason = TooLargeReason(w, h, maxPixels);
+        return CImagePages::kPageAboveLimit;
+    }
+    return 1;
+}
+
+PixPtr NormalisedOrReason(PixPtr pix, std::string& reason) {
     if (!pix) {
         reason = "damaged or unsupported image file";
         return nullptr;
@@ -370,23 +335,44 @@ PixPtr DecodeFile(const std::string& path, std::string& reason) {
     return normal;
 }
 
-bool WriteWholeFile(const std::string& path, const l_uint8* data, size_t size, std::string& reason) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        reason = ErrnoReason(errno);
-        return false;
+// Decodes the file's first page into a normalised Pix, with a reason on failure.
+PixPtr DecodeFile(const std::string& path, int64_t maxPixels, std::string& reason) {
+    std::vector<uint8_t> data;
+    if (ReadImageBytes(path, data, reason) == IFF_UNKNOWN) return nullptr;
+    if (CheckHeaderSize(data, maxPixels, reason) != 1) return nullptr;
+    return NormalisedOrReason(PixPtr(pixReadMem(data.data(), data.size())), reason);
+}
+
+inline uint32_t TiffWord32(const uint8_t* p, bool little) {
+    return little ? static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                        static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24
+                  : BigEndian32(p);
+}
+
+// Number of pages of a classic TIFF, by walking its chain of directories. A
+// directory the chain points to but the file cuts short counts as a page (which
+// then fails to load), so a cut file never looks complete; a loop ends the chain.
+int32_t CountTiffDirectories(const std::vector<uint8_t>& data) {
+    if (data.size() < 8) return 0;
+    const bool little = data[0] == 'I';
+    const uint16_t magic = little ? static_cast<uint16_t>(data[2] | data[3] << 8)
+                                  : static_cast<uint16_t>(data[2] << 8 | data[3]);
+    if (magic != 42) return -1;  // BigTIFF: counted by the decoder
+    std::vector<uint32_t> seen;
+    uint32_t at = TiffWord32(&data[4], little);
+    int32_t count = 0;
+    while (at != 0) {
+        if (std::find(seen.begin(), seen.end(), at) != seen.end()) break;
+        seen.push_back(at);
+        ++count;
+        if (static_cast<size_t>(at) + 2 > data.size()) break;
+        const uint32_t entries = little ? static_cast<uint32_t>(data[at] | data[at + 1] << 8)
+                                        : static_cast<uint32_t>(data[at] << 8 | data[at + 1]);
+        const size_t next = static_cast<size_t>(at) + 2 + 12 * static_cast<size_t>(entries);
+        if (next + 4 > data.size()) break;
+        at = TiffWord32(&data[next], little);
     }
-    bool ok = std::fwrite(data, 1, size, f) == size;
-    int err = ok ? 0 : errno;
-    if (std::fclose(f) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        reason = ErrnoReason(err);
-        std::remove(path.c_str());
-    }
-    return ok;
+    return count;
 }
 
 }  // namespace
@@ -423,7 +409,7 @@ int32_t CImageCodec::Load(CImageData& image, const std::string& path) {
 
 int32_t CImageCodec::LoadFile(CImageData& image, const std::string& path, std::string& reason) {
     QuietLeptonica quiet;
-    PixPtr pix = DecodeFile(path, reason);
+    PixPtr pix = DecodeFile(path, maxPixels, reason);
     if (!pix) return 0;
     CImageData loaded;
     if (!PixToImage(pix.get(), loaded)) {
@@ -515,7 +501,7 @@ int32_t CImageCodec::SaveFile(const CImageData& image, const std::string& path, 
         reason = "cannot encode the image";
         return 0;
     }
-    return WriteWholeFile(path, encoded.get(), size, reason) ? 1 : 0;
+    return WriteFileAtomically(path, encoded.get(), size, reason) ? 1 : 0;
 }
 
 int32_t CImageCodec::LoadThumbnail(CImageData& image, const std::string& path, int32_t maxWidth,
@@ -523,7 +509,7 @@ int32_t CImageCodec::LoadThumbnail(CImageData& image, const std::string& path, i
     if (maxWidth <= 0 || maxHeight <= 0) return 0;
     QuietLeptonica quiet;
     std::string reason;
-    PixPtr pix = DecodeFile(path, reason);
+    PixPtr pix = DecodeFile(path, maxPixels, reason);
     if (!pix) return 0;
     const int64_t w0 = pixGetWidth(pix.get());
     const int64_t h0 = pixGetHeight(pix.get());
@@ -552,4 +538,115 @@ int32_t CImageCodec::LoadThumbnail(CImageData& image, const std::string& path, i
     image.xResolution = xres;
     image.yResolution = yres;
     return 1;
+}
+
+int32_t CImagePages::Open(const std::string& path, std::string& reason) {
+    QuietLeptonica quiet;
+    data.clear();
+    pageCount = 0;
+    format = ReadImageBytes(path, data, reason);
+    if (format == IFF_UNKNOWN) return 0;
+    if (format != IFF_TIFF && format != IFF_TIFF_G4 && format != IFF_TIFF_G3 && format != IFF_TIFF_LZW &&
+        format != IFF_TIFF_ZIP && format != IFF_TIFF_PACKBITS && format != IFF_TIFF_RLE &&
+        format != IFF_TIFF_JPEG) {
+        format = IFF_UNKNOWN + 1;  // any single-page format
+        pageCount = 1;
+        return 1;
+    }
+    format = IFF_TIFF;
+    int32_t count = CountTiffDirectories(data);
+    if (count < 0) {
+        // Not a classic TIFF: ask the decoder page by page.
+        l_int32 w = 0, h = 0, bps = 0, spp = 0, res = 0, cmap = 0, fmt = 0;
+        count = 0;
+        while (readHeaderMemTiff(data.data(), data.size(), count, &w, &h, &bps, &spp, &res, &cmap, &fmt) == 0) ++count;
+    }
+    if (count == 0) {
+        reason = "damaged or unsupported image file";
+        return 0;
+    }
+    pageCount = count;
+    return 1;
+}
+
+int32_t CImagePages::LoadPage(int32_t index, CImageData& image, std::string& reason) {
+    QuietLeptonica quiet;
+    if (index < 0 || index >= pageCount) {
+        reason = "no such page";
+        return 0;
+    }
+    PixPtr pix;
+    if (format == IFF_TIFF) {
+        l_int32 w = 0, h = 0, bps = 0, spp = 0, res = 0, cmap = 0, fmt = 0;
+        if (readHeaderMemTiff(data.data(), data.size(), index, &w, &h, &bps, &spp, &res, &cmap, &fmt) != 0) {
+            reason = "damaged or unsupported image file";
+            return 0;
+        }
+        if (!WithinPixelLimit(w, h, maxPixels)) {
+            reason = TooLargeReason(w, h, maxPixels);
+            return kPageAboveLimit;
+        }
+        pix = NormalisedOrReason(PixPtr(pixReadMemTiff(data.data(), data.size(), index)), reason);
+    } else {
+        if (const int32_t size = CheckHeaderSize(data, maxPixels, reason); size != 1) return size;
+        pix = NormalisedOrReason(PixPtr(pixReadMem(data.data(), data.size())), reason);
+    }
+    if (!pix) return 0;
+    CImageData loaded;
+    if (!PixToImage(pix.get(), loaded)) {
+        reason = "image too large for memory";
+        return 0;
+    }
+    l_int32 xres = 0, yres = 0;
+    pixGetResolution(pix.get(), &xres, &yres);
+    CImageCodec::Adopt(image, loaded);
+    image.xResolution = xres;
+    image.yResolution = yres;
+    image.resolutionKnown = (xres != 0 || yres != 0) ? 1 : 0;
+    return 1;
+}
+
+int32_t CTiffPageWriter::Open(const std::string& path, std::string& reason) {
+    pages = 0;
+    if (!CImageCodec::IsTiffPath(path)) {
+        reason = "several pages need a .tif or .tiff file";
+        return 0;
+    }
+    return file.Open(path, reason) ? 1 : 0;
+}
+
+int32_t CTiffPageWriter::Append(const CImageData& image, std::string& reason) {
+    QuietLeptonica quiet;
+    if (file.Stream() == nullptr) {
+        reason = "no open file";
+        return 0;
+    }
+    if (!image.HasPixels() || (image.bitCount != 1 && image.bitCount != 8 && image.bitCount != 24) ||
+        image.width <= 0 || image.height <= 0) {
+        reason = "no image to write";
+        return 0;
+    }
+    PixPtr pix = ImageToPix(image);
+    if (!pix) {
+        reason = "not enough memory";
+        return 0;
+    }
+    const l_int32 compression = image.bitCount == 1 ? IFF_TIFF_G4 : IFF_TIFF_LZW;
+    if (pixWriteStreamTiffWA(file.Stream(), pix.get(), compression, pages == 0 ? "w" : "a") != 0 ||
+        std::fflush(file.Stream()) != 0) {
+        reason = "cannot encode the image or write it";
+        file.Discard();
+        return 0;
+    }
+    ++pages;
+    return 1;
+}
+
+int32_t CTiffPageWriter::Commit(std::string& reason) {
+    if (pages == 0) {
+        reason = "no page to write";
+        file.Discard();
+        return 0;
+    }
+    return file.Commit(reason) ? 1 : 0;
 }

@@ -6,8 +6,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "platform/atomic_file.h"
 
 class CImageData;
+
+// Pages with more pixels than this are refused from their header, before decoding.
+inline constexpr int64_t kDefaultMaxPixels = 300000000;
 
 class CImageCodecBase {
 public:
@@ -42,6 +48,8 @@ public:
     [[nodiscard]] int32_t LoadThumbnail(CImageData& image, const std::string& path, int32_t maxWidth,
                                         int32_t maxHeight) override;
 
+    // Files are written to a temporary file beside the target and renamed into
+    // place, so a failed or interrupted write leaves the old file (or none).
     // Load and Save that also tell why they failed, in a few words for a message
     // ("no such file", "not an image file", ...).
     [[nodiscard]] int32_t LoadFile(CImageData& image, const std::string& path, std::string& reason);
@@ -56,7 +64,51 @@ public:
     // A new codec, or null when it cannot be allocated.
     static std::unique_ptr<CImageCodec> CreateNothrow();
 
-private:
+    // Load refuses a file whose header asks for more pixels than this ("above the
+    // limit"), before decoding; 0 or less: no limit.
+    int64_t maxPixels = kDefaultMaxPixels;
+
     // Moves the pixels and geometry of `loaded` into `image`, whose codec stays.
     static void Adopt(CImageData& image, CImageData& loaded);
+};
+
+// Every page of one image file: the file is read once, its pages are counted
+// (every directory of a TIFF; one page for other formats) and decoded one at a
+// time, each with its own resolution and each checked against the pixel limit
+// from its header before it is decoded.
+class CImagePages {
+public:
+    static constexpr int32_t kPageAboveLimit = -1;
+
+    // Reads and counts. Returns 1, or 0 with a reason ("not an image file", ...).
+    [[nodiscard]] int32_t Open(const std::string& path, std::string& reason);
+    int32_t PageCount() const { return pageCount; }
+    // Decodes page `index` (0 = first) into `image` as CImageCodec::Load does.
+    // Returns 1; kPageAboveLimit with a reason when its header asks for more than
+    // maxPixels; 0 with a reason for other failures. The image is unchanged on failure.
+    [[nodiscard]] int32_t LoadPage(int32_t index, CImageData& image, std::string& reason);
+
+    int64_t maxPixels = kDefaultMaxPixels;  // 0 or less: no limit
+
+private:
+    std::vector<uint8_t> data;
+    int32_t format = 0;
+    int32_t pageCount = 0;
+};
+
+// Writes pages in order into one TIFF file: 1-bit pages in CCITT group 4, others
+// LZW-compressed, each with its resolution. The pages go to a temporary file in
+// the target's directory, renamed into place by Commit; without Commit (a failure,
+// or the writer ending early) nothing appears at the target.
+class CTiffPageWriter {
+public:
+    [[nodiscard]] int32_t Open(const std::string& path, std::string& reason);
+    [[nodiscard]] int32_t Append(const CImageData& image, std::string& reason);
+    // Returns 1 when the file is in place, else 0 with a reason. At least one page is needed.
+    [[nodiscard]] int32_t Commit(std::string& reason);
+    int32_t PagesWritten() const { return pages; }
+
+private:
+    CAtomicFile file;
+    int32_t pages = 0;
 };

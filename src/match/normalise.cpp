@@ -114,6 +114,42 @@ int32_t CopyRotatedLines(int32_t frameDetected, const PageRotation& rotation, co
     return 1;
 }
 
+int32_t ScoreEveryTemplate(const CTemplateStore& templates, int32_t frameDetected, const FrameLine* horizontal,
+                           int32_t horizontalCount, const FrameLine* vertical, int32_t verticalCount, int32_t width,
+                           int32_t height, double skew, std::vector<double>& scores) {
+    scores.clear();
+    // Without a detected frame the copies would never be filled: they stay empty.
+    const int32_t nH = frameDetected != 0 && horizontal != nullptr && horizontalCount > 0 ? horizontalCount : 0;
+    const int32_t nV = frameDetected != 0 && vertical != nullptr && verticalCount > 0 ? verticalCount : 0;
+    std::vector<FrameLine> horizontalCopy;
+    std::vector<FrameLine> verticalCopy;
+    if (!TryResize(horizontalCopy, static_cast<std::size_t>(nH)) ||
+        !TryResize(verticalCopy, static_cast<std::size_t>(nV))) {
+        return 0;
+    }
+    // The rotated size depends only on the page and the skew: computed once.
+    const PageRotation rotation = MakePageRotation(width, height, skew);
+    if (frameDetected != 0) {
+        (void)CopyRotatedLines(frameDetected, rotation, horizontal, horizontalCopy.data(), nH, vertical,
+                               verticalCopy.data(), nV);
+    }
+    const int32_t count = templates.Count();
+    if (count == 0) {
+        return 1;
+    }
+    CTemplateScorer scorer;
+    if (!scorer.SetDetected(horizontalCopy.data(), nH, verticalCopy.data(), nV) ||
+        !TryResize(scores, static_cast<std::size_t>(count))) {
+        scores.clear();
+        return 0;
+    }
+    // Without a detected corner every record scores 0.0.
+    if (scorer.DetectedAligned()) {
+        for (int32_t i = 0; i < count; ++i) scores[static_cast<std::size_t>(i)] = scorer.Score(templates.Record(i));
+    }
+    return 1;
+}
+
 int32_t MatchTemplates(const CTemplateStore& templates, int32_t frameDetected, const FrameLine* horizontal,
                        int32_t horizontalCount, const FrameLine* vertical, int32_t verticalCount, int32_t width,
                        int32_t height, double skew, int32_t* idOut, double* scoreOut) {
@@ -125,43 +161,24 @@ int32_t MatchTemplates(const CTemplateStore& templates, int32_t frameDetected, c
             *scoreOut = score;
         }
     };
-    // Without a detected frame the copies would never be filled: they stay empty.
-    const int32_t nH = frameDetected != 0 && horizontal != nullptr && horizontalCount > 0 ? horizontalCount : 0;
-    const int32_t nV = frameDetected != 0 && vertical != nullptr && verticalCount > 0 ? verticalCount : 0;
-    std::vector<FrameLine> horizontalCopy;
-    std::vector<FrameLine> verticalCopy;
-    if (!TryResize(horizontalCopy, static_cast<std::size_t>(nH)) ||
-        !TryResize(verticalCopy, static_cast<std::size_t>(nV))) {
+    std::vector<double> scores;
+    if (ScoreEveryTemplate(templates, frameDetected, horizontal, horizontalCount, vertical, verticalCount, width,
+                           height, skew, scores) == 0) {
         report(-1, 0.0);
         return 0;
     }
-    // The rotated size depends only on the page and the skew: computed once.
-    const PageRotation rotation = MakePageRotation(width, height, skew);
-    if (frameDetected != 0) {
-        (void)CopyRotatedLines(frameDetected, rotation, horizontal, horizontalCopy.data(), nH, vertical,
-                               verticalCopy.data(), nV);
-    }
-
-    const int32_t count = templates.Count();
-    if (count == 0) {
+    if (templates.Count() == 0) {
         report(-1, 0.0);
         return 1;
     }
-    CTemplateScorer scorer;
-    if (!scorer.SetDetected(horizontalCopy.data(), nH, verticalCopy.data(), nV)) {
-        report(-1, 0.0);
-        return 0;
-    }
     double best = 0.0;
     int32_t bestIndex = 0;
-    // Without a detected corner every record scores 0.0 and record 0 stays best.
-    if (scorer.DetectedAligned()) {
-        for (int32_t i = 0; i < count; ++i) {
-            const double score = scorer.Score(templates.Record(i));
-            if (score > best) {  // strict: on equal scores the earlier record stays best
-                best = score;
-                bestIndex = i;
-            }
+    // When every record scores 0.0, record 0 stays best.
+    for (int32_t i = 0; i < templates.Count(); ++i) {
+        const double score = scores[static_cast<std::size_t>(i)];
+        if (score > best) {  // strict: on equal scores the earlier record stays best
+            best = score;
+            bestIndex = i;
         }
     }
     report(templates.Record(bestIndex).id, best);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "dirline/frame_line.h"
 #include "match/line_template.h"
@@ -41,6 +42,14 @@ void RotatePoint(const PageRotation& rotation, int32_t x, int32_t y, int32_t& ou
 int32_t CopyRotatedLines(int32_t frameDetected, const PageRotation& rotation, const FrameLine* horizontal,
                          FrameLine* horizontalCopy, int32_t horizontalCount, const FrameLine* vertical,
                          FrameLine* verticalCopy, int32_t verticalCount);
+
+// The score of every record of `templates`, in store order, into `scores` (the
+// same scoring as MatchTemplates; empty for an empty store; all 0.0 without a
+// frame or a detected corner). Returns 1, or 0 with `scores` empty when memory
+// runs out.
+int32_t ScoreEveryTemplate(const CTemplateStore& templates, int32_t frameDetected, const FrameLine* horizontal,
+                           int32_t horizontalCount, const FrameLine* vertical, int32_t verticalCount, int32_t width,
+                           int32_t height, double skew, std::vector<double>& scores);
 
 // Scores every record of `templates`, in store order, against the detected line
 // sets turned by `skew` (width x height: the working image). The first record with

@@ -5,6 +5,7 @@
 #include <leptonica/allheaders.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -534,3 +535,169 @@ TEST_F(ImageCodecTest, TheBaseClassHasNoThumbnails) {
 }
 
 }  // namespace
+
+namespace {
+
+// A PNG chunk: length, type, data, checksum.
+void PngChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+    auto u32 = [&](uint32_t v) {
+        for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
+    };
+    u32(static_cast<uint32_t>(data.size()));
+    const size_t from = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = from; i < out.size(); ++i) {
+        c ^= out[i];
+        for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    u32(c ^ 0xFFFFFFFFu);
+}
+
+// A PNG file that is only a header: a gray page of w x h, no pixel data.
+std::vector<uint8_t> PngHeaderOnly(uint32_t w, uint32_t h) {
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> ihdr;
+    for (uint32_t v : {w, h})
+        for (int s = 24; s >= 0; s -= 8) ihdr.push_back(static_cast<uint8_t>(v >> s));
+    ihdr.insert(ihdr.end(), {8, 0, 0, 0, 0});  // 8-bit gray, no interlace
+    PngChunk(png, "IHDR", ihdr);
+    PngChunk(png, "IEND", {});
+    return png;
+}
+
+std::vector<uint8_t> Text(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+}  // namespace
+
+TEST_F(ImageCodecTest, HeadersAskingForTooManyPixelsAreRefusedBeforeDecoding) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<uint8_t> pgm = Text("P5\n60000 60000\n255\n");
+    pgm.resize(pgm.size() + 64, 0);
+    const Case cases[] = {
+        {"huge.png", PngHeaderOnly(60000, 60000)},
+        {"huge.pgm", pgm},
+        {"huge.tif", Tiff1Bit(60000, 60000, {0, 0, 0, 0}, 0, 300, 1, 300, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(Path(c.name), c.bytes);
+        CRasterImage img;
+        std::string reason;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(codec.LoadFile(img, Path(c.name), reason), 0);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_NE(reason.find("60000x60000"), std::string::npos) << reason;
+        EXPECT_NE(reason.find("above the limit"), std::string::npos) << reason;
+        EXPECT_LT(ms, 10.0);
+        EXPECT_FALSE(img.HasPixels());
+        CImagePages pages;
+        ASSERT_EQ(pages.Open(Path(c.name), reason), 1) << reason;
+        EXPECT_EQ(pages.LoadPage(0, img, reason), CImagePages::kPageAboveLimit);
+    }
+    // The limit is the codec's to set: a small one refuses a small page, none takes it.
+    ASSERT_EQ(codec.Save(Pattern(40, 30, 8), Path("small.png"), 0), 1);
+    CRasterImage img;
+    std::string reason;
+    codec.maxPixels = 1199;
+    EXPECT_EQ(codec.LoadFile(img, Path("small.png"), reason), 0);
+    codec.maxPixels = 1200;
+    EXPECT_EQ(codec.LoadFile(img, Path("small.png"), reason), 1);
+    codec.maxPixels = 0;
+    EXPECT_EQ(codec.LoadFile(img, Path("small.png"), reason), 1);
+}
+
+TEST_F(ImageCodecTest, EveryPageOfAMultiPageTiffRoundTripsWithItsResolution) {
+    struct PageCase {
+        int32_t w, h, bits, dpi;
+    } pagesIn[] = {{37, 20, 1, 200}, {50, 31, 1, 300}, {23, 9, 8, 150}, {12, 7, 24, 600}};
+    CTiffPageWriter writer;
+    std::string reason;
+    ASSERT_EQ(writer.Open(Path("doc.tif"), reason), 1) << reason;
+    for (const PageCase& p : pagesIn) {
+        CRasterImage img = Pattern(p.w, p.h, p.bits);
+        img.xResolution = img.yResolution = p.dpi;
+        ASSERT_EQ(writer.Append(img, reason), 1) << reason;
+        // Nothing is at the target before the commit.
+        EXPECT_FALSE(fs::exists(Path("doc.tif")));
+    }
+    ASSERT_EQ(writer.Commit(reason), 1) << reason;
+    CImagePages pages;
+    ASSERT_EQ(pages.Open(Path("doc.tif"), reason), 1) << reason;
+    ASSERT_EQ(pages.PageCount(), 4);
+    for (int32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        CRasterImage img;
+        ASSERT_EQ(pages.LoadPage(i, img, reason), 1) << reason;
+        EXPECT_EQ(img.xResolution, pagesIn[i].dpi);
+        EXPECT_TRUE(SamePixels(img, Pattern(pagesIn[i].w, pagesIn[i].h, pagesIn[i].bits)));
+    }
+    CRasterImage img;
+    EXPECT_EQ(pages.LoadPage(4, img, reason), 0);
+    // Only the pages and the file remain: no temporary file is left.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    // A single-page file has one page.
+    ASSERT_EQ(codec.Save(Pattern(9, 9, 8), Path("one.png"), 0), 1);
+    ASSERT_EQ(pages.Open(Path("one.png"), reason), 1);
+    EXPECT_EQ(pages.PageCount(), 1);
+}
+
+TEST_F(ImageCodecTest, AnUnfinishedPageWriterLeavesNothingAndTheOldFileStays) {
+    std::string reason;
+    WriteBytes(Path("old.tif"), {1, 2, 3});
+    {
+        CTiffPageWriter writer;
+        ASSERT_EQ(writer.Open(Path("old.tif"), reason), 1);
+        ASSERT_EQ(writer.Append(Pattern(20, 10, 1), reason), 1);
+    }  // ends without Commit
+    EXPECT_EQ(ReadBytes(Path("old.tif")), (std::vector<uint8_t>{1, 2, 3}));
+    CTiffPageWriter empty;
+    ASSERT_EQ(empty.Open(Path("none.tif"), reason), 1);
+    EXPECT_EQ(empty.Commit(reason), 0);
+    EXPECT_FALSE(fs::exists(Path("none.tif")));
+    CTiffPageWriter png;
+    EXPECT_EQ(png.Open(Path("many.png"), reason), 0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    // Saving over the file that was read is safe: it is read whole first.
+    ASSERT_EQ(codec.Save(Pattern(30, 20, 1), Path("self.tif"), 3), 1);
+    CRasterImage img;
+    ASSERT_EQ(codec.Load(img, Path("self.tif")), 1);
+    ASSERT_EQ(codec.Save(img, Path("self.tif"), 3), 1);
+    ASSERT_EQ(codec.Load(img, Path("self.tif")), 1);
+    EXPECT_TRUE(SamePixels(img, Pattern(30, 20, 1)));
+}
+
+TEST_F(ImageCodecTest, TruncatedMultiPageTiffFailsPageByPageWithoutCrashing) {
+    CTiffPageWriter writer;
+    std::string reason;
+    ASSERT_EQ(writer.Open(Path("doc.tif"), reason), 1);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(writer.Append(Pattern(64, 48, 8), reason), 1);
+    ASSERT_EQ(writer.Commit(reason), 1);
+    const std::vector<uint8_t> bytes = ReadBytes(Path("doc.tif"));
+    for (size_t cut = 8; cut < bytes.size(); cut += 1 + bytes.size() / 23) {
+        SCOPED_TRACE(cut);
+        WriteBytes(Path("cut.tif"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(cut)));
+        CImagePages pages;
+        testing::internal::CaptureStderr();
+        if (pages.Open(Path("cut.tif"), reason) == 1) {
+            EXPECT_GE(pages.PageCount(), 1);
+            EXPECT_LE(pages.PageCount(), 3);
+            for (int32_t i = 0; i < pages.PageCount(); ++i) {
+                CRasterImage img;
+                if (pages.LoadPage(i, img, reason) == 1) {
+                    EXPECT_EQ(img.width, 64);
+                    EXPECT_EQ(img.height, 48);
+                } else {
+                    EXPECT_FALSE(reason.empty());
+                }
+            }
+        } else {
+            EXPECT_FALSE(reason.empty());
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+}

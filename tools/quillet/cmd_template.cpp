@@ -1,45 +1,71 @@
-// quillet template: makes a template record from the lines found on a page and
-// writes or appends it to a template file.
+// quillet template: makes a template record from the lines found on a page (the
+// first page of the file) and writes or appends it to a template file.
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "commands.h"
 #include "match/line_template.h"
 #include "match/template_builder.h"
-#include "page_session.h"
+#include "page_command.h"
+#include "quillet/page_files.hpp"
 
 namespace {
 
 struct TemplateOptions {
-    PageOptions page;
+    PageCommandOptions page;
+    std::string input;
     int32_t id = 0;
     std::string output;
     bool append = false;
 };
 
+std::vector<FrameLine> ToFrameLines(const std::vector<quillet::Line>& lines) {
+    std::vector<FrameLine> out;
+    for (const quillet::Line& l : lines)
+        out.push_back(FrameLine{l.candidate, l.kind, l.x1, l.y1, l.x2, l.y2, l.angle, l.width, l.quality, l.offSkew,
+                                l.reliable});
+    return out;
+}
+
 int RunTemplate(const TemplateOptions& opts) {
-    PageSession s;
-    if (int rc = s.Open(opts.page); rc != kExitDone) return rc;
-    const int rc = s.Detect("");
-    if (rc == kExitUsage || rc == kExitFile) return rc;
-    if (rc != kExitDone) {
-        std::fprintf(stderr, "quillet: '%s': no frame detected, no template written\n", opts.page.input.c_str());
+    quillet::PipelineOptions pipeline;
+    if (int rc = PipelineOptionsFor(opts.page, PageCommand::kDetect, pipeline); rc != kExitDone) return rc;
+    quillet::PageFileReader reader;
+    reader.maxPixels = pipeline.maxPixels;
+    quillet::PageImage page;
+    std::string reason;
+    if (reader.Open(opts.input, reason) != quillet::Status::kOk ||
+        reader.ReadPage(0, page, reason) != quillet::Status::kOk) {
+        std::fprintf(stderr, "quillet: cannot read '%s': %s\n", opts.input.c_str(), reason.c_str());
+        return kExitFile;
+    }
+    const quillet::PageResult r = quillet::ProcessPage(page, pipeline);
+    if (r.status == quillet::Status::kBadOptions) {
+        std::fprintf(stderr, "quillet: '%s': %s\n", opts.input.c_str(), r.reason.c_str());
+        return kExitUsage;
+    }
+    if (r.status != quillet::Status::kOk && r.status != quillet::Status::kNothingFound) {
+        std::fprintf(stderr, "quillet: '%s': %s\n", opts.input.c_str(), r.reason.c_str());
+        return kExitFile;
+    }
+    if (!r.detected) {
+        std::fprintf(stderr, "quillet: '%s': no frame detected, no template written\n", opts.input.c_str());
         return kExitNothingFound;
     }
-    const CLineEngine& e = s.engine;
-    const CDirLine& h = e.detector->horizontal;
-    const CDirLine& v = e.detector->vertical;
+    const std::vector<FrameLine> h = ToFrameLines(r.horizontal), v = ToFrameLines(r.vertical);
     // The record lives on the heap: it is 5616 bytes.
     auto record = std::make_unique<LineTemplate>();
     int32_t droppedH = 0, droppedV = 0;
-    if (BuildTemplateRecord(opts.id, h.lines.data(), h.lineCount, v.lines.data(), v.lineCount, e.workImage->width,
-                            e.workImage->height, e.skew, *record, &droppedH, &droppedV) != kBuildDone) {
+    if (BuildTemplateRecord(opts.id, h.data(), static_cast<int32_t>(h.size()), v.data(),
+                            static_cast<int32_t>(v.size()), r.width, r.height, r.skew, *record, &droppedH,
+                            &droppedV) != kBuildDone) {
         std::fprintf(stderr, "quillet: cannot build the template record: out of memory\n");
         return kExitFile;
     }
     if (droppedH > 0 || droppedV > 0)
         std::fprintf(stderr, "quillet: '%s': kept the 50 longest lines, dropped %d horizontal and %d vertical\n",
-                     opts.page.input.c_str(), droppedH, droppedV);
+                     opts.input.c_str(), droppedH, droppedV);
     const int32_t w = WriteTemplateRecord(opts.output, *record, opts.append);
     if (w != kTemplateWriteDone) {
         std::fprintf(stderr, "quillet: cannot write '%s': %s\n", opts.output.c_str(),
@@ -47,7 +73,7 @@ int RunTemplate(const TemplateOptions& opts) {
                                                   : "write failed");
         return kExitFile;
     }
-    std::printf("%s: template %d with %d horizontal and %d vertical lines %s %s\n", opts.page.input.c_str(), opts.id,
+    std::printf("%s: template %d with %d horizontal and %d vertical lines %s %s\n", opts.input.c_str(), opts.id,
                 record->horizontalCount, record->verticalCount, opts.append ? "appended to" : "written to",
                 opts.output.c_str());
     return kExitDone;
@@ -58,10 +84,11 @@ int RunTemplate(const TemplateOptions& opts) {
 void AddTemplateCommand(CLI::App& app, int& exitCode) {
     auto opts = std::make_shared<TemplateOptions>();
     CLI::App* sub = app.add_subcommand("template", "make a template record from the lines of a page");
-    sub->add_option("IN", opts->page.input, "page image")->required();
+    sub->add_option("IN", opts->input, "page image")->required();
     sub->add_option("--id", opts->id, "template identifier")->required();
     sub->add_option("--out", opts->output, "template file")->required();
     sub->add_flag("--append", opts->append, "append to the file instead of replacing it");
-    AddPageOptions(*sub, opts->page);
+    sub->add_option("--rect", opts->page.rect, "detection rectangle L,T,R,B in pixels, inclusive (default: whole page)");
+    sub->add_option("--profile", opts->page.profile, "profile file with the [Parameters] section (default: form.ini)");
     sub->callback([opts, &exitCode] { exitCode = RunTemplate(*opts); });
 }

@@ -1,0 +1,160 @@
+// Quillet's page pipeline for C++ hosts: one call takes a page and options and
+// returns one record with the lines of both directions, the skew, the erased-line
+// count, the cleaned 1-bit page, the template ranking and the time of each stage.
+// It drives the same engine as the five C functions, in the same order, so its
+// results equal theirs. A PagePipeline owns one engine: use one per thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillet {
+
+// Pages above this many pixels are refused before decoding (and by Run).
+inline constexpr int64_t kDefaultMaxPixels = 300000000;
+
+// A page in memory, first row first, each row `stride` bytes (a multiple of 4).
+// 1 bit: bit 7 of a byte is the leftmost pixel, set = black. 8 bit: gray, 0 = black.
+// 24 bit: bytes blue, green, red.
+struct PageImage {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t bitsPerPixel = 0;
+    int32_t stride = 0;
+    int32_t dpi = 0;              // 0: unknown
+    std::vector<uint8_t> pixels;  // height * stride bytes
+
+    // Bytes per row for a width and depth (1, 8 or 24), padded to 4; 0 for others.
+    static int32_t StrideFor(int32_t width, int32_t bitsPerPixel);
+    // Sets the geometry and a white page of that size. Returns false, leaving the
+    // page empty, for a size or depth that cannot be held or when memory runs out.
+    [[nodiscard]] bool Allocate(int32_t width, int32_t height, int32_t bitsPerPixel, int32_t dpi);
+    uint8_t* Row(int32_t y) { return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(stride); }
+    const uint8_t* Row(int32_t y) const {
+        return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(stride);
+    }
+    bool Empty() const { return pixels.empty(); }
+};
+
+// Inclusive rectangle in pixels.
+struct Rect {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+};
+
+// One found line: every field of the detector's line record. Coordinates are in
+// pixels of the page, angle in radians, width in pixels, quality from 0 to 1.
+struct Line {
+    int32_t candidate = -1;
+    int32_t kind = 0;
+    int32_t x1 = 0;
+    int32_t y1 = 0;
+    int32_t x2 = 0;
+    int32_t y2 = 0;
+    double angle = 0.0;
+    double width = 0.0;
+    double quality = 0.0;
+    int32_t offSkew = 0;
+    int32_t reliable = 0;
+};
+
+// The score of one template record; `index` is its place in the template file.
+struct TemplateScore {
+    int32_t id = -1;
+    double score = 0.0;
+    int32_t index = -1;
+};
+
+enum class Status : int32_t {
+    kOk = 0,              // lines were found (and erased and matched, as asked)
+    kNothingFound = 1,    // the page was processed: no frame detected, or no lines in it
+    kRejected = 2,        // the best template score is below PipelineOptions::minScore
+    kBadOptions = 3,      // unknown preset, gray type out of range, rectangle outside the page
+    kFileError = 4,       // the profile or template file cannot be read, or a page file cannot be read or written
+    kPageTooLarge = 5,    // more pixels than PipelineOptions::maxPixels
+    kBadPage = 6,         // no pixels, an unsupported depth, or a stride or buffer that does not fit
+    kOutOfMemory = 7,
+};
+
+// Short name of a status ("ok", "nothing found", ...), for messages and reports.
+const char* StatusName(Status status);
+
+struct PipelineOptions {
+    std::optional<Rect> rect;  // detection rectangle; none: the whole page
+    std::string profilePath;   // profile file; empty: $QUILLET_PROFILE or ./form.ini
+    int32_t grayType = 0;      // colour to gray: 0 luminance (as the C functions), 1..12 other types
+    std::string templatesPath; // template file; empty: no matching
+    bool erase = true;         // false: detection only (no cleaned page, erased = 0)
+    bool deskew = false;       // turn the cleaned page by the found skew, white brought in, same size
+    bool keepBinarized = false;  // also hand back the black-and-white page as the detector saw it
+    std::string preset;        // named set of profile keys (e.g. "ocr"); empty: none
+    int32_t dpi = 0;           // page resolution; 0: the page's own (unknown, or 72 on a large page, = 300)
+    int64_t maxPixels = kDefaultMaxPixels;  // larger pages are refused; 0 or less: no limit
+    double minScore = 0.0;     // with templates: a best score below it gives kRejected
+};
+
+// Milliseconds per stage, without reading or writing files.
+struct StageTimes {
+    double grayMs = 0.0;
+    double binarizeMs = 0.0;
+    double detectMs = 0.0;
+    double eraseMs = 0.0;
+    double matchMs = 0.0;
+    double TotalMs() const { return grayMs + binarizeMs + detectMs + eraseMs + matchMs; }
+};
+
+struct PageResult {
+    Status status = Status::kOk;
+    std::string reason;      // why, when status is not kOk
+    int32_t width = 0;       // the page's size
+    int32_t height = 0;
+    int32_t dpi = 0;         // the resolution used (see PipelineOptions::dpi)
+    bool detected = false;   // the detection succeeded (it may have found no lines)
+    std::vector<Line> horizontal;
+    std::vector<Line> vertical;
+    double skew = 0.0;       // radians, counter-clockwise; positive when lines rise to the right
+    int32_t erased = 0;      // lines of both directions the erasure cleared
+    PageImage cleaned;       // 1-bit page of the input's size; the black-and-white page when nothing was found
+    PageImage binarized;     // with keepBinarized: the page as the detector saw it
+    std::vector<TemplateScore> ranking;  // every template, best first; ties in file order
+    StageTimes times;
+
+    // The best template, or id -1 and score 0 without templates.
+    TemplateScore Best() const { return ranking.empty() ? TemplateScore{} : ranking.front(); }
+};
+
+// True when `name` is a known preset (empty counts as none, and is known).
+bool IsKnownPreset(const std::string& name);
+// The names of every preset.
+std::vector<std::string> PresetNames();
+
+// One engine and its options; Run takes pages one after the other. Not for use
+// from two threads at once: give every thread its own PagePipeline.
+class PagePipeline {
+public:
+    explicit PagePipeline(PipelineOptions options = {});
+    ~PagePipeline();
+    PagePipeline(PagePipeline&&) noexcept;
+    PagePipeline& operator=(PagePipeline&&) noexcept;
+    PagePipeline(const PagePipeline&) = delete;
+    PagePipeline& operator=(const PagePipeline&) = delete;
+
+    const PipelineOptions& Options() const;
+
+    // Processes one page. Never throws; failures come back as the status and reason.
+    PageResult Run(const PageImage& page);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
+
+// One page with a pipeline made for it.
+PageResult ProcessPage(const PageImage& page, const PipelineOptions& options);
+
+}  // namespace quillet

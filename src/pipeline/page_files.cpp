@@ -1,0 +1,138 @@
+// Page files through the image codec: the reader decodes one page at a time, the
+// writer streams TIFF pages into a temporary file and keeps a one-page file's
+// page until it is committed.
+#include "quillet/page_files.hpp"
+
+#include "image/image_codec.h"
+#include "pipeline/page_convert.h"
+
+namespace quillet {
+namespace {
+
+// The resolution written for a page that has none.
+constexpr int32_t kDefaultFileDpi = 300;
+
+bool ToRasterForWriting(const PageImage& page, CRasterImage& raster, std::string& reason) {
+    if (const char* problem = PageProblem(page); problem[0] != '\0') {
+        reason = problem;
+        return false;
+    }
+    if (!CopyToRaster(page, raster, page.dpi > 0 ? page.dpi : kDefaultFileDpi)) {
+        reason = "not enough memory";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+struct PageFileReader::Impl {
+    CImagePages pages;
+};
+
+PageFileReader::PageFileReader() : impl(std::make_unique<Impl>()) {}
+PageFileReader::~PageFileReader() = default;
+
+Status PageFileReader::Open(const std::string& path, std::string& reason) {
+    impl->pages.maxPixels = maxPixels;
+    return impl->pages.Open(path, reason) != 0 ? Status::kOk : Status::kFileError;
+}
+
+int32_t PageFileReader::PageCount() const { return impl->pages.PageCount(); }
+
+Status PageFileReader::ReadPage(int32_t index, PageImage& page, std::string& reason) {
+    impl->pages.maxPixels = maxPixels;
+    CRasterImage raster;
+    const int32_t loaded = impl->pages.LoadPage(index, raster, reason);
+    if (loaded == CImagePages::kPageAboveLimit) return Status::kPageTooLarge;
+    if (loaded != 1) return Status::kFileError;
+    if (!CopyFromRaster(raster, page, raster.resolutionKnown != 0 ? raster.xResolution : 0)) {
+        reason = "not enough memory for the page";
+        return Status::kOutOfMemory;
+    }
+    return Status::kOk;
+}
+
+struct PageFileWriter::Impl {
+    std::string path;
+    bool many = false;
+    CTiffPageWriter tiff;
+    CRasterImage single;  // the page of a one-page format, until Commit
+    int32_t pages = 0;
+};
+
+PageFileWriter::PageFileWriter() : impl(std::make_unique<Impl>()) {}
+PageFileWriter::~PageFileWriter() = default;
+
+Status PageFileWriter::Open(const std::string& path, std::string& reason) {
+    impl = std::make_unique<Impl>();
+    impl->path = path;
+    if (!CImageCodec::IsKnownExtension(path)) {
+        reason = "unknown image file extension (use .tif, .tiff, .png, .bmp, .jpg, .jpeg, .pbm, .pgm, .ppm or .pnm)";
+        return Status::kFileError;
+    }
+    impl->many = CImageCodec::IsTiffPath(path);
+    if (impl->many) return impl->tiff.Open(path, reason) != 0 ? Status::kOk : Status::kFileError;
+    // A one-page file is written at Commit; check its folder now so that a batch
+    // fails before the work.
+    CAtomicFile probe;
+    if (!probe.Open(path, reason)) return Status::kFileError;
+    return Status::kOk;
+}
+
+Status PageFileWriter::Append(const PageImage& page, std::string& reason) {
+    if (impl->path.empty()) {
+        reason = "no open file";
+        return Status::kFileError;
+    }
+    if (!impl->many && impl->pages > 0) {
+        reason = "this format holds one page";
+        return Status::kFileError;
+    }
+    CRasterImage raster;
+    if (!ToRasterForWriting(page, raster, reason)) return Status::kFileError;
+    if (impl->many) {
+        if (impl->tiff.Append(raster, reason) == 0) return Status::kFileError;
+    } else if (impl->single.CopyFrom(raster) == 0) {
+        reason = "not enough memory";
+        return Status::kFileError;
+    }
+    ++impl->pages;
+    return Status::kOk;
+}
+
+Status PageFileWriter::Commit(std::string& reason) {
+    if (impl->path.empty()) {
+        reason = "no open file";
+        return Status::kFileError;
+    }
+    if (impl->many) return impl->tiff.Commit(reason) != 0 ? Status::kOk : Status::kFileError;
+    if (impl->pages == 0) {
+        reason = "no page to write";
+        return Status::kFileError;
+    }
+    CImageCodec codec;
+    return codec.SaveFile(impl->single, impl->path, 0, reason) != 0 ? Status::kOk : Status::kFileError;
+}
+
+bool HoldsManyPages(const std::string& path) { return CImageCodec::IsTiffPath(path); }
+
+bool IsImagePath(const std::string& path) { return CImageCodec::IsKnownExtension(path); }
+
+std::string PageFilePath(const std::string& path, int32_t pageNumber) {
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const std::string stem = hasExtension ? path.substr(0, dot) : path;
+    const std::string ext = hasExtension ? path.substr(dot) : std::string();
+    return stem + "-p" + std::to_string(pageNumber) + ext;
+}
+
+Status WritePageFile(const std::string& path, const PageImage& page, std::string& reason) {
+    PageFileWriter writer;
+    if (Status s = writer.Open(path, reason); s != Status::kOk) return s;
+    if (Status s = writer.Append(page, reason); s != Status::kOk) return s;
+    return writer.Commit(reason);
+}
+
+}  // namespace quillet

@@ -1,0 +1,273 @@
+// One page through an engine, in the order a host calls the five functions:
+// LoadLineTemplate, DetectFrame, EraseLine, LineMatch. The page is turned gray and
+// black and white first by the same calls the engine makes on a host's page, so
+// that each stage can be timed; the engine then takes the 1-bit page unchanged.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include "detect/presets.h"
+#include "engine/line_engine.h"
+#include "erase/erase_report.h"
+#include "match/normalise.h"
+#include "pipeline/deskew.h"
+#include "pipeline/page_convert.h"
+#include "quillet/pipeline.hpp"
+
+namespace quillet {
+namespace {
+
+// Gray conversion types of colour pages: 0 .. 12.
+constexpr int32_t kLastGrayType = 12;
+// Resolution taken for a page that says nothing (or 72 dpi on a scan-sized page).
+constexpr int32_t kAssumedDpi = 300;
+// A page of 72 dpi (a writer's default, not a scanner's) larger than this on both
+// sides is taken as a scan of kAssumedDpi.
+constexpr int32_t kScreenDpi = 72;
+constexpr int32_t kScreenPageSide = 1500;
+// An empty template store: the engine needs a file that opens.
+constexpr const char* kNoTemplates = "/dev/null";
+
+double Now() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Milliseconds since `start`, added to `stage`.
+void AddSince(double start, double& stage) { stage += Now() - start; }
+
+void Fail(PageResult& r, Status status, std::string reason) {
+    r.status = status;
+    r.reason = std::move(reason);
+}
+
+Line ToLine(const FrameLine& l) {
+    return Line{l.candidate, l.kind, l.x1, l.y1, l.x2, l.y2, l.angle, l.width, l.quality, l.offSkew, l.reliable};
+}
+
+void CopyLines(const CDirLine& from, std::vector<Line>& to) {
+    to.clear();
+    to.reserve(static_cast<size_t>(std::max(from.lineCount, 0)));
+    for (int32_t i = 0; i < from.lineCount; ++i) to.push_back(ToLine(from.lines[static_cast<size_t>(i)]));
+}
+
+bool FileOpens(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    std::fclose(f);
+    return true;
+}
+
+}  // namespace
+
+int32_t EffectiveDpi(int32_t optionDpi, const PageImage& page) {
+    if (optionDpi > 0) return optionDpi;
+    if (page.dpi <= 0) return kAssumedDpi;
+    if (page.dpi == kScreenDpi && page.width > kScreenPageSide && page.height > kScreenPageSide) return kAssumedDpi;
+    return page.dpi;
+}
+
+struct PagePipeline::Impl {
+    PipelineOptions options;
+    CLineEngine engine;
+
+    // Checks what does not depend on the stages. Returns false with the result set.
+    bool CheckInputs(const PageImage& page, Rect& rect, PageResult& r) const;
+    void Run(const PageImage& page, PageResult& r);
+    void Erase(const PageImage& bw, PageResult& r);
+    void Match(PageResult& r);
+};
+
+bool PagePipeline::Impl::CheckInputs(const PageImage& page, Rect& rect, PageResult& r) const {
+    if (const char* problem = PageProblem(page); problem[0] != '\0') {
+        Fail(r, Status::kBadPage, problem);
+        return false;
+    }
+    const int64_t pixels = static_cast<int64_t>(page.width) * page.height;
+    if (options.maxPixels > 0 && pixels > options.maxPixels) {
+        Fail(r, Status::kPageTooLarge, "page of " + std::to_string(page.width) + "x" + std::to_string(page.height) +
+                                           " pixels is above the limit of " + std::to_string(options.maxPixels) +
+                                           " pixels");
+        return false;
+    }
+    if (options.grayType < 0 || options.grayType > kLastGrayType) {
+        Fail(r, Status::kBadOptions, "gray type " + std::to_string(options.grayType) + " is not 0..12");
+        return false;
+    }
+    if (!IsKnownPreset(options.preset)) {
+        Fail(r, Status::kBadOptions, "no preset called '" + options.preset + "'");
+        return false;
+    }
+    rect = options.rect.value_or(Rect{0, 0, page.width - 1, page.height - 1});
+    if (rect.left > rect.right || rect.top > rect.bottom || rect.left < 0 || rect.top < 0 ||
+        rect.right >= page.width || rect.bottom >= page.height) {
+        Fail(r, Status::kBadOptions,
+             "rectangle " + std::to_string(rect.left) + "," + std::to_string(rect.top) + "," +
+                 std::to_string(rect.right) + "," + std::to_string(rect.bottom) + " is not inside the " +
+                 std::to_string(page.width) + "x" + std::to_string(page.height) + " page");
+        return false;
+    }
+    if (!options.profilePath.empty() && !FileOpens(options.profilePath)) {
+        Fail(r, Status::kFileError, "cannot read the profile file '" + options.profilePath + "'");
+        return false;
+    }
+    return true;
+}
+
+void PagePipeline::Impl::Run(const PageImage& page, PageResult& r) {
+    r.width = page.width;
+    r.height = page.height;
+    Rect rect;
+    if (!CheckInputs(page, rect, r)) return;
+    r.dpi = EffectiveDpi(options.dpi, page);
+
+    engine.profileSource.path = options.profilePath;
+    engine.profileSource.overrides.clear();
+    if (!options.preset.empty()) engine.profileSource.overrides = *FindPreset(options.preset);
+    engine.profileSource.overrides.emplace_back(kPageDpiKey, std::to_string(r.dpi));
+    const std::string store = options.templatesPath.empty() ? std::string(kNoTemplates) : options.templatesPath;
+    if (engine.LoadLineTemplate(store.c_str()) == 0) {
+        Fail(r, Status::kFileError, "cannot open the template file '" + store + "'");
+        return;
+    }
+
+    // Gray: colour pages only, with the chosen conversion.
+    const PageImage* source = &page;
+    PageImage gray;
+    double t = Now();
+    if (page.bitsPerPixel == 24) {
+        CRasterImage colour;
+        if (!CopyToRaster(page, colour, kAssumedDpi) || colour.ConvertToGray(nullptr, options.grayType) == 0 ||
+            colour.bitCount != 8 || !CopyFromRaster(colour, gray, page.dpi)) {
+            Fail(r, Status::kOutOfMemory, "not enough memory for the gray page");
+            return;
+        }
+        source = &gray;
+    }
+    AddSince(t, r.times.grayMs);
+
+    // Black and white, as the engine makes it from a host's page.
+    t = Now();
+    CRasterImage bwRaster;
+    PageImage bw;
+    if (CLineEngine::LoadPageRows(RowTable(*source).data(), source->width, source->height, source->bitsPerPixel,
+                                  bwRaster) != 0 ||
+        !CopyFromRaster(bwRaster, bw, page.dpi)) {
+        Fail(r, Status::kOutOfMemory, "not enough memory for the black-and-white page");
+        return;
+    }
+    gray = PageImage();
+    bwRaster.FreeBits();
+    AddSince(t, r.times.binarizeMs);
+
+    t = Now();
+    r.detected = engine.DetectFrame(RowTable(bw).data(), bw.width, bw.height, 1, rect.left, rect.top, rect.right,
+                                    rect.bottom) != 0;
+    AddSince(t, r.times.detectMs);
+    if (r.detected) {
+        CopyLines(engine.detector->horizontal, r.horizontal);
+        CopyLines(engine.detector->vertical, r.vertical);
+    }
+    r.skew = engine.skew;
+    if (options.keepBinarized && !CopyFromRaster(*engine.workImage, r.binarized, page.dpi)) {
+        Fail(r, Status::kOutOfMemory, "not enough memory for the black-and-white page");
+        return;
+    }
+    if (!r.detected) {
+        Fail(r, Status::kNothingFound, "no frame detected");
+    } else if (r.horizontal.empty() && r.vertical.empty()) {
+        Fail(r, Status::kNothingFound, "no lines found");
+    }
+
+    if (options.erase) Erase(bw, r);
+    if (!options.templatesPath.empty()) Match(r);
+}
+
+void PagePipeline::Impl::Erase(const PageImage& bw, PageResult& r) {
+    const double t = Now();
+    // The cleaned page keeps the input's resolution (300 when it has none).
+    const int32_t dpi = bw.dpi > 0 ? bw.dpi : kAssumedDpi;
+    if (!r.detected) {
+        // Nothing detected: the black-and-white page goes out as it is.
+        r.cleaned = bw;
+        r.cleaned.dpi = dpi;
+        AddSince(t, r.times.eraseMs);
+        return;
+    }
+    if (!r.cleaned.Allocate(bw.width, bw.height, 1, dpi)) {
+        Fail(r, Status::kOutOfMemory, "not enough memory for the cleaned page");
+        return;
+    }
+    std::vector<uint8_t*> rows = RowTable(r.cleaned);
+    double skew = 0.0;
+    (void)engine.EraseLine(rows.data(), 0, r.cleaned.height, &skew);
+    r.skew = skew;
+    r.erased = ErasedLineCount(*engine.detector);
+    if (options.deskew && skew != 0.0) {
+        CRasterImage page;
+        if (!CopyToRaster(r.cleaned, page, dpi) || !TurnPageStraight(page, skew) ||
+            !CopyFromRaster(page, r.cleaned, dpi)) {
+            Fail(r, Status::kOutOfMemory, "not enough memory to turn the cleaned page");
+            return;
+        }
+    }
+    AddSince(t, r.times.eraseMs);
+}
+
+void PagePipeline::Impl::Match(PageResult& r) {
+    const double t = Now();
+    const CDirLine& h = engine.detector->horizontal;
+    const CDirLine& v = engine.detector->vertical;
+    std::vector<double> scores;
+    if (ScoreEveryTemplate(engine.templates, engine.frameDetected, h.lines.data(), h.lineCount, v.lines.data(),
+                           v.lineCount, engine.workImage->width, engine.workImage->height, engine.skew,
+                           scores) == 0) {
+        Fail(r, Status::kOutOfMemory, "not enough memory to score the templates");
+        return;
+    }
+    r.ranking.clear();
+    for (size_t i = 0; i < scores.size(); ++i) {
+        const int32_t index = static_cast<int32_t>(i);
+        r.ranking.push_back(TemplateScore{engine.templates.Record(index).id, scores[i], index});
+    }
+    // Best first; equal scores keep file order, so the first is what LineMatch names.
+    std::stable_sort(r.ranking.begin(), r.ranking.end(),
+                     [](const TemplateScore& a, const TemplateScore& b) { return a.score > b.score; });
+    AddSince(t, r.times.matchMs);
+    const double best = r.Best().score;
+    if (r.status == Status::kOk && options.minScore > 0.0 && best < options.minScore) {
+        char text[96];
+        std::snprintf(text, sizeof text, "best template score %.4f is below the minimum %.4f", best,
+                      options.minScore);
+        Fail(r, Status::kRejected, text);
+    }
+}
+
+PagePipeline::PagePipeline(PipelineOptions options) : impl(std::make_unique<Impl>()) {
+    impl->options = std::move(options);
+}
+PagePipeline::~PagePipeline() = default;
+PagePipeline::PagePipeline(PagePipeline&&) noexcept = default;
+PagePipeline& PagePipeline::operator=(PagePipeline&&) noexcept = default;
+
+const PipelineOptions& PagePipeline::Options() const { return impl->options; }
+
+PageResult PagePipeline::Run(const PageImage& page) {
+    PageResult r;
+    try {
+        impl->Run(page, r);
+    } catch (const std::bad_alloc&) {
+        r = PageResult();
+        Fail(r, Status::kOutOfMemory, "not enough memory");
+    }
+    return r;
+}
+
+PageResult ProcessPage(const PageImage& page, const PipelineOptions& options) {
+    PagePipeline pipeline(options);
+    return pipeline.Run(page);
+}
+
+}  // namespace quillet

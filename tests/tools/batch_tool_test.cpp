@@ -1,0 +1,323 @@
+// The tool's batch and multi-page forms run as a user runs them: folders with
+// broken files, JSON Lines and the report, skipping what is there, interrupted
+// runs, multi-page files in and out, rankings, limits.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "fixtures/page_drawing.h"
+#include "fixtures/temp_files.h"
+#include "image/image_codec.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+ToolRun Tool(const std::string& args, const fixtures::TempDir& dir) {
+    const std::string errFile = dir.Path("stderr.txt");
+    const std::string cmd = std::string(QUILLET_TOOL_PATH) + " " + args + " 2>" + errFile;
+    ToolRun r{-1, {}, {}};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr) return r;
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    const int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = ReadAll(errFile);
+    return r;
+}
+
+std::vector<nlohmann::json> JsonLines(const std::string& text) {
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(nlohmann::json::parse(line));
+    return lines;
+}
+
+// Pages of a file, 0 when it cannot be read, -1 when a page of it cannot.
+int32_t ReadablePages(const std::string& path) {
+    CImagePages pages;
+    std::string reason;
+    if (pages.Open(path, reason) == 0) return 0;
+    for (int32_t i = 0; i < pages.PageCount(); ++i) {
+        CRasterImage img;
+        if (pages.LoadPage(i, img, reason) != 1) return -1;
+    }
+    return pages.PageCount();
+}
+
+// A folder as users have them: pages of every depth, a two-page TIFF, a file in
+// a subfolder, a file that is not an image and a TIFF cut short.
+class BatchToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        in = dir.Path("in");
+        fs::create_directories(in + "/sub");
+        const fixtures::Page form = fixtures::DrawForm(fixtures::SmallFormLayout());
+        fixtures::FormLayout otherLayout = fixtures::SmallFormLayout();
+        otherLayout.seed = 99;
+        otherLayout.right = 700;
+        otherLayout.bottom = 400;
+        otherLayout.rows = 2;
+        otherLayout.cols = 2;
+        const fixtures::Page other = fixtures::DrawForm(otherLayout);
+        CImageCodec codec;
+        ASSERT_EQ(codec.Save(fixtures::ToRaster(form, 8, 25, 230, 10), in + "/a.png", 0), 1);
+        ASSERT_EQ(codec.Save(fixtures::ToRaster(other, 24, 30, 220, 6), in + "/colour.bmp", 0), 1);
+        ASSERT_EQ(codec.Save(fixtures::ToRaster(form, 1), in + "/sub/b.png", 0), 1);
+        CTiffPageWriter two;
+        std::string reason;
+        ASSERT_EQ(two.Open(in + "/two.tif", reason), 1);
+        ASSERT_EQ(two.Append(fixtures::ToRaster(other, 1), reason), 1);
+        ASSERT_EQ(two.Append(fixtures::ToRaster(form, 1), reason), 1);
+        ASSERT_EQ(two.Commit(reason), 1);
+        std::ofstream(in + "/junk.png") << "this is not an image";
+        const std::string whole = ReadAll(in + "/two.tif");
+        std::ofstream(in + "/cut.tif", std::ios::binary) << whole.substr(0, whole.size() / 3);
+    }
+    fixtures::TempDir dir;
+    std::string in;
+};
+
+TEST_F(BatchToolTest, AFolderComesOutPageForPageWithItsReport) {
+    const std::string out = dir.Path("out"), report = dir.Path("report.jsonl");
+    const ToolRun r = Tool("erase --out-dir " + out + " --recursive --jobs 3 --json --report " + report + " " + in, dir);
+    EXPECT_EQ(r.code, 3) << r.err;  // two files could not be read
+    const std::vector<nlohmann::json> lines = JsonLines(r.out);
+    // a, colour, cut (2 pages), junk, sub/b, two (2 pages): sorted by path.
+    ASSERT_EQ(lines.size(), 8u) << r.out;
+    const std::vector<std::pair<std::string, int>> want = {
+        {"a.png", 1}, {"colour.bmp", 1}, {"cut.tif", 1}, {"cut.tif", 2},
+        {"junk.png", 0}, {"sub/b.png", 1}, {"two.tif", 1}, {"two.tif", 2}};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i].dump());
+        EXPECT_EQ(lines[i]["file"], in + "/" + want[i].first);
+        EXPECT_EQ(lines[i]["page"], want[i].second);
+    }
+    for (size_t i : {0u, 1u, 5u, 6u, 7u}) {
+        EXPECT_EQ(lines[i]["status"], "ok") << lines[i].dump();
+        EXPECT_GE(lines[i]["erased"].get<int>(), 4);
+        EXPECT_TRUE(lines[i]["horizontal_lines"].is_array());
+    }
+    EXPECT_EQ(lines[4]["status"], "file error");
+    EXPECT_NE(r.err.find("cannot read '" + in + "/junk.png': not an image file"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cut.tif"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("8 pages, 3 failures"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\r'), std::string::npos);  // no progress bar off a terminal
+    EXPECT_EQ(JsonLines(ReadAll(report)).size(), 8u);
+    EXPECT_EQ(ReadablePages(out + "/a.tif"), 1);
+    EXPECT_EQ(ReadablePages(out + "/colour.tif"), 1);
+    EXPECT_EQ(ReadablePages(out + "/sub/b.tif"), 1);
+    EXPECT_EQ(ReadablePages(out + "/two.tif"), 2);
+    EXPECT_FALSE(fs::exists(out + "/junk.tif"));
+    EXPECT_FALSE(fs::exists(out + "/cut.tif"));
+
+    // A second run leaves what is there and writes what is missing.
+    const auto stamp = fs::last_write_time(out + "/two.tif");
+    fs::remove(out + "/a.tif");
+    const ToolRun again = Tool("erase --out-dir " + out + " --recursive --skip-existing --json --quiet " + in, dir);
+    EXPECT_EQ(again.code, 3);
+    EXPECT_EQ(again.err.find("pages,"), std::string::npos);  // --quiet: no summary
+    const std::vector<nlohmann::json> second = JsonLines(again.out);
+    ASSERT_EQ(second.size(), 8u);
+    EXPECT_EQ(second[0]["status"], "ok");
+    for (size_t i : {1u, 5u, 6u, 7u}) EXPECT_EQ(second[i]["status"], "skipped") << second[i].dump();
+    EXPECT_EQ(fs::last_write_time(out + "/two.tif"), stamp);
+    EXPECT_EQ(ReadablePages(out + "/a.tif"), 1);
+
+    // Without --recursive the subfolder is left out.
+    const ToolRun flat = Tool("detect --json --quiet " + in, dir);
+    EXPECT_EQ(JsonLines(flat.out).size(), 7u);
+}
+
+TEST_F(BatchToolTest, AnUnwritableOutputIsAFileErrorAndTheRestIsWritten) {
+    std::ofstream(dir.Path("blocker")) << "";
+    const ToolRun r = Tool("erase " + in + "/a.png " + dir.Path("blocker/a.tif"), dir);
+    EXPECT_EQ(r.code, 3);
+    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
+    const ToolRun batch = Tool("erase --out-dir " + dir.Path("blocker") + " " + in + "/a.png", dir);
+    EXPECT_EQ(batch.code, 3) << batch.err;
+}
+
+TEST_F(BatchToolTest, MultiPageFilesKeepEveryPage) {
+    ToolRun r = Tool("erase " + in + "/two.tif " + dir.Path("clean.tif"), dir);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadablePages(dir.Path("clean.tif")), 2);
+    // A format of one page: one file per page, said on stderr.
+    r = Tool("erase " + in + "/two.tif " + dir.Path("clean.png"), dir);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadablePages(dir.Path("clean-p1.png")), 1);
+    EXPECT_EQ(ReadablePages(dir.Path("clean-p2.png")), 1);
+    EXPECT_FALSE(fs::exists(dir.Path("clean.png")));
+    EXPECT_NE(r.err.find("clean-p2.png"), std::string::npos) << r.err;
+    // Writing over the input is safe.
+    fs::copy_file(in + "/two.tif", dir.Path("self.tif"));
+    r = Tool("erase " + dir.Path("self.tif") + " " + dir.Path("self.tif"), dir);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadablePages(dir.Path("self.tif")), 2);
+    // JSON Lines, one object per page.
+    r = Tool("detect " + in + "/two.tif --json", dir);
+    const std::vector<nlohmann::json> lines = JsonLines(r.out);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1]["page"], 2);
+    EXPECT_EQ(lines[1]["width"], 1400);
+}
+
+TEST_F(BatchToolTest, OnePassEraseGivesLinesAndRankingAndMatchGivesTheRunnerUp) {
+    const std::string tpl = dir.Path("forms.tpl");
+    ASSERT_EQ(Tool("template " + in + "/two.tif --id 11 --out " + tpl, dir).code, 0);
+    ASSERT_EQ(Tool("template " + in + "/a.png --id 22 --out " + tpl + " --append", dir).code, 0);
+    ToolRun r = Tool("erase " + in + "/a.png " + dir.Path("a.tif") + " --json --templates " + tpl, dir);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto erase = nlohmann::json::parse(r.out);
+    const auto detect = nlohmann::json::parse(Tool("detect " + in + "/a.png --json", dir).out);
+    EXPECT_EQ(erase["horizontal_lines"], detect["horizontal"]);
+    EXPECT_EQ(erase["vertical_lines"], detect["vertical"]);
+    EXPECT_EQ(erase["id"], 22);
+    ASSERT_EQ(erase["ranking"].size(), 2u);
+    r = Tool("match " + in + "/a.png --templates " + tpl + " --top 2 --json", dir);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto match = nlohmann::json::parse(r.out);
+    EXPECT_EQ(match["id"], 22);
+    ASSERT_EQ(match["ranking"].size(), 2u);
+    EXPECT_EQ(match["ranking"][1]["id"], 11);
+    EXPECT_LE(match["ranking"][1]["score"].get<double>(), match["score"].get<double>());
+    // Against the small table alone the form scores below 0.99: rejected.
+    const std::string small = dir.Path("small.tpl");
+    ASSERT_EQ(Tool("template " + in + "/two.tif --id 11 --out " + small, dir).code, 0);
+    r = Tool("match " + in + "/a.png --templates " + small + " --min-score 0.99 --json", dir);
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(nlohmann::json::parse(r.out)["reason"].get<std::string>().find("below the minimum"), std::string::npos);
+    EXPECT_NE(r.err.find("below the minimum"), std::string::npos) << r.err;
+}
+
+TEST_F(BatchToolTest, OptionsOfThePipeline) {
+    struct Case {
+        const char* args;  // {in}: the input folder, {out}: an output folder
+        int code;
+    } cases[] = {
+        {"detect {in}/a.png --preset nope", 2},
+        {"detect {in}/a.png --preset ocr", 0},
+        {"detect {in}/a.png --dpi 200", 0},
+        {"detect {in}/a.png --max-pixels 1000", 3},
+        {"erase {in}/colour.bmp {out}/c.tif --gray 1", 0},
+        {"erase {in}/a.png {out}/d.tif --deskew", 0},
+        {"erase {in} {out}/x.tif", 2},
+        {"match {in}/a.png --templates {out}/none.tpl --top 0", 2},
+    };
+    const std::string out = dir.Path("o");
+    fs::create_directories(out);
+    for (const Case& c : cases) {
+        std::string args = c.args;
+        for (const auto& [key, value] : {std::pair<std::string, std::string>{"{in}", in}, {"{out}", out}})
+            for (size_t at; (at = args.find(key)) != std::string::npos;) args.replace(at, key.size(), value);
+        SCOPED_TRACE(args);
+        const ToolRun r = Tool(args, dir);
+        EXPECT_EQ(r.code, c.code) << r.err;
+    }
+    EXPECT_EQ(ReadablePages(out + "/c.tif"), 1);
+    EXPECT_EQ(ReadablePages(out + "/d.tif"), 1);
+}
+
+TEST_F(BatchToolTest, AHugeHeaderFailsFastWithLittleMemory) {
+    // A PGM header asking for 60000 x 60000 pixels, with almost no data.
+    std::ofstream(dir.Path("huge.pgm"), std::ios::binary) << "P5\n60000 60000\n255\n" << std::string(64, '\0');
+    if (!fs::exists("/usr/bin/time")) GTEST_SKIP() << "/usr/bin/time is not installed";
+    auto peakKb = [&](const std::string& file) {
+        const ToolRun r = Tool("detect " + file + " 2>/dev/null; /usr/bin/time -f %M " + QUILLET_TOOL_PATH +
+                               " detect " + file + " >/dev/null",
+                           dir);
+        std::istringstream err(r.err);
+        long kb = -1;
+        for (std::string line; std::getline(err, line);) std::istringstream(line) >> kb;
+        return std::make_pair(r.code, kb);
+    };
+    const auto start = std::chrono::steady_clock::now();
+    const ToolRun huge = Tool("detect " + dir.Path("huge.pgm"), dir);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(huge.code, 3);
+    EXPECT_NE(huge.err.find("above the limit"), std::string::npos) << huge.err;
+    EXPECT_LT(ms, 2000.0);  // the whole process; the refusal itself is timed in the codec test
+    // Peak memory against a process that reads a tiny valid page.
+    CRasterImage tiny;
+    ASSERT_EQ(tiny.Create(8, 8, 8, 300), 1);
+    CImageCodec codec;
+    ASSERT_EQ(codec.Save(tiny, dir.Path("tiny.pgm"), 0), 1);
+    const auto [hugeCode, hugeKb] = peakKb(dir.Path("huge.pgm"));
+    const auto [tinyCode, tinyKb] = peakKb(dir.Path("tiny.pgm"));
+    EXPECT_EQ(hugeCode, 3);
+    ASSERT_GT(hugeKb, 0);
+    ASSERT_GT(tinyKb, 0);
+    EXPECT_LT(hugeKb, tinyKb + 10 * 1024);
+}
+
+TEST_F(BatchToolTest, AKilledBatchLeavesNoPartialOutput) {
+    const std::string many = dir.Path("many");
+    fs::create_directories(many);
+    constexpr int kFiles = 24;
+    for (int i = 0; i < kFiles; ++i) fs::copy_file(in + "/two.tif", many + "/p" + std::to_string(i) + ".tif");
+    // Runs the batch into `out`, killed after `killMs` (0: not killed). Returns its milliseconds.
+    auto runBatch = [&](const std::string& out, double killMs) {
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
+            execl(QUILLET_TOOL_PATH, "quillet", "erase", "--quiet", "--jobs", "2", "--out-dir", out.c_str(),
+                  many.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        if (killMs > 0) {
+            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(killMs));
+            kill(pid, SIGKILL);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    const double whole = runBatch(dir.Path("whole"), 0);
+    int interrupted = 0;
+    for (double part : {0.25, 0.5, 0.75}) {
+        SCOPED_TRACE(part);
+        const std::string out = dir.Path("killed" + std::to_string(static_cast<int>(part * 100)));
+        runBatch(out, whole * part);
+        int outputs = 0;
+        if (fs::exists(out)) {
+            for (const auto& e : fs::directory_iterator(out)) {
+                const std::string name = e.path().filename().string();
+                if (name[0] == '.') continue;  // a temporary file of the killed run
+                ++outputs;
+                EXPECT_EQ(ReadablePages(e.path().string()), 2) << name;
+            }
+        }
+        if (outputs < kFiles) ++interrupted;
+    }
+    EXPECT_GE(interrupted, 1);  // the kills came while the batch was running
+}
+
+}  // namespace

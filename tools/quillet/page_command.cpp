@@ -1,0 +1,213 @@
+// The page commands through the batch runner: one file is a batch of one run by
+// one worker, so the single-file and the batch forms give the same pages.
+#include "page_command.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <sstream>
+
+#include "commands.h"
+#include "input_files.h"
+#include "page_json.h"
+#include "platform/atomic_file.h"
+#include "progress.h"
+#include "quillet/batch.hpp"
+#include "quillet/page_files.hpp"
+
+namespace {
+
+// Parses "L,T,R,B" into a rectangle. Returns false on anything else.
+bool ParseRect(const std::string& text, quillet::Rect& out) {
+    std::istringstream in(text);
+    int32_t* fields[4] = {&out.left, &out.top, &out.right, &out.bottom};
+    for (int i = 0; i < 4; ++i) {
+        long long v = 0;
+        if (!(in >> v) || v < INT32_MIN || v > INT32_MAX) return false;
+        *fields[i] = static_cast<int32_t>(v);
+        if (i < 3 && in.get() != ',') return false;
+    }
+    return in.peek() == EOF;
+}
+
+bool Readable(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    std::fclose(f);
+    return true;
+}
+
+std::string JoinedPresetNames() {
+    std::string names;
+    for (const std::string& n : quillet::PresetNames()) names += (names.empty() ? "" : ", ") + n;
+    return names;
+}
+
+int Usage(const std::string& message) {
+    std::fprintf(stderr, "quillet: %s\n", message.c_str());
+    return kExitUsage;
+}
+
+int FileError(const std::string& message) {
+    std::fprintf(stderr, "quillet: %s\n", message.c_str());
+    return kExitFile;
+}
+
+}  // namespace
+
+int PipelineOptionsFor(const PageCommandOptions& opts, PageCommand command, quillet::PipelineOptions& pipeline) {
+    if (!quillet::IsKnownPreset(opts.preset))
+        return Usage("no preset called '" + opts.preset + "' (known: " + JoinedPresetNames() + ")");
+    if (!opts.rect.empty()) {
+        quillet::Rect rect;
+        if (!ParseRect(opts.rect, rect)) return Usage("--rect wants L,T,R,B as four integers, got '" + opts.rect + "'");
+        pipeline.rect = rect;
+    }
+    if (!opts.profile.empty() && !Readable(opts.profile))
+        return FileError("cannot read '" + opts.profile + "': no such file or not readable");
+    if (!opts.templates.empty() && !Readable(opts.templates))
+        return FileError("cannot read '" + opts.templates + "': cannot open the template file");
+    pipeline.profilePath = opts.profile;
+    pipeline.preset = opts.preset;
+    pipeline.templatesPath = opts.templates;
+    pipeline.grayType = opts.gray;
+    pipeline.dpi = opts.dpi;
+    pipeline.maxPixels = opts.maxPixels;
+    pipeline.deskew = opts.deskew;
+    pipeline.erase = command == PageCommand::kErase;
+    if (command == PageCommand::kMatch) pipeline.minScore = opts.minScore;
+    return kExitDone;
+}
+
+namespace {
+
+// The batch's files. Returns an exit code; `batch` tells whether the batch form was asked for.
+int MakeFiles(const PageCommandOptions& opts, PageCommand command, std::vector<quillet::BatchFile>& files,
+              bool& batch) {
+    std::vector<std::string> inputs = opts.args;
+    std::string singleOutput;
+    if (command == PageCommand::kErase && opts.outDir.empty()) {
+        if (inputs.size() != 2) return Usage("erase wants IN OUT, or --out-dir DIR with one or more inputs");
+        singleOutput = inputs.back();
+        inputs.pop_back();
+        if (IsDirectory(inputs[0])) return Usage("'" + inputs[0] + "' is a directory: use --out-dir DIR");
+        if (!quillet::IsImagePath(singleOutput))
+            return FileError("cannot write '" + singleOutput +
+                             "': unknown image file extension (use .tif, .tiff, .png, .bmp, .jpg, .jpeg, .pbm, "
+                             ".pgm, .ppm or .pnm)");
+    }
+    if (inputs.empty()) return Usage("no input given");
+    batch = !opts.outDir.empty() || inputs.size() > 1 || std::any_of(inputs.begin(), inputs.end(), IsDirectory);
+    std::vector<InputFile> expanded;
+    std::string reason;
+    if (!ExpandInputs(inputs, opts.recursive, expanded, reason)) return FileError(reason);
+    if (batch && !opts.overlay.empty() && quillet::IsImagePath(opts.overlay))
+        return Usage("with several inputs --overlay names a directory, got '" + opts.overlay + "'");
+    std::map<std::string, std::string> taken;  // output -> input
+    for (const InputFile& in : expanded) {
+        quillet::BatchFile f;
+        f.input = in.path;
+        if (!singleOutput.empty()) f.output = singleOutput;
+        if (!opts.outDir.empty()) f.output = OutputPathFor(opts.outDir, in.relative, opts.outExt);
+        if (!opts.overlay.empty()) f.overlay = batch ? OutputPathFor(opts.overlay, in.relative, "png") : opts.overlay;
+        for (const std::string* out : {&f.output, &f.overlay}) {
+            if (out->empty() || !batch) continue;
+            const auto [it, fresh] = taken.emplace(*out, in.path);
+            if (!fresh) return Usage("'" + it->second + "' and '" + in.path + "' would both write '" + *out + "'");
+            if (!MakeParentDirectories(*out, reason)) return FileError(reason);
+        }
+        files.push_back(std::move(f));
+    }
+    if (files.empty()) return Usage("no image files found in the inputs");
+    return kExitDone;
+}
+
+}  // namespace
+
+void AddPageCommandOptions(CLI::App& sub, PageCommandOptions& opts, PageCommand command) {
+    sub.add_option("--rect", opts.rect, "detection rectangle L,T,R,B in pixels, inclusive (default: whole page)");
+    sub.add_option("--profile", opts.profile, "profile file with the [Parameters] section (default: form.ini)");
+    sub.add_option("--preset", opts.preset, "named set of profile keys that win over the file (" +
+                                                JoinedPresetNames() + ")");
+    sub.add_option("--dpi", opts.dpi, "page resolution in dpi (default: from the file; none, or 72 on a large page: 300)")
+        ->check(CLI::Range(0, 100000));
+    sub.add_option("--gray", opts.gray,
+                   "gray conversion type for colour pages: 0 luminance (default), 1 red, 2 green, 3 blue, "
+                   "4-9 colour dropping, 10 luminance with white at 245, 11 darkest channel, 12 red-weighted")
+        ->check(CLI::Range(0, 12));
+    sub.add_option("--max-pixels", opts.maxPixels, "refuse pages with more pixels than this (default: 300000000)")
+        ->check(CLI::Range(int64_t{1}, INT64_MAX));
+    sub.add_flag("--json", opts.json, "print the result as JSON (several pages: one object per line)");
+    sub.add_option("--overlay", opts.overlay,
+                   "write the page with the found lines drawn over it (PNG); with several inputs a directory");
+    sub.add_flag("--recursive", opts.recursive, "take the image files of directories at every depth");
+    sub.add_option("--jobs", opts.jobs, "workers, each with its own engine (default: the number of cores)")
+        ->check(CLI::Range(0, 4096));
+    sub.add_option("--report", opts.report, "write one JSON line per page to this file");
+    sub.add_flag("--quiet", opts.quiet, "no progress bar and no summary");
+    if (command == PageCommand::kErase) {
+        sub.add_option("--out-dir", opts.outDir, "write the cleaned pages here, keeping the inputs' relative paths");
+        sub.add_option("--out-ext", opts.outExt, "extension of the files written to --out-dir (default: tif)");
+        sub.add_flag("--skip-existing", opts.skipExisting, "leave pages whose output file is already there");
+        sub.add_flag("--deskew", opts.deskew, "turn the cleaned page straight by the found skew (same size)");
+        sub.add_option("--templates", opts.templates, "also rank the page against this template file");
+    }
+    if (command == PageCommand::kMatch) {
+        sub.add_option("--templates", opts.templates, "template file (5616-byte records)")->required();
+        sub.add_option("--top", opts.top, "print the K best templates with their scores")->check(CLI::Range(1, 1000000));
+        sub.add_option("--min-score", opts.minScore, "reject a page whose best score is below S (exit 1)")
+            ->check(CLI::Range(0.0, 1.0));
+    }
+}
+
+int RunPageCommand(const PageCommandOptions& opts, PageCommand command) {
+    quillet::BatchOptions batchOptions;
+    if (int rc = PipelineOptionsFor(opts, command, batchOptions.pipeline); rc != kExitDone) return rc;
+    std::vector<quillet::BatchFile> files;
+    bool batch = false;
+    if (int rc = MakeFiles(opts, command, files, batch); rc != kExitDone) return rc;
+    batchOptions.jobs = batch ? opts.jobs : 1;
+    batchOptions.skipExisting = opts.skipExisting;
+
+    ProgressBar bar(batch && !opts.quiet && StderrIsTerminal());
+    std::string report;
+    int exitCode = kExitDone;
+    const auto onPage = [&](const quillet::PageReport& rep) {
+        const bool several = batch || rep.pageCount > 1;
+        exitCode = std::max(exitCode, PageExitCode(rep, command));
+        if (!rep.result.reason.empty() && rep.result.status != quillet::Status::kNothingFound) {
+            bar.Clear();
+            const std::string where = rep.page > 0 && rep.pageCount > 1 ? "page " + std::to_string(rep.page) + " of '" + rep.file + "': " : "";
+            const bool named = rep.result.reason.find(rep.file) != std::string::npos;
+            std::fprintf(stderr, "quillet: %s%s%s\n", where.c_str(), named ? "" : ("'" + rep.file + "': ").c_str(),
+                         rep.result.reason.c_str());
+        }
+        if (!batch && rep.pageCount > 1 && !rep.output.empty() && rep.output != files[0].output && !rep.skipped)
+            std::fprintf(stderr, "quillet: page %d of '%s' written to '%s' (the format holds one page)\n", rep.page,
+                         rep.file.c_str(), rep.output.c_str());
+        if (!opts.report.empty()) report += PageJson(rep, command, true, opts.top).dump() + "\n";
+        if (opts.json) {
+            std::printf("%s\n", PageJson(rep, command, several, opts.top).dump().c_str());
+        } else if (const std::string line = PageLine(rep, command, several, opts.top); !line.empty()) {
+            std::printf("%s\n", line.c_str());
+        }
+    };
+    const auto onProgress = [&](int64_t done, int64_t total, double seconds) { bar.Update(done, total, seconds); };
+    const quillet::BatchSummary summary = quillet::RunBatch(files, batchOptions, onPage, onProgress);
+    std::fflush(stdout);
+    bar.Clear();
+    if (!opts.report.empty()) {
+        std::string reason;
+        if (!WriteFileAtomically(opts.report, report.data(), report.size(), reason)) {
+            std::fprintf(stderr, "quillet: cannot write '%s': %s\n", opts.report.c_str(), reason.c_str());
+            exitCode = kExitFile;
+        }
+    }
+    if (batch && !opts.quiet) {
+        const double rate = summary.seconds > 0.0 ? static_cast<double>(summary.pages - summary.skipped) / summary.seconds : 0.0;
+        std::fprintf(stderr, "quillet: %lld pages, %lld failures, %.1f pages/s (%lld nothing found, %lld skipped)\n",
+                     static_cast<long long>(summary.pages), static_cast<long long>(summary.failed), rate,
+                     static_cast<long long>(summary.nothingFound), static_cast<long long>(summary.skipped));
+    }
+    return exitCode;
+}

@@ -1,0 +1,146 @@
+// The single-page forms keep the objects and lines the tool has always printed;
+// the batch form adds where the page came from and what happened to it.
+#include "page_json.h"
+
+#include <cstdio>
+
+#include "commands.h"
+
+using quillet::PageReport;
+using quillet::PageResult;
+using quillet::Status;
+
+namespace {
+
+nlohmann::json LinesJson(const std::vector<quillet::Line>& lines) {
+    nlohmann::json arr = nlohmann::json::array();
+    for (const quillet::Line& l : lines)
+        arr.push_back({{"x1", l.x1}, {"y1", l.y1}, {"x2", l.x2}, {"y2", l.y2},
+                       {"angle", l.angle}, {"width", l.width}, {"quality", l.quality}});
+    return arr;
+}
+
+nlohmann::json RankingJson(const PageResult& r, size_t count) {
+    nlohmann::json arr = nlohmann::json::array();
+    for (size_t i = 0; i < r.ranking.size() && i < count; ++i)
+        arr.push_back({{"id", r.ranking[i].id}, {"score", r.ranking[i].score}});
+    return arr;
+}
+
+bool Failed(const PageReport& rep) {
+    const Status s = rep.result.status;
+    return !rep.skipped && s != Status::kOk && s != Status::kNothingFound && s != Status::kRejected;
+}
+
+// The page's name in messages: the file, with the page when the file has several.
+std::string PageName(const PageReport& rep) {
+    if (rep.pageCount <= 1) return rep.file;
+    return rep.file + " page " + std::to_string(rep.page) + "/" + std::to_string(rep.pageCount);
+}
+
+}  // namespace
+
+nlohmann::json PageJson(const PageReport& rep, PageCommand command, bool batch, int top) {
+    const PageResult& r = rep.result;
+    nlohmann::json j = nlohmann::json::object();
+    if (batch) {
+        j["file"] = rep.file;
+        j["page"] = rep.page;
+        j["status"] = rep.skipped ? "skipped" : quillet::StatusName(r.status);
+        if (!r.reason.empty()) j["reason"] = r.reason;
+        if (!rep.output.empty()) j["output"] = rep.output;
+        if (!rep.overlay.empty()) j["overlay"] = rep.overlay;
+        if (rep.skipped || Failed(rep)) return j;
+    }
+    switch (command) {
+        case PageCommand::kDetect:
+            j["width"] = r.width;
+            j["height"] = r.height;
+            j["skew"] = r.skew;
+            j["time_ms"] = r.times.TotalMs();
+            j["horizontal"] = LinesJson(r.horizontal);
+            j["vertical"] = LinesJson(r.vertical);
+            break;
+        case PageCommand::kErase:
+            j["skew"] = r.skew;
+            j["horizontal"] = r.horizontal.size();
+            j["vertical"] = r.vertical.size();
+            j["erased"] = r.erased;
+            j["time_ms"] = r.times.TotalMs();
+            j["width"] = r.width;
+            j["height"] = r.height;
+            j["horizontal_lines"] = LinesJson(r.horizontal);
+            j["vertical_lines"] = LinesJson(r.vertical);
+            if (!r.ranking.empty()) {
+                j["id"] = r.Best().id;
+                j["score"] = r.Best().score;
+                j["ranking"] = RankingJson(r, r.ranking.size());
+            }
+            break;
+        case PageCommand::kMatch:
+            j["id"] = r.Best().id;
+            j["score"] = r.Best().score;
+            j["time_ms"] = r.times.TotalMs();
+            if (top > 1) j["ranking"] = RankingJson(r, static_cast<size_t>(top));
+            if (r.status == Status::kRejected && !batch) j["reason"] = r.reason;
+            break;
+    }
+    return j;
+}
+
+std::string PageLine(const PageReport& rep, PageCommand command, bool batch, int top) {
+    const PageResult& r = rep.result;
+    const std::string name = batch ? PageName(rep) : rep.file;
+    char text[512];
+    if (rep.skipped) return name + ": skipped, '" + rep.output + "' is there already";
+    if (Failed(rep)) return std::string();
+    switch (command) {
+        case PageCommand::kDetect:
+            if (!r.detected) return name + ": no frame detected";
+            std::snprintf(text, sizeof text, ": %dx%d, %zu horizontal and %zu vertical lines, skew %.5f rad, %.1f ms",
+                          r.width, r.height, r.horizontal.size(), r.vertical.size(), r.skew, r.times.TotalMs());
+            return name + text;
+        case PageCommand::kErase:
+            std::snprintf(text, sizeof text, ": %zu horizontal and %zu vertical lines, %d erased, skew %.5f rad, %.1f ms -> ",
+                          r.horizontal.size(), r.vertical.size(), r.erased, r.skew, r.times.TotalMs());
+            return name + text + rep.output;
+        case PageCommand::kMatch: {
+            const quillet::TemplateScore best = r.Best();
+            std::string line;
+            if (best.score > 0.0) {
+                std::snprintf(text, sizeof text, ": template %d, score %.4f", best.id, best.score);
+                line = name + text;
+            } else {
+                line = name + ": no template matches";
+            }
+            for (size_t i = 1; i < r.ranking.size() && i < static_cast<size_t>(top); ++i) {
+                std::snprintf(text, sizeof text, "\n  %zu. template %d, score %.4f", i + 1, r.ranking[i].id,
+                              r.ranking[i].score);
+                line += text;
+            }
+            return line;
+        }
+    }
+    return std::string();
+}
+
+int PageExitCode(const PageReport& rep, PageCommand command) {
+    if (rep.skipped) return kExitDone;
+    const PageResult& r = rep.result;
+    switch (r.status) {
+        case Status::kBadOptions: return kExitUsage;
+        case Status::kFileError:
+        case Status::kPageTooLarge:
+        case Status::kBadPage:
+        case Status::kOutOfMemory: return kExitFile;
+        case Status::kRejected: return kExitNothingFound;
+        case Status::kNothingFound:
+        case Status::kOk: break;
+    }
+    switch (command) {
+        case PageCommand::kDetect: return r.status == Status::kOk ? kExitDone : kExitNothingFound;
+        case PageCommand::kErase: return r.erased > 0 ? kExitDone : kExitNothingFound;
+        case PageCommand::kMatch: return r.Best().score > 0.0 ? kExitDone : kExitNothingFound;
+    }
+    return kExitDone;
+}

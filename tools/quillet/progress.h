@@ -1,0 +1,26 @@
+// The progress bar of a batch on stderr (only when stderr is a terminal) and the
+// one-line summary at its end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class ProgressBar {
+public:
+    // `enabled` false: nothing is ever drawn.
+    explicit ProgressBar(bool enabled);
+    // Redraws the bar when enough time has passed since the last drawing.
+    void Update(int64_t done, int64_t total, double seconds);
+    // Clears the bar's line so that a message can be printed.
+    void Clear();
+    // The bar's text: pages done and total, pages/s, time left.
+    static std::string Text(int64_t done, int64_t total, double seconds);
+
+private:
+    bool enabled;
+    bool shown = false;
+    double lastDrawn = -1.0;
+};
+
+// True when stderr is a terminal.
+bool StderrIsTerminal();
