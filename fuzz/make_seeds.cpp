@@ -81,6 +81,21 @@ bool CodecSeeds(const fs::path& dir) {
         pixDestroy(&pix);
         if (failed != 0) return false;
     }
+    // Two pages of a ruled form in one TIFF, 1 bit and 8 bits.
+    const std::string forms = (dir / "forms2.tif").string();
+    for (int32_t k = 0; k < 2; ++k) {
+        CRasterImage img = fixtures::ToRaster(SmallForm(320, 240), k == 0 ? 1 : 8);
+        PIX* pix = pixCreate(img.width, img.height, img.bitCount);
+        if (pix == nullptr) return false;
+        for (int32_t y = 0; y < img.height; ++y)
+            for (int32_t x = 0; x < img.width; ++x) {
+                const l_uint32 v = img.bitCount == 1 ? (img.rows[y][x >> 3] >> (7 - (x & 7))) & 1 : img.rows[y][x];
+                pixSetPixel(pix, x, y, v);
+            }
+        const l_int32 failed = pixWriteTiff(forms.c_str(), pix, k == 0 ? IFF_TIFF_G4 : IFF_TIFF_LZW, k == 0 ? "w" : "a");
+        pixDestroy(&pix);
+        if (failed != 0) return false;
+    }
     // Plain-text PNM kinds and a header that claims far more pixels than it holds.
     WriteFile(dir / "ascii.pbm", "P1\n4 2\n1 0 1 0\n0 1 0 1\n");
     WriteFile(dir / "ascii.pgm", "P2\n3 2\n255\n0 128 255\n255 128 0\n");
@@ -195,9 +210,17 @@ int main(int argc, char** argv) {
     const fs::path out = argv[1];
     for (const char* t : {"exports", "codec", "templates", "profile", "pipeline"}) fs::create_directories(out / t);
     if (!CodecSeeds(out / "codec")) return 1;
-    // The page pipeline takes the same files.
-    for (const auto& e : fs::directory_iterator(out / "codec"))
-        fs::copy_file(e.path(), out / "pipeline" / e.path().filename(), fs::copy_options::overwrite_existing);
+    // The page pipeline takes the same files after its option bytes: flags (bit 0 no
+    // erasure, 1 deskew, 2 keep the binarized page, 3 preset, 5 a small rectangle
+    // given in four more bytes) and the gray type.
+    const std::string prefixes[] = {std::string(2, '\0'), std::string("\x02\x00", 2), std::string("\x0C\x03", 2),
+                                    std::string("\x01\x00", 2), std::string("\x20\x05\x05\x40\x40\x00", 6)};
+    size_t k = 0;
+    for (const auto& e : fs::directory_iterator(out / "codec")) {
+        std::ifstream in(e.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        WriteFile(out / "pipeline" / e.path().filename(), prefixes[k++ % 5] + bytes);
+    }
     TemplateSeeds(out / "templates");
     ProfileSeeds(out / "profile");
     ExportSeeds(out / "exports");
