@@ -18,6 +18,8 @@
 
 struct ItemTable;
 struct GapSearchIndex;
+struct CandidateFit;
+struct JoinSpan;
 
 class CDirLine : public CObjectBase {
     QUILLET_DECLARE_CLASS(CDirLine)
@@ -148,6 +150,11 @@ public:
     // Orders the entries of `table` (a start table when `forward`, else an end
     // table) for the gap extension; left unbuilt when memory runs out.
     void BuildGapIndex(const ItemTable& table, bool forward) const;
+    // JoinCost with the line of `a` prepared once (`fit` made from `a`) and only the
+    // extent and the item ends of the other side.
+    double JoinSpanCost(const CandidateFit& fit, const LineCandidate& a, const JoinSpan& b, double bound);
+    // ItemJoinCost with the candidate's line prepared once.
+    double ItemJoinCostWithFit(const CandidateFit& fit, int32_t candidate, int32_t item, double bound);
     // The runs of each scan line of the current tree, for CountGapRunsIndexed;
     // left empty when memory runs out.
     void BuildLineRuns(GapSearchIndex& index) const;

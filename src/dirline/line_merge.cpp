@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "dirline/candidate_fit.h"
 #include "dirline/dir_line.h"
 #include "dirline/item_table.h"
 #include "platform/try_alloc.h"
@@ -54,7 +55,7 @@ struct BestThree {
 // The entries of `bucket` whose cross-position lies within kMaxCrossOffset of the
 // candidate's fit at their along-position (the test the plain walk makes), in the
 // order of the bucket's list.
-void NearEntries(const GapSearchIndex& index, int32_t bucket, const LineCandidate& cand,
+void NearEntries(const GapSearchIndex& index, int32_t bucket, const CandidateFit& fit,
                  std::vector<GapSearchEntry>& out) {
     out.clear();
     if (bucket < 0 || bucket + 1 >= static_cast<int32_t>(index.bucketStart.size())) return;
@@ -65,7 +66,7 @@ void NearEntries(const GapSearchIndex& index, int32_t bucket, const LineCandidat
         const int32_t along = it->along;
         const auto groupEnd =
             std::partition_point(it, end, [along](const GapSearchEntry& g) { return g.along == along; });
-        const double c = FitCrossAt(cand, along);
+        const double c = fit.At(along);
         // itemCross - c grows with itemCross; |itemCross - c| < offset is an
         // interval of the sorted group (empty when c is not a number).
         const auto from = std::partition_point(
@@ -75,9 +76,13 @@ void NearEntries(const GapSearchIndex& index, int32_t bucket, const LineCandidat
         out.insert(out.end(), from, to);
         it = groupEnd;
     }
-    if (out.size() > 1)
-        std::sort(out.begin(), out.end(),
-                  [](const GapSearchEntry& a, const GapSearchEntry& b) { return a.rank < b.rank; });
+    // A few entries as a rule: an insertion sort by their place in the list.
+    for (size_t i = 1; i < out.size(); ++i) {
+        const GapSearchEntry g = out[i];
+        size_t j = i;
+        for (; j > 0 && out[j - 1].rank > g.rank; --j) out[j] = out[j - 1];
+        out[j] = g;
+    }
 }
 
 }  // namespace
@@ -176,16 +181,17 @@ int32_t CDirLine::Extend(const ItemTable& table, int32_t candidate, bool forward
     if (!forward && minHorLength > 0) window = minHorLength;
     const int32_t firstRunLine = tree->FirstRunLine();
     BestThree best;
+    const CandidateFit fit(cand);
 
     // Offers item i when it is free and starts (ends) near the candidate's fit.
     auto consider = [&](int32_t i) {
         if (!IsValidItem(i)) return;
         const ChainItem& it = items[static_cast<size_t>(i)];
         if (it.prevItem != -1 || it.nextItem != -1) return;
-        const double c = FitCrossAt(cand, forward ? it.start : it.end);
+        const double c = fit.At(forward ? it.start : it.end);
         const int32_t itemCross = forward ? it.crossStart : it.crossEnd;
         if (!(std::fabs(itemCross - c) < kMaxCrossOffset)) return;
-        best.Insert(ItemJoinCost(candidate, i, best.cost[2]), i);
+        best.Insert(ItemJoinCostWithFit(fit, candidate, i, best.cost[2]), i);
     };
     if (plainGapSearch == 0 && !table.gapIndex.built) BuildGapIndex(table, forward);
     // Scratch of the indexed search, kept between calls like the other scratch of the thread.
@@ -201,7 +207,7 @@ int32_t CDirLine::Extend(const ItemTable& table, int32_t candidate, bool forward
             for (int32_t e = table.Head(bucket); e >= 0; e = table.Next(e)) consider(table.Item(e));
             return true;
         }
-        NearEntries(table.gapIndex, bucket, cand, near);
+        NearEntries(table.gapIndex, bucket, fit, near);
         for (const GapSearchEntry& g : near) consider(g.item);
         return true;
     };
@@ -260,12 +266,13 @@ int32_t CDirLine::CountGapRunsIndexed(const LineCandidate& cand, const ChainItem
     const CConnTree* tree = CurrentTree();
     if (tree == nullptr) return 0;
     const int32_t r = std::min(TruncateToInt32(cand.width), 4);
+    const CandidateFit fit(cand);
     const bool indexed = index != nullptr && index->lineStart.size() == static_cast<size_t>(tree->lineCount) + 1;
     int32_t count = 0;
     for (int32_t t = first; t <= last; ++t) {
         const int32_t k = t - tree->firstLine;
         if (k < 0 || k >= tree->lineCount || k >= static_cast<int32_t>(tree->lineHeads.size())) continue;
-        const double c = FitCrossAt(cand, t);
+        const double c = fit.At(t);
         int32_t head = tree->lineHeads[static_cast<size_t>(k)];
         if (indexed) {
             // The runs before the first whose core reaches c - r are all passed over

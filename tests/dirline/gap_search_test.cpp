@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dirline/candidate_fit.h"
 #include "dirline/dir_line.h"
 #include "fixtures/page_drawing.h"
 
@@ -127,6 +128,42 @@ TEST(GapSearch, IndexedSearchGivesThePlainResult) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ExpectSameDetection(c.page, c.params);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CandidateFit, GivesFitCrossAtToTheBit) {
+    uint32_t s = 99;
+    auto next = [&s] {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        return s;
+    };
+    for (int32_t k = 0; k < 2000; ++k) {
+        LineCandidate c{};
+        c.pointCount = static_cast<int32_t>(next() % 400) - (k % 50 == 0 ? 1 : 0);
+        const double t0 = next() % 3000;
+        const double slope = (static_cast<double>(next() % 2001) - 1000.0) / 3000.0;
+        const double c0 = next() % 3000;
+        // The sums of points along a line with jitter; some with every point on one t.
+        for (int32_t i = 0; i < c.pointCount; ++i) {
+            const double t = k % 7 == 0 ? t0 : t0 + i;
+            const double v = c0 + slope * (t - t0) + static_cast<double>(next() % 5);
+            c.sumT += t;
+            c.sumC += v;
+            c.sumTT += t * t;
+            c.sumTC += t * v;
+        }
+        const CandidateFit fit(c);
+        for (double t : {t0 - 50.0, t0, t0 + 17.0, t0 + 1000.0}) {
+            const double want = FitCrossAt(c, t);
+            const double got = fit.At(t);
+            ASSERT_EQ(std::memcmp(&want, &got, sizeof want), 0) << k << " at " << t;
+        }
     }
 }
 
