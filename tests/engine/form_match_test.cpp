@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/line_engine.h"
 #include "fixtures/page_drawing.h"
 #include "match/line_template.h"
@@ -77,7 +79,8 @@ Match MatchPage(const std::string& store, const CRasterImage& page) {
 class FormMatchTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        store = ::testing::TempDir() + "forms.tpl";
+        // One file per process: CTest runs the tests of this suite as processes side by side.
+        store = ::testing::TempDir() + "forms-" + std::to_string(::getpid()) + ".tpl";
         std::remove(store.c_str());
         for (int32_t which = 0; which < 3; ++which) {
             const LineTemplate t = TemplateOf(Draw(which, 0, 0, 0.0), 100 + which);
@@ -111,7 +114,7 @@ TEST_F(FormMatchTest, ShiftedAndTurnedPagesStillFindTheirForm) {
 }
 
 TEST_F(FormMatchTest, EqualScoresKeepTheEarlierRecord) {
-    const std::string twice = ::testing::TempDir() + "twice.tpl";
+    const std::string twice = ::testing::TempDir() + "twice-" + std::to_string(::getpid()) + ".tpl";
     std::remove(twice.c_str());
     LineTemplate t = TemplateOf(Draw(1, 0, 0, 0.0), 7);
     ASSERT_EQ(WriteTemplateRecord(twice, t, true), kTemplateWriteDone);
