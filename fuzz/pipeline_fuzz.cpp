@@ -35,7 +35,10 @@ quillet::PipelineOptions PickOptions(fuzz::ByteReader& in) {
     if (flags & 32) o.rect = quillet::Rect{in.U8(), in.U8(), 100 + in.U8(), 100 + in.U8()};
     o.grayType = in.U8() % 14;  // 12 types and two beyond them
     o.dpi = flags & 64 ? fuzz::ExtremeInt(in.U8()) : 0;
-    o.profilePath = fuzz::ScratchPath("no-such-profile.ini");
+    // A profile file with no keys: every parameter at its default (the pipeline
+    // refuses a profile file it cannot read).
+    static const std::string profile = fuzz::WriteScratch("defaults.ini", "[Parameters]\n");
+    o.profilePath = profile;
     o.maxPixels = kFuzzMaxPixels;
     return o;
 }

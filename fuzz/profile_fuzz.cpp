@@ -22,7 +22,8 @@ using fuzz::ByteReader;
     std::abort();
 }
 
-// A 360 x 280 page: a small ruled table, dense noise, text, or both.
+// A 360 x 280 page: a small ruled table, a patch of dense noise, text, or several.
+// The patch is small because the smallest parameters make noise the slowest page.
 CRasterImage SmallPage(uint8_t kind) {
     fixtures::Page page(360, 280);
     if (kind & 1) {
@@ -31,8 +32,8 @@ CRasterImage SmallPage(uint8_t kind) {
     }
     if (kind & 2) {
         uint32_t state = 12345u + kind;
-        for (int32_t y = 0; y < page.height; ++y)
-            for (int32_t x = 0; x < page.width; ++x) {
+        for (int32_t y = 100; y < 200; ++y)
+            for (int32_t x = 100; x < 220; ++x) {
                 state = state * 1103515245u + 12345u;
                 if ((state >> 24) < 77) page.Set(x, y, fixtures::kTextInk);
             }
