@@ -22,7 +22,7 @@ run_one() {
   local status=$?
   local units cov
   units=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | awk '{print $2}')
-  cov=$(grep -E '#[0-9]+ +(DONE|pulse|NEW|REDUCE)' "$log" | tail -1 | grep -o 'cov: [0-9]* ft: [0-9]*')
+  cov=$(grep -E '#[0-9]+[[:space:]]+(DONE|pulse|NEW|REDUCE)' "$log" | tail -1 | grep -o 'cov: [0-9]* ft: [0-9]*')
   if [ $status -eq 0 ]; then
     echo "fuzz $t: ${units:-?} runs, ${cov:-no coverage line}, nothing found"
   else
