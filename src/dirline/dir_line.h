@@ -155,6 +155,9 @@ public:
     double JoinSpanCost(const CandidateFit& fit, const LineCandidate& a, const JoinSpan& b, double bound);
     // ItemJoinCost with the candidate's line prepared once.
     double ItemJoinCostWithFit(const CandidateFit& fit, int32_t candidate, int32_t item, double bound);
+    // True when JoinSpanCost, with `it` alone as the other side (after the
+    // candidate, or before it when `backward`), meets a run it counts.
+    bool HasCountedRun(const ChainItem& it, bool backward) const;
     // The runs of each scan line of the current tree, for CountGapRunsIndexed;
     // left empty when memory runs out.
     void BuildLineRuns(GapSearchIndex& index) const;

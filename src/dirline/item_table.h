@@ -36,6 +36,7 @@ struct GapSearchIndex {
     bool built = false;
     std::vector<GapSearchEntry> entries;
     std::vector<int32_t> bucketStart;  // bucket b: entries bucketStart[b] .. bucketStart[b + 1] - 1
+    std::vector<int32_t> itemsByRank;  // the items of `entries`, per bucket in the list's order
     std::vector<GapLineRun> lineRuns;
     std::vector<int32_t> lineStart;    // scan line k: lineRuns lineStart[k] .. lineStart[k + 1] - 1
 };

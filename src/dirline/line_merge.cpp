@@ -27,6 +27,8 @@ constexpr double kThickItem = 8.0;
 // Items of at least this many runs are judged by their deviation relative to the
 // candidate's width.
 constexpr int32_t kLongItemRuns = 20;
+// Buckets of up to this many entries are walked whole; larger ones are searched.
+constexpr int32_t kSmallBucket = 12;
 // Lines more than 1.5 degrees apart are never fused.
 constexpr double kMergeAngle = 0.02617993877916667;
 // Lines must share at least six along-positions (E - S >= 5) to be fused.
@@ -87,6 +89,25 @@ void NearEntries(const GapSearchIndex& index, int32_t bucket, const CandidateFit
 
 }  // namespace
 
+bool CDirLine::HasCountedRun(const ChainItem& it, bool backward) const {
+    // The walk of JoinSpanCost over the one item as the other side of a join.
+    const CConnTree* tree = CurrentTree();
+    const int32_t lenB = it.end - it.start + 1;
+    const int32_t nearEnd = backward ? it.end : it.start;
+    int32_t run = backward ? it.lastRun : it.firstRun;
+    const int32_t endRun = backward ? it.firstRun : it.lastRun;
+    const size_t limit = tree == nullptr ? 0 : tree->nodes.size();
+    size_t steps = 0;
+    for (const RunNode* r = NodeOf(tree, run); r != nullptr && steps <= limit; r = NodeOf(tree, run), ++steps) {
+        if (std::abs(RunLine(*r) - nearEnd) >= lenB) return false;
+        if (!IsExcluded(*r)) return true;
+        if (run == endRun) return false;
+        run = backward ? r->upFirst : r->downFirst;
+    }
+    // A walk longer than the pool would loop in the cost as well; keep the item.
+    return steps > limit;
+}
+
 void CDirLine::BuildLineRuns(GapSearchIndex& index) const {
     index.lineRuns.clear();
     index.lineStart.clear();
@@ -116,8 +137,9 @@ void CDirLine::BuildGapIndex(const ItemTable& table, bool forward) const {
     GapSearchIndex& index = table.gapIndex;
     index.entries.clear();
     index.bucketStart.clear();
+    index.itemsByRank.clear();
     const int32_t buckets = static_cast<int32_t>(table.heads.size());
-    if (!TryReserve(index.entries, table.entries.size()) ||
+    if (!TryReserve(index.entries, table.entries.size()) || !TryReserve(index.itemsByRank, table.entries.size()) ||
         !TryResize(index.bucketStart, static_cast<size_t>(buckets) + 1)) {
         index.entries.clear();
         index.bucketStart.clear();
@@ -132,7 +154,12 @@ void CDirLine::BuildGapIndex(const ItemTable& table, bool forward) const {
             const int32_t i = table.Item(e);
             if (!IsValidItem(i)) continue;
             const ChainItem& it = items[static_cast<size_t>(i)];
+            // A free item whose runs are all excluded costs kInfiniteCost against any
+            // candidate and is never kept; leaving it out changes nothing. Linked
+            // items are never offered. The marks do not change while candidates form.
+            if (!HasCountedRun(it, !forward)) continue;
             index.entries.push_back({forward ? it.start : it.end, forward ? it.crossStart : it.crossEnd, rank, i});
+            index.itemsByRank.push_back(i);
         }
         std::sort(index.entries.begin() + index.bucketStart[static_cast<size_t>(b)], index.entries.end(),
                   [](const GapSearchEntry& a, const GapSearchEntry& b) {
@@ -207,7 +234,16 @@ int32_t CDirLine::Extend(const ItemTable& table, int32_t candidate, bool forward
             for (int32_t e = table.Head(bucket); e >= 0; e = table.Next(e)) consider(table.Item(e));
             return true;
         }
-        NearEntries(table.gapIndex, bucket, fit, near);
+        const GapSearchIndex& index = table.gapIndex;
+        if (bucket < 0 || bucket + 1 >= static_cast<int32_t>(index.bucketStart.size())) return true;
+        const int32_t from = index.bucketStart[static_cast<size_t>(bucket)];
+        const int32_t to = index.bucketStart[static_cast<size_t>(bucket) + 1];
+        if (to - from <= kSmallBucket) {
+            // A few entries: each is tested as the plain walk tests it.
+            for (int32_t k = from; k < to; ++k) consider(index.itemsByRank[static_cast<size_t>(k)]);
+            return true;
+        }
+        NearEntries(index, bucket, fit, near);
         for (const GapSearchEntry& g : near) consider(g.item);
         return true;
     };
