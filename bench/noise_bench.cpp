@@ -1,7 +1,9 @@
 // Work on pages of dense noise beside a drawn form, A4 at 300 dpi (2480 x 3508),
 // 1 bit: detection and erasure through the engine with the default profile, and
 // with the small-length profile (MinHorLineLength=2, MinVerLineLength=2,
-// MaxLineWidth=30) on the noise page. `--memory` prints the peak resident memory
+// MaxLineWidth=30) on the noise page, and with those plus every chain kept and no
+// bridging (FilterSmallDSCC=0, RLS=0), where each noise speck is an item and the
+// extension across gaps dominates. `--memory` prints the peak resident memory
 // of each case instead, each measured in a child process of its own, and its
 // ratio to the form page's.
 #include <benchmark/benchmark.h>
@@ -38,8 +40,8 @@ fixtures::Page NoisePage(int32_t w, int32_t h, uint32_t seed) {
     return p;
 }
 
-enum Case { kForm = 0, kNoiseDefault = 1, kNoiseSmall = 2 };
-const char* const kCaseNames[] = {"form", "noise_default_profile", "noise_small_lengths"};
+enum Case { kForm = 0, kNoiseDefault = 1, kNoiseSmall = 2, kNoiseEveryChain = 3 };
+const char* const kCaseNames[] = {"form", "noise_default_profile", "noise_small_lengths", "noise_every_chain"};
 
 const CRasterImage& PageOf(Case c) {
     static const CRasterImage form = fixtures::ToRaster(fixtures::DrawForm(fixtures::FormLayout{}), 1);
@@ -50,7 +52,12 @@ const CRasterImage& PageOf(Case c) {
 ProfileSource ProfileOf(Case c) {
     ProfileSource s;
     s.path = "/nonexistent/quillet-bench.ini";  // every key at its default
-    if (c == kNoiseSmall) s.overrides = {{"MinHorLineLength", "2"}, {"MinVerLineLength", "2"}, {"MaxLineWidth", "30"}};
+    if (c == kNoiseSmall || c == kNoiseEveryChain)
+        s.overrides = {{"MinHorLineLength", "2"}, {"MinVerLineLength", "2"}, {"MaxLineWidth", "30"}};
+    if (c == kNoiseEveryChain) {
+        s.overrides.emplace_back("FilterSmallDSCC", "0");
+        s.overrides.emplace_back("RLS", "0");
+    }
     return s;
 }
 
@@ -83,7 +90,7 @@ void BM_Page(benchmark::State& state) {
     }
     state.counters["lines"] = lines;
 }
-BENCHMARK(BM_Page)->Arg(kForm)->Arg(kNoiseDefault)->Arg(kNoiseSmall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Page)->Arg(kForm)->Arg(kNoiseDefault)->Arg(kNoiseSmall)->Arg(kNoiseEveryChain)->Unit(benchmark::kMillisecond);
 
 // Peak resident memory of one case in a child process, in kB, or -1.
 long PeakMemoryOf(Case c) {
@@ -106,7 +113,7 @@ long PeakMemoryOf(Case c) {
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--memory") == 0) {
         const long form = PeakMemoryOf(kForm);
-        for (Case c : {kForm, kNoiseDefault, kNoiseSmall}) {
+        for (Case c : {kForm, kNoiseDefault, kNoiseSmall, kNoiseEveryChain}) {
             const long kb = c == kForm ? form : PeakMemoryOf(c);
             std::printf("%-24s peak %7ld kB  %.2fx the form page\n", kCaseNames[c], kb,
                         form > 0 ? static_cast<double>(kb) / static_cast<double>(form) : 0.0);
