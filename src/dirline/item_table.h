@@ -52,6 +52,7 @@ struct ItemTable {
     [[nodiscard]] bool Init(int32_t itemCount, int32_t bucketCount) {
         entries.clear();
         heads.clear();
+        gapIndex = GapSearchIndex{};  // an index of earlier lists would be stale
         if (itemCount < 0 || bucketCount < 0) return false;
         if (!TryResize(entries, static_cast<size_t>(itemCount))) return false;
         if (!TryResize(heads, static_cast<size_t>(bucketCount))) return false;
