@@ -158,11 +158,14 @@ public:
     // True when JoinSpanCost, with `it` alone as the other side (after the
     // candidate, or before it when `backward`), meets a run it counts.
     bool HasCountedRun(const ChainItem& it, bool backward) const;
-    // The runs of each scan line of the current tree, for CountGapRunsIndexed;
-    // left empty when memory runs out.
-    void BuildLineRuns(GapSearchIndex& index) const;
+    // Sizes the per-line run lists of `index` for the current tree, none gathered
+    // yet; left empty when memory runs out.
+    void PrepareLineRuns(GapSearchIndex& index) const;
+    // Gathers the runs of scan line k into `index` on its first use. False when
+    // they cannot be had (the caller walks the line from its head).
+    bool LineRunsOf(GapSearchIndex& index, int32_t k) const;
     // CountGapRuns with the scan lines' runs from `index` (null: walked from each
     // line's head), so that the walk starts at the first run that can count.
     int32_t CountGapRunsIndexed(const LineCandidate& cand, const ChainItem& item, int32_t& maxThickness,
-                                const GapSearchIndex* index);
+                                GapSearchIndex* index);
 };

@@ -33,12 +33,16 @@ struct GapLineRun {
 };
 
 struct GapSearchIndex {
-    bool built = false;
+    bool prepared = false;  // the line runs are sized and the decision below is made
+    bool built = false;     // the entries are ordered (only for tables with a crowded bucket)
     std::vector<GapSearchEntry> entries;
     std::vector<int32_t> bucketStart;  // bucket b: entries bucketStart[b] .. bucketStart[b + 1] - 1
     std::vector<int32_t> itemsByRank;  // the items of `entries`, per bucket in the list's order
+    // Scan line k: lineRuns lineBegin[k] .. lineEnd[k] - 1, gathered when the line is
+    // first looked at (lineBegin[k] = -1 before, -2 for a short line walked whole).
     std::vector<GapLineRun> lineRuns;
-    std::vector<int32_t> lineStart;    // scan line k: lineRuns lineStart[k] .. lineStart[k + 1] - 1
+    std::vector<int32_t> lineBegin;
+    std::vector<int32_t> lineEnd;
 };
 
 struct ItemTable {

@@ -29,6 +29,8 @@ constexpr double kThickItem = 8.0;
 constexpr int32_t kLongItemRuns = 20;
 // Buckets of up to this many entries are walked whole; larger ones are searched.
 constexpr int32_t kSmallBucket = 12;
+// Scan lines of up to this many runs are walked from their head.
+constexpr int32_t kShortLine = 16;
 // Lines more than 1.5 degrees apart are never fused.
 constexpr double kMergeAngle = 0.02617993877916667;
 // Lines must share at least six along-positions (E - S >= 5) to be fused.
@@ -108,29 +110,46 @@ bool CDirLine::HasCountedRun(const ChainItem& it, bool backward) const {
     return steps > limit;
 }
 
-void CDirLine::BuildLineRuns(GapSearchIndex& index) const {
+void CDirLine::PrepareLineRuns(GapSearchIndex& index) const {
     index.lineRuns.clear();
-    index.lineStart.clear();
+    index.lineBegin.clear();
+    index.lineEnd.clear();
     const CConnTree* tree = CurrentTree();
-    if (tree == nullptr) return;
-    const int32_t lines = std::min(tree->lineCount, static_cast<int32_t>(tree->lineHeads.size()));
-    if (lines < 0 || !TryResize(index.lineStart, static_cast<size_t>(lines) + 1) ||
-        !TryReserve(index.lineRuns, static_cast<size_t>(std::max(tree->nextFree, 0)))) {
-        index.lineStart.clear();
+    if (tree == nullptr || tree->lineCount < 0) return;
+    const size_t lines = static_cast<size_t>(tree->lineCount);
+    if (!TryResize(index.lineBegin, lines) || !TryResize(index.lineEnd, lines)) {
+        index.lineBegin.clear();
+        index.lineEnd.clear();
         return;  // CountGapRuns walks the lines from their heads
     }
-    const int32_t limit = static_cast<int32_t>(tree->nodes.size());
-    for (int32_t k = 0; k < lines; ++k) {
-        index.lineStart[static_cast<size_t>(k)] = static_cast<int32_t>(index.lineRuns.size());
-        int32_t hiMax = std::numeric_limits<int32_t>::min();
-        int32_t steps = 0;
-        for (const RunNode* n = NodeOf(tree, tree->lineHeads[static_cast<size_t>(k)]); n != nullptr && steps < limit;
-             n = NodeOf(tree, n->next), ++steps) {
-            hiMax = std::max(hiMax, n->hi);
-            index.lineRuns.push_back({static_cast<int32_t>(n - tree->nodes.data()), hiMax});
-        }
+    std::fill(index.lineBegin.begin(), index.lineBegin.end(), -1);
+}
+
+bool CDirLine::LineRunsOf(GapSearchIndex& index, int32_t k) const {
+    if (k < 0 || static_cast<size_t>(k) >= index.lineBegin.size()) return false;
+    if (index.lineBegin[static_cast<size_t>(k)] != -1) return index.lineBegin[static_cast<size_t>(k)] >= 0;
+    const CConnTree* tree = CurrentTree();
+    if (tree == nullptr || static_cast<size_t>(k) >= tree->lineHeads.size()) return false;
+    const int32_t head = tree->lineHeads[static_cast<size_t>(k)];
+    const size_t limit = tree->nodes.size();
+    size_t count = 0;
+    for (const RunNode* n = NodeOf(tree, head); n != nullptr && count <= limit; n = NodeOf(tree, n->next)) ++count;
+    if (count > limit) return false;  // a looped list: the plain walk behaves as it always did
+    if (count <= static_cast<size_t>(kShortLine)) {
+        index.lineBegin[static_cast<size_t>(k)] = -2;  // as cheap to walk whole
+        return false;
     }
-    index.lineStart[static_cast<size_t>(lines)] = static_cast<int32_t>(index.lineRuns.size());
+    const size_t need = index.lineRuns.size() + count;
+    if (need > index.lineRuns.capacity() && !TryReserve(index.lineRuns, std::max(need, 2 * index.lineRuns.capacity())))
+        return false;
+    index.lineBegin[static_cast<size_t>(k)] = static_cast<int32_t>(index.lineRuns.size());
+    int32_t hiMax = std::numeric_limits<int32_t>::min();
+    for (const RunNode* n = NodeOf(tree, head); n != nullptr; n = NodeOf(tree, n->next)) {
+        hiMax = std::max(hiMax, n->hi);
+        index.lineRuns.push_back({static_cast<int32_t>(n - tree->nodes.data()), hiMax});
+    }
+    index.lineEnd[static_cast<size_t>(k)] = static_cast<int32_t>(index.lineRuns.size());
+    return true;
 }
 
 void CDirLine::BuildGapIndex(const ItemTable& table, bool forward) const {
@@ -138,7 +157,20 @@ void CDirLine::BuildGapIndex(const ItemTable& table, bool forward) const {
     index.entries.clear();
     index.bucketStart.clear();
     index.itemsByRank.clear();
+    index.prepared = true;
+    index.built = false;
+    PrepareLineRuns(index);
     const int32_t buckets = static_cast<int32_t>(table.heads.size());
+    // Where no bucket is crowded the lists are walked as they are: ordering them
+    // would cost more than it saves.
+    const int32_t limit = static_cast<int32_t>(table.entries.size());
+    int32_t longest = 0;
+    for (int32_t b = 0; b < buckets && longest <= kSmallBucket; ++b) {
+        int32_t n = 0;
+        for (int32_t e = table.Head(b); e >= 0 && n <= limit; e = table.Next(e)) ++n;
+        longest = std::max(longest, n);
+    }
+    if (longest <= kSmallBucket) return;
     if (!TryReserve(index.entries, table.entries.size()) || !TryReserve(index.itemsByRank, table.entries.size()) ||
         !TryResize(index.bucketStart, static_cast<size_t>(buckets) + 1)) {
         index.entries.clear();
@@ -170,7 +202,6 @@ void CDirLine::BuildGapIndex(const ItemTable& table, bool forward) const {
     }
     index.bucketStart[static_cast<size_t>(buckets)] = static_cast<int32_t>(index.entries.size());
     index.built = true;
-    BuildLineRuns(index);
 }
 
 int32_t CDirLine::CandidateFromItem(LineCandidate& out, const ChainItem& item, int32_t itemIndex) {
@@ -220,31 +251,36 @@ int32_t CDirLine::Extend(const ItemTable& table, int32_t candidate, bool forward
         if (!(std::fabs(itemCross - c) < kMaxCrossOffset)) return;
         best.Insert(ItemJoinCostWithFit(fit, candidate, i, best.cost[2]), i);
     };
-    if (plainGapSearch == 0 && !table.gapIndex.built) BuildGapIndex(table, forward);
-    // Scratch of the indexed search, kept between calls like the other scratch of the thread.
-    thread_local std::vector<GapSearchEntry> near;
-    // Collects the free items listed at position p; false once p lies further
-    // from the candidate than the third-best cost. The index offers the entries
-    // within reach across the line in the order of the bucket's list, so the
-    // costs are inserted exactly as the walk over the whole list inserts them.
-    auto visit = [&](int32_t p, int32_t distance) {
-        if (distance > best.cost[2]) return false;
-        const int32_t bucket = p - firstRunLine;
-        if (plainGapSearch != 0 || !table.gapIndex.built) {
-            for (int32_t e = table.Head(bucket); e >= 0; e = table.Next(e)) consider(table.Item(e));
-            return true;
-        }
+    if (plainGapSearch == 0 && !table.gapIndex.prepared) BuildGapIndex(table, forward);
+    const bool indexed = plainGapSearch == 0 && table.gapIndex.built;
+    // The indexed search of one bucket: the entries within reach across the line,
+    // in the order of the bucket's list, so that the costs are inserted exactly as
+    // the walk over the whole list inserts them.
+    auto visitIndexed = [&](int32_t bucket) {
+        // Scratch of the search, kept between calls like the other scratch of the thread.
+        thread_local std::vector<GapSearchEntry> near;
         const GapSearchIndex& index = table.gapIndex;
-        if (bucket < 0 || bucket + 1 >= static_cast<int32_t>(index.bucketStart.size())) return true;
+        if (bucket < 0 || bucket + 1 >= static_cast<int32_t>(index.bucketStart.size())) return;
         const int32_t from = index.bucketStart[static_cast<size_t>(bucket)];
         const int32_t to = index.bucketStart[static_cast<size_t>(bucket) + 1];
         if (to - from <= kSmallBucket) {
             // A few entries: each is tested as the plain walk tests it.
             for (int32_t k = from; k < to; ++k) consider(index.itemsByRank[static_cast<size_t>(k)]);
-            return true;
+            return;
         }
         NearEntries(index, bucket, fit, near);
         for (const GapSearchEntry& g : near) consider(g.item);
+    };
+    // Collects the free items listed at position p; false once p lies further
+    // from the candidate than the third-best cost.
+    auto visit = [&](int32_t p, int32_t distance) {
+        if (distance > best.cost[2]) return false;
+        const int32_t bucket = p - firstRunLine;
+        if (indexed) {
+            visitIndexed(bucket);
+        } else {
+            for (int32_t e = table.Head(bucket); e >= 0; e = table.Next(e)) consider(table.Item(e));
+        }
         return true;
     };
     if (forward) {
@@ -271,7 +307,7 @@ int32_t CDirLine::Extend(const ItemTable& table, int32_t candidate, bool forward
         }
         int32_t thick = -1;
         const int32_t n =
-            CountGapRunsIndexed(cand, it, thick, plainGapSearch == 0 && table.gapIndex.built ? &table.gapIndex : nullptr);
+            CountGapRunsIndexed(cand, it, thick, plainGapSearch == 0 && table.gapIndex.prepared ? &table.gapIndex : nullptr);
         const int32_t maxGap = params.maxGap;
         const bool accept = u - n <= 1 || (n <= 1 && u < maxGap) || (thick >= 0 && 2 * w > thick && u - n < maxGap) ||
                             (2 * w <= thick && u < 4);
@@ -285,7 +321,7 @@ int32_t CDirLine::CountGapRuns(const LineCandidate& cand, const ChainItem& item,
 }
 
 int32_t CDirLine::CountGapRunsIndexed(const LineCandidate& cand, const ChainItem& item, int32_t& maxThickness,
-                                      const GapSearchIndex* index) {
+                                      GapSearchIndex* index) {
     // Set here already, so that a caller never reads an unset value.
     maxThickness = -1;
     int32_t first = 0;
@@ -303,18 +339,18 @@ int32_t CDirLine::CountGapRunsIndexed(const LineCandidate& cand, const ChainItem
     if (tree == nullptr) return 0;
     const int32_t r = std::min(TruncateToInt32(cand.width), 4);
     const CandidateFit fit(cand);
-    const bool indexed = index != nullptr && index->lineStart.size() == static_cast<size_t>(tree->lineCount) + 1;
+    const bool indexed = index != nullptr && index->lineBegin.size() == static_cast<size_t>(tree->lineCount);
     int32_t count = 0;
     for (int32_t t = first; t <= last; ++t) {
         const int32_t k = t - tree->firstLine;
         if (k < 0 || k >= tree->lineCount || k >= static_cast<int32_t>(tree->lineHeads.size())) continue;
         const double c = fit.At(t);
         int32_t head = tree->lineHeads[static_cast<size_t>(k)];
-        if (indexed) {
+        if (indexed && LineRunsOf(*index, k)) {
             // The runs before the first whose core reaches c - r are all passed over
             // by the walk below; it starts at that run.
-            const auto from = index->lineRuns.begin() + index->lineStart[static_cast<size_t>(k)];
-            const auto to = index->lineRuns.begin() + index->lineStart[static_cast<size_t>(k) + 1];
+            const auto from = index->lineRuns.begin() + index->lineBegin[static_cast<size_t>(k)];
+            const auto to = index->lineRuns.begin() + index->lineEnd[static_cast<size_t>(k)];
             const auto at = std::partition_point(from, to, [c, r](const GapLineRun& g) { return g.hiMax < c - r; });
             head = at == to ? -1 : at->node;
         }
