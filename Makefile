@@ -4,11 +4,15 @@ PYTHON ?= /usr/bin/python3
 RELEASE := build/release
 ASAN := build/asan
 TSAN := build/tsan
+FUZZ := build/fuzz
+# Seconds each fuzz target runs under `make fuzz`; FUZZ_PARALLEL targets run at once.
+FUZZ_SECONDS ?= 60
+FUZZ_PARALLEL ?= 1
 SAMPLE := samples/form-a4-300dpi.png
 FOLDER := samples/batch
 OUT := samples/out
 
-.PHONY: run test deps build build-asan build-tsan bench bench-quality clean
+.PHONY: run test deps build build-asan build-tsan build-fuzz fuzz bench bench-quality clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -47,6 +51,14 @@ test: build build-asan build-tsan
 	TSAN_OPTIONS=halt_on_error=1 $(TSAN)/tests/test_pipeline --gtest_filter='BatchTest.*'
 	PYTHONPATH=$(RELEASE)/python $(PYTHON) -m pytest -q -p no:cacheprovider python/tests
 	JOBS=$(JOBS) PYTHON=$(PYTHON) bash scripts/check-pip-install.sh
+
+build-fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLET_BUILD_FUZZ=ON \
+	  -DQUILLET_BUILD_TESTS=OFF -DQUILLET_BUILD_BENCH=OFF >/dev/null
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_all
+
+fuzz: build-fuzz
+	bash fuzz/run_fuzzers.sh $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
 bench: build
 	@for b in $(RELEASE)/bench/*_bench; do echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done

@@ -9,7 +9,8 @@ packages=(cmake ninja-build make g++ pkg-config libleptonica-dev libcli11-dev
           libfreetype-dev fonts-dejavu-core tesseract-ocr tesseract-ocr-eng
           pybind11-dev python3-dev python3-numpy python3-pytest python3-pil python3-dask python3-distributed
           python3-setuptools python3-wheel python3-pip python3-venv
-          libhwy-dev)
+          libhwy-dev
+          clang libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "dirline/candidate_fit.h"
 #include "dirline/dir_line.h"
 #include "dirline/item_table.h"
 #include "dirline/process_state.h"
@@ -199,6 +200,10 @@ void CDirLine::DropOverlapCandidates(int32_t firstNew) {
 }
 
 double CDirLine::JoinCost(const LineCandidate& a, const LineCandidate& b, double bound) {
+    return JoinSpanCost(CandidateFit(a), a, JoinSpan{b.start, b.end, b.firstItem, b.lastItem}, bound);
+}
+
+double CDirLine::JoinSpanCost(const CandidateFit& fit, const LineCandidate& a, const JoinSpan& b, double bound) {
     const int32_t lenB = b.end - b.start + 1;
     const double total = lenB * bound;
     bool backward = false;
@@ -230,7 +235,7 @@ double CDirLine::JoinCost(const LineCandidate& a, const LineCandidate& b, double
                 break;
             }
             if (!IsExcluded(*r)) {
-                const double d = (r->lo + r->hi) / 2 - FitCrossAt(a, t);
+                const double d = (r->lo + r->hi) / 2 - fit.At(t);
                 sum += d * d;
                 if (sum > total) return kInfiniteCost;
                 ++count;
@@ -246,17 +251,21 @@ double CDirLine::JoinCost(const LineCandidate& a, const LineCandidate& b, double
 }
 
 double CDirLine::ItemJoinCost(int32_t candidate, int32_t item, double bound) {
+    if (!IsValidCandidate(candidate)) return kInfiniteCost;
+    return ItemJoinCostWithFit(CandidateFit(candidates[static_cast<size_t>(candidate)]), candidate, item, bound);
+}
+
+double CDirLine::ItemJoinCostWithFit(const CandidateFit& fit, int32_t candidate, int32_t item, double bound) {
     if (!IsValidCandidate(candidate) || !IsValidItem(item)) return kInfiniteCost;
     const ChainItem& it = items[static_cast<size_t>(item)];
-    if (it.prevItem < 0 && it.nextItem < 0) {
-        LineCandidate single{};
-        CandidateFromItem(single, it, item);
-        return JoinCost(candidates[static_cast<size_t>(candidate)], single, bound);
-    }
+    const LineCandidate& a = candidates[static_cast<size_t>(candidate)];
+    // A free item joins as the one-item candidate it would make.
+    if (it.prevItem < 0 && it.nextItem < 0) return JoinSpanCost(fit, a, JoinSpan{it.start, it.end, item, item}, bound);
     const int32_t holder = CandidateOfItem(item);
     // A linked item whose candidate was dropped cannot be joined.
     if (holder < 0) return kInfiniteCost;
-    return JoinCost(candidates[static_cast<size_t>(candidate)], candidates[static_cast<size_t>(holder)], bound);
+    const LineCandidate& h = candidates[static_cast<size_t>(holder)];
+    return JoinSpanCost(fit, a, JoinSpan{h.start, h.end, h.firstItem, h.lastItem}, bound);
 }
 
 int32_t CDirLine::JoinCandidates(LineCandidate& a, const LineCandidate& b) {

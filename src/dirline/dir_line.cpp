@@ -5,6 +5,7 @@
 #include "dirline/dir_line.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/try_alloc.h"
 
@@ -25,6 +26,13 @@ constexpr int32_t kDefaultMaxGap = 15;
 // Quality threshold and length margin of line building.
 constexpr double kMinQuality = 0.8;
 constexpr int32_t kLengthMargin = 5;
+
+// The length line building asks for: the minimum length plus the margin, held at
+// the int32 limit so that a saturated profile length cannot overflow.
+int32_t BuildLength(int32_t minLength) {
+    const int64_t length = int64_t{minLength} + kLengthMargin;
+    return static_cast<int32_t>(std::min<int64_t>(length, std::numeric_limits<int32_t>::max()));
+}
 
 template <class T>
 void Free(std::vector<T>& v) {
@@ -130,7 +138,7 @@ int32_t CDirLine::Detect(CRasterImage& image, int32_t left, int32_t top, int32_t
     if (params.minVerLineLength != 0) minVerLength = params.minVerLineLength;
     int32_t minLength = std::max(minHorLength, minVerLength);
     if (options.shortMinLength > 0) minLength = std::min(minLength, options.shortMinLength);
-    (void)BuildLines(image, minLength + kLengthMargin, kMinQuality, params.maxLineWidth);
+    (void)BuildLines(image, BuildLength(minLength), kMinQuality, params.maxLineWidth);
     return 0;
 }
 

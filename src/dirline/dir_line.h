@@ -18,6 +18,9 @@
 #include "platform/object_base.h"
 
 struct ItemTable;
+struct GapSearchIndex;
+struct CandidateFit;
+struct JoinSpan;
 
 class CDirLine : public CObjectBase {
     QUILLET_DECLARE_CLASS(CDirLine)
@@ -167,6 +170,30 @@ public:
     // Best free item continuing the candidate after its end (forward) or before its
     // start; the shared body of ExtendForward and ExtendBackward.
     int32_t Extend(const ItemTable& table, int32_t candidate, bool forward);
+    // 1: the gap extension walks every entry of each bucket (the reference the
+    // indexed search is tested against); 0: only the entries near the line.
+    int32_t plainGapSearch = 0;
+    // Orders the entries of `table` (a start table when `forward`, else an end
+    // table) for the gap extension; left unbuilt when memory runs out.
+    void BuildGapIndex(const ItemTable& table, bool forward) const;
+    // JoinCost with the line of `a` prepared once (`fit` made from `a`) and only the
+    // extent and the item ends of the other side.
+    double JoinSpanCost(const CandidateFit& fit, const LineCandidate& a, const JoinSpan& b, double bound);
+    // ItemJoinCost with the candidate's line prepared once.
+    double ItemJoinCostWithFit(const CandidateFit& fit, int32_t candidate, int32_t item, double bound);
+    // True when JoinSpanCost, with `it` alone as the other side (after the
+    // candidate, or before it when `backward`), meets a run it counts.
+    bool HasCountedRun(const ChainItem& it, bool backward) const;
+    // Sizes the per-line run lists of `index` for the current tree, none gathered
+    // yet; left empty when memory runs out.
+    void PrepareLineRuns(GapSearchIndex& index) const;
+    // Gathers the runs of scan line k into `index` on its first use. False when
+    // they cannot be had (the caller walks the line from its head).
+    bool LineRunsOf(GapSearchIndex& index, int32_t k) const;
+    // CountGapRuns with the scan lines' runs from `index` (null: walked from each
+    // line's head), so that the walk starts at the first run that can count.
+    int32_t CountGapRunsIndexed(const LineCandidate& cand, const ChainItem& item, int32_t& maxThickness,
+                                GapSearchIndex* index);
 
     // ---- behaviour beyond the defaults (dirline/line_options.h) ----
     // Options the detector hands over; all off after construction.

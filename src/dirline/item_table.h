@@ -14,6 +14,37 @@ struct ItemTableEntry {
     int32_t next;  // next entry of the same bucket, -1 after the last
 };
 
+// The entries of a start or end table ordered for the search across gaps: per
+// bucket, by the item's along-position at that end, then by its cross-position
+// at that end, then by the entry's place in the bucket's list. Built on the first
+// search with the table; empty until then.
+struct GapSearchEntry {
+    int32_t along;  // start (start table) or end (end table) of the item
+    int32_t cross;  // crossStart or crossEnd of the item
+    int32_t rank;   // place in the bucket's list, 0 = head
+    int32_t item;
+};
+
+// A run of a scan line of the strip's tree, in the order of the line's list, with
+// the largest core end of the runs up to it.
+struct GapLineRun {
+    int32_t node;
+    int32_t hiMax;
+};
+
+struct GapSearchIndex {
+    bool prepared = false;  // the line runs are sized and the decision below is made
+    bool built = false;     // the entries are ordered (only for tables with a crowded bucket)
+    std::vector<GapSearchEntry> entries;
+    std::vector<int32_t> bucketStart;  // bucket b: entries bucketStart[b] .. bucketStart[b + 1] - 1
+    std::vector<int32_t> itemsByRank;  // the items of `entries`, per bucket in the list's order
+    // Scan line k: lineRuns lineBegin[k] .. lineEnd[k] - 1, gathered when the line is
+    // first looked at (lineBegin[k] = -1 before, -2 for a short line walked whole).
+    std::vector<GapLineRun> lineRuns;
+    std::vector<int32_t> lineBegin;
+    std::vector<int32_t> lineEnd;
+};
+
 struct ItemTable {
     // Entry e belongs to the e-th item of the strip.
     std::vector<ItemTableEntry> entries;
@@ -25,6 +56,7 @@ struct ItemTable {
     [[nodiscard]] bool Init(int32_t itemCount, int32_t bucketCount) {
         entries.clear();
         heads.clear();
+        gapIndex = GapSearchIndex{};  // an index of earlier lists would be stale
         if (itemCount < 0 || bucketCount < 0) return false;
         if (!TryResize(entries, static_cast<size_t>(itemCount))) return false;
         if (!TryResize(heads, static_cast<size_t>(bucketCount))) return false;
@@ -49,4 +81,7 @@ struct ItemTable {
     }
     int32_t Item(int32_t e) const { return entries[static_cast<size_t>(e)].item; }
     int32_t Next(int32_t e) const { return entries[static_cast<size_t>(e)].next; }
+
+    // The search order of the gap extension; a cache of the lists above.
+    mutable GapSearchIndex gapIndex;
 };

@@ -194,7 +194,8 @@ int32_t CDirLine::MeasureItemGap(int32_t itemA, int32_t itemB, int32_t& thicknes
 
 int32_t CDirLine::IsFalseLine(const CRasterImage& image, LineCandidate& cand) {
     const int32_t l0 = direction == 1 ? minHorLength : minVerLength;
-    if (cand.pointCount > ((5 * l0) / 2) * 2) return 0;
+    // In 64 bits: a minimum length from the profile may be anywhere in the int32 range.
+    if (cand.pointCount > ((5 * int64_t{l0}) / 2) * 2) return 0;
     if (0.9 * (cand.end - cand.start) > cand.pointCount && IsCluttered(image, cand) == 1) return 1;
     int32_t item = cand.firstItem;
     for (int32_t steps = 0; IsValidItem(item) && steps < itemCount; ++steps) {

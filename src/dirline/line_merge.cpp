@@ -3,9 +3,13 @@
 // line building duplicates on the same ruling line are fused or dropped.
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
+#include "dirline/candidate_fit.h"
 #include "dirline/dir_line.h"
 #include "dirline/item_table.h"
+#include "platform/try_alloc.h"
 
 namespace {
 
@@ -23,6 +27,10 @@ constexpr double kThickItem = 8.0;
 // Items of at least this many runs are judged by their deviation relative to the
 // candidate's width.
 constexpr int32_t kLongItemRuns = 20;
+// Buckets of up to this many entries are walked whole; larger ones are searched.
+constexpr int32_t kSmallBucket = 12;
+// Scan lines of up to this many runs are walked from their head.
+constexpr int32_t kShortLine = 16;
 // Lines more than 1.5 degrees apart are never fused.
 constexpr double kMergeAngle = 0.02617993877916667;
 // Lines must share at least six along-positions (E - S >= 5) to be fused.
@@ -48,7 +56,153 @@ struct BestThree {
     }
 };
 
+// The entries of `bucket` whose cross-position lies within kMaxCrossOffset of the
+// candidate's fit at their along-position (the test the plain walk makes), in the
+// order of the bucket's list.
+void NearEntries(const GapSearchIndex& index, int32_t bucket, const CandidateFit& fit,
+                 std::vector<GapSearchEntry>& out) {
+    out.clear();
+    if (bucket < 0 || bucket + 1 >= static_cast<int32_t>(index.bucketStart.size())) return;
+    auto it = index.entries.begin() + index.bucketStart[static_cast<size_t>(bucket)];
+    const auto end = index.entries.begin() + index.bucketStart[static_cast<size_t>(bucket) + 1];
+    while (it != end) {
+        // One run of entries sharing an along-position shares the fit's value.
+        const int32_t along = it->along;
+        const auto groupEnd =
+            std::partition_point(it, end, [along](const GapSearchEntry& g) { return g.along == along; });
+        const double c = fit.At(along);
+        // itemCross - c grows with itemCross; |itemCross - c| < offset is an
+        // interval of the sorted group (empty when c is not a number).
+        const auto from = std::partition_point(
+            it, groupEnd, [c](const GapSearchEntry& g) { return g.cross - c <= -kMaxCrossOffset; });
+        const auto to = std::partition_point(
+            from, groupEnd, [c](const GapSearchEntry& g) { return g.cross - c < kMaxCrossOffset; });
+        out.insert(out.end(), from, to);
+        it = groupEnd;
+    }
+    // A few entries as a rule: an insertion sort by their place in the list.
+    for (size_t i = 1; i < out.size(); ++i) {
+        const GapSearchEntry g = out[i];
+        size_t j = i;
+        for (; j > 0 && out[j - 1].rank > g.rank; --j) out[j] = out[j - 1];
+        out[j] = g;
+    }
+}
+
 }  // namespace
+
+bool CDirLine::HasCountedRun(const ChainItem& it, bool backward) const {
+    // The walk of JoinSpanCost over the one item as the other side of a join.
+    const CConnTree* tree = CurrentTree();
+    const int32_t lenB = it.end - it.start + 1;
+    const int32_t nearEnd = backward ? it.end : it.start;
+    int32_t run = backward ? it.lastRun : it.firstRun;
+    const int32_t endRun = backward ? it.firstRun : it.lastRun;
+    const size_t limit = tree == nullptr ? 0 : tree->nodes.size();
+    size_t steps = 0;
+    for (const RunNode* r = NodeOf(tree, run); r != nullptr && steps <= limit; r = NodeOf(tree, run), ++steps) {
+        if (std::abs(RunLine(*r) - nearEnd) >= lenB) return false;
+        if (!IsExcluded(*r)) return true;
+        if (run == endRun) return false;
+        run = backward ? r->upFirst : r->downFirst;
+    }
+    // A walk longer than the pool would loop in the cost as well; keep the item.
+    return steps > limit;
+}
+
+void CDirLine::PrepareLineRuns(GapSearchIndex& index) const {
+    index.lineRuns.clear();
+    index.lineBegin.clear();
+    index.lineEnd.clear();
+    const CConnTree* tree = CurrentTree();
+    if (tree == nullptr || tree->lineCount < 0) return;
+    const size_t lines = static_cast<size_t>(tree->lineCount);
+    if (!TryResize(index.lineBegin, lines) || !TryResize(index.lineEnd, lines)) {
+        index.lineBegin.clear();
+        index.lineEnd.clear();
+        return;  // CountGapRuns walks the lines from their heads
+    }
+    std::fill(index.lineBegin.begin(), index.lineBegin.end(), -1);
+}
+
+bool CDirLine::LineRunsOf(GapSearchIndex& index, int32_t k) const {
+    if (k < 0 || static_cast<size_t>(k) >= index.lineBegin.size()) return false;
+    if (index.lineBegin[static_cast<size_t>(k)] != -1) return index.lineBegin[static_cast<size_t>(k)] >= 0;
+    const CConnTree* tree = CurrentTree();
+    if (tree == nullptr || static_cast<size_t>(k) >= tree->lineHeads.size()) return false;
+    const int32_t head = tree->lineHeads[static_cast<size_t>(k)];
+    const size_t limit = tree->nodes.size();
+    size_t count = 0;
+    for (const RunNode* n = NodeOf(tree, head); n != nullptr && count <= limit; n = NodeOf(tree, n->next)) ++count;
+    if (count > limit) return false;  // a looped list: the plain walk behaves as it always did
+    if (count <= static_cast<size_t>(kShortLine)) {
+        index.lineBegin[static_cast<size_t>(k)] = -2;  // as cheap to walk whole
+        return false;
+    }
+    const size_t need = index.lineRuns.size() + count;
+    if (need > index.lineRuns.capacity() && !TryReserve(index.lineRuns, std::max(need, 2 * index.lineRuns.capacity())))
+        return false;
+    index.lineBegin[static_cast<size_t>(k)] = static_cast<int32_t>(index.lineRuns.size());
+    int32_t hiMax = std::numeric_limits<int32_t>::min();
+    for (const RunNode* n = NodeOf(tree, head); n != nullptr; n = NodeOf(tree, n->next)) {
+        hiMax = std::max(hiMax, n->hi);
+        index.lineRuns.push_back({static_cast<int32_t>(n - tree->nodes.data()), hiMax});
+    }
+    index.lineEnd[static_cast<size_t>(k)] = static_cast<int32_t>(index.lineRuns.size());
+    return true;
+}
+
+void CDirLine::BuildGapIndex(const ItemTable& table, bool forward) const {
+    GapSearchIndex& index = table.gapIndex;
+    index.entries.clear();
+    index.bucketStart.clear();
+    index.itemsByRank.clear();
+    index.prepared = true;
+    index.built = false;
+    PrepareLineRuns(index);
+    const int32_t buckets = static_cast<int32_t>(table.heads.size());
+    // Where no bucket is crowded the lists are walked as they are: ordering them
+    // would cost more than it saves.
+    const int32_t limit = static_cast<int32_t>(table.entries.size());
+    int32_t longest = 0;
+    for (int32_t b = 0; b < buckets && longest <= kSmallBucket; ++b) {
+        int32_t n = 0;
+        for (int32_t e = table.Head(b); e >= 0 && n <= limit; e = table.Next(e)) ++n;
+        longest = std::max(longest, n);
+    }
+    if (longest <= kSmallBucket) return;
+    if (!TryReserve(index.entries, table.entries.size()) || !TryReserve(index.itemsByRank, table.entries.size()) ||
+        !TryResize(index.bucketStart, static_cast<size_t>(buckets) + 1)) {
+        index.entries.clear();
+        index.bucketStart.clear();
+        return;  // not built: the search walks the lists
+    }
+    for (int32_t b = 0; b < buckets; ++b) {
+        index.bucketStart[static_cast<size_t>(b)] = static_cast<int32_t>(index.entries.size());
+        int32_t rank = 0;
+        // A list longer than the table would be a loop; the walk is bounded by its size.
+        for (int32_t e = table.Head(b); e >= 0 && rank < static_cast<int32_t>(table.entries.size());
+             e = table.Next(e), ++rank) {
+            const int32_t i = table.Item(e);
+            if (!IsValidItem(i)) continue;
+            const ChainItem& it = items[static_cast<size_t>(i)];
+            // A free item whose runs are all excluded costs kInfiniteCost against any
+            // candidate and is never kept; leaving it out changes nothing. Linked
+            // items are never offered. The marks do not change while candidates form.
+            if (!HasCountedRun(it, !forward)) continue;
+            index.entries.push_back({forward ? it.start : it.end, forward ? it.crossStart : it.crossEnd, rank, i});
+            index.itemsByRank.push_back(i);
+        }
+        std::sort(index.entries.begin() + index.bucketStart[static_cast<size_t>(b)], index.entries.end(),
+                  [](const GapSearchEntry& a, const GapSearchEntry& b) {
+                      if (a.along != b.along) return a.along < b.along;
+                      if (a.cross != b.cross) return a.cross < b.cross;
+                      return a.rank < b.rank;
+                  });
+    }
+    index.bucketStart[static_cast<size_t>(buckets)] = static_cast<int32_t>(index.entries.size());
+    index.built = true;
+}
 
 int32_t CDirLine::CandidateFromItem(LineCandidate& out, const ChainItem& item, int32_t itemIndex) {
     out.firstItem = itemIndex;
@@ -85,20 +239,47 @@ int32_t CDirLine::Extend(const ItemTable& table, int32_t candidate, bool forward
     if (!forward && minHorLength > 0) window = minHorLength;
     const int32_t firstRunLine = tree->FirstRunLine();
     BestThree best;
+    const CandidateFit fit(cand);
 
+    // Offers item i when it is free and starts (ends) near the candidate's fit.
+    auto consider = [&](int32_t i) {
+        if (!IsValidItem(i)) return;
+        const ChainItem& it = items[static_cast<size_t>(i)];
+        if (it.prevItem != -1 || it.nextItem != -1) return;
+        const double c = fit.At(forward ? it.start : it.end);
+        const int32_t itemCross = forward ? it.crossStart : it.crossEnd;
+        if (!(std::fabs(itemCross - c) < kMaxCrossOffset)) return;
+        best.Insert(ItemJoinCostWithFit(fit, candidate, i, best.cost[2]), i);
+    };
+    if (plainGapSearch == 0 && !table.gapIndex.prepared) BuildGapIndex(table, forward);
+    const bool indexed = plainGapSearch == 0 && table.gapIndex.built;
+    // The indexed search of one bucket: the entries within reach across the line,
+    // in the order of the bucket's list, so that the costs are inserted exactly as
+    // the walk over the whole list inserts them.
+    auto visitIndexed = [&](int32_t bucket) {
+        // Scratch of the search, kept between calls like the other scratch of the thread.
+        thread_local std::vector<GapSearchEntry> near;
+        const GapSearchIndex& index = table.gapIndex;
+        if (bucket < 0 || bucket + 1 >= static_cast<int32_t>(index.bucketStart.size())) return;
+        const int32_t from = index.bucketStart[static_cast<size_t>(bucket)];
+        const int32_t to = index.bucketStart[static_cast<size_t>(bucket) + 1];
+        if (to - from <= kSmallBucket) {
+            // A few entries: each is tested as the plain walk tests it.
+            for (int32_t k = from; k < to; ++k) consider(index.itemsByRank[static_cast<size_t>(k)]);
+            return;
+        }
+        NearEntries(index, bucket, fit, near);
+        for (const GapSearchEntry& g : near) consider(g.item);
+    };
     // Collects the free items listed at position p; false once p lies further
     // from the candidate than the third-best cost.
     auto visit = [&](int32_t p, int32_t distance) {
         if (distance > best.cost[2]) return false;
-        for (int32_t e = table.Head(p - firstRunLine); e >= 0; e = table.Next(e)) {
-            const int32_t i = table.Item(e);
-            if (!IsValidItem(i)) continue;
-            const ChainItem& it = items[static_cast<size_t>(i)];
-            if (it.prevItem != -1 || it.nextItem != -1) continue;
-            const double c = FitCrossAt(cand, forward ? it.start : it.end);
-            const int32_t itemCross = forward ? it.crossStart : it.crossEnd;
-            if (!(std::fabs(itemCross - c) < kMaxCrossOffset)) continue;
-            best.Insert(ItemJoinCost(candidate, i, best.cost[2]), i);
+        const int32_t bucket = p - firstRunLine;
+        if (indexed) {
+            visitIndexed(bucket);
+        } else {
+            for (int32_t e = table.Head(bucket); e >= 0; e = table.Next(e)) consider(table.Item(e));
         }
         return true;
     };
@@ -125,7 +306,8 @@ int32_t CDirLine::Extend(const ItemTable& table, int32_t candidate, bool forward
             continue;
         }
         int32_t thick = -1;
-        const int32_t n = CountGapRuns(cand, it, thick);
+        const int32_t n =
+            CountGapRunsIndexed(cand, it, thick, plainGapSearch == 0 && table.gapIndex.prepared ? &table.gapIndex : nullptr);
         const int32_t maxGap = params.maxGap;
         const bool accept = u - n <= 1 || (n <= 1 && u < maxGap) || (thick >= 0 && 2 * w > thick && u - n < maxGap) ||
                             (2 * w <= thick && u < 4);
@@ -135,6 +317,11 @@ int32_t CDirLine::Extend(const ItemTable& table, int32_t candidate, bool forward
 }
 
 int32_t CDirLine::CountGapRuns(const LineCandidate& cand, const ChainItem& item, int32_t& maxThickness) {
+    return CountGapRunsIndexed(cand, item, maxThickness, nullptr);
+}
+
+int32_t CDirLine::CountGapRunsIndexed(const LineCandidate& cand, const ChainItem& item, int32_t& maxThickness,
+                                      GapSearchIndex* index) {
     // Set here already, so that a caller never reads an unset value.
     maxThickness = -1;
     int32_t first = 0;
@@ -151,13 +338,23 @@ int32_t CDirLine::CountGapRuns(const LineCandidate& cand, const ChainItem& item,
     const CConnTree* tree = CurrentTree();
     if (tree == nullptr) return 0;
     const int32_t r = std::min(TruncateToInt32(cand.width), 4);
+    const CandidateFit fit(cand);
+    const bool indexed = index != nullptr && index->lineBegin.size() == static_cast<size_t>(tree->lineCount);
     int32_t count = 0;
     for (int32_t t = first; t <= last; ++t) {
         const int32_t k = t - tree->firstLine;
         if (k < 0 || k >= tree->lineCount || k >= static_cast<int32_t>(tree->lineHeads.size())) continue;
-        const double c = FitCrossAt(cand, t);
-        for (const RunNode* n = NodeOf(tree, tree->lineHeads[static_cast<size_t>(k)]); n != nullptr;
-             n = NodeOf(tree, n->next)) {
+        const double c = fit.At(t);
+        int32_t head = tree->lineHeads[static_cast<size_t>(k)];
+        if (indexed && LineRunsOf(*index, k)) {
+            // The runs before the first whose core reaches c - r are all passed over
+            // by the walk below; it starts at that run.
+            const auto from = index->lineRuns.begin() + index->lineBegin[static_cast<size_t>(k)];
+            const auto to = index->lineRuns.begin() + index->lineEnd[static_cast<size_t>(k)];
+            const auto at = std::partition_point(from, to, [c, r](const GapLineRun& g) { return g.hiMax < c - r; });
+            head = at == to ? -1 : at->node;
+        }
+        for (const RunNode* n = NodeOf(tree, head); n != nullptr; n = NodeOf(tree, n->next)) {
             if (n->hi < c - r) continue;
             if (n->lo > c + r) break;  // runs of a line ascend in c
             ++count;

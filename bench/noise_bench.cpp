@@ -1,0 +1,127 @@
+// Work on pages of dense noise beside a drawn form, A4 at 300 dpi (2480 x 3508),
+// 1 bit: detection and erasure through the engine with the default profile, and
+// with the small-length profile (MinHorLineLength=2, MinVerLineLength=2,
+// MaxLineWidth=30) on the noise page, and with those plus every chain kept and no
+// bridging (FilterSmallDSCC=0, RLS=0), where each noise speck is an item and the
+// extension across gaps dominates. `--memory` prints the peak resident memory
+// of each case instead, each measured in a child process of its own, and its
+// ratio to the form page's.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "engine/line_engine.h"
+#include "fixtures/page_drawing.h"
+
+namespace {
+
+constexpr int32_t kWidth = 2480;
+constexpr int32_t kHeight = 3508;
+
+// Independent pixels, each black with probability 0.3.
+fixtures::Page NoisePage(int32_t w, int32_t h, uint32_t seed) {
+    fixtures::Page p(w, h);
+    uint32_t s = seed;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            s ^= s << 13;
+            s ^= s >> 17;
+            s ^= s << 5;
+            if (s % 1000 < 300) p.Set(x, y, fixtures::kTextInk);
+        }
+    return p;
+}
+
+enum Case { kForm = 0, kNoiseDefault = 1, kNoiseSmall = 2, kNoiseEveryChain = 3 };
+const char* const kCaseNames[] = {"form", "noise_default_profile", "noise_small_lengths", "noise_every_chain"};
+
+const CRasterImage& PageOf(Case c) {
+    static const CRasterImage form = fixtures::ToRaster(fixtures::DrawForm(fixtures::FormLayout{}), 1);
+    static const CRasterImage noise = fixtures::ToRaster(NoisePage(kWidth, kHeight, 2463534242u), 1);
+    return c == kForm ? form : noise;
+}
+
+ProfileSource ProfileOf(Case c) {
+    ProfileSource s;
+    s.path = "/nonexistent/quillet-bench.ini";  // every key at its default
+    if (c == kNoiseSmall || c == kNoiseEveryChain)
+        s.overrides = {{"MinHorLineLength", "2"}, {"MinVerLineLength", "2"}, {"MaxLineWidth", "30"}};
+    if (c == kNoiseEveryChain) {
+        s.overrides.emplace_back("FilterSmallDSCC", "0");
+        s.overrides.emplace_back("RLS", "0");
+    }
+    return s;
+}
+
+// One page through a fresh detector: detection, then erasure into host rows.
+int32_t DetectAndErase(Case c, std::vector<uint8_t>& out, std::vector<uint8_t*>& rows) {
+    const CRasterImage& page = PageOf(c);
+    CLineEngine engine;
+    engine.profileSource = ProfileOf(c);
+    if (engine.LoadLineTemplate("/dev/null") != 1) return -1;
+    const int32_t found =
+        engine.DetectFrame(page.rows, page.width, page.height, 1, 0, 0, page.width - 1, page.height - 1);
+    double skew = 0.0;
+    if (found == 1) (void)engine.EraseLine(rows.data(), 0, page.height, &skew);
+    (void)out;
+    return engine.detector->horizontal.lineCount + engine.detector->vertical.lineCount;
+}
+
+void BM_Page(benchmark::State& state) {
+    const Case c = static_cast<Case>(state.range(0));
+    state.SetLabel(kCaseNames[c]);
+    const int32_t stride = static_cast<int32_t>(CImageData::StrideFor(kWidth, 1));
+    std::vector<uint8_t> out(static_cast<size_t>(stride) * kHeight);
+    std::vector<uint8_t*> rows(kHeight);
+    for (int32_t y = 0; y < kHeight; ++y) rows[y] = out.data() + static_cast<size_t>(y) * stride;
+    (void)PageOf(c);
+    int32_t lines = 0;
+    for (auto _ : state) {
+        lines = DetectAndErase(c, out, rows);
+        benchmark::DoNotOptimize(lines);
+    }
+    state.counters["lines"] = lines;
+}
+BENCHMARK(BM_Page)->Arg(kForm)->Arg(kNoiseDefault)->Arg(kNoiseSmall)->Arg(kNoiseEveryChain)->Unit(benchmark::kMillisecond);
+
+// Peak resident memory of one case in a child process, in kB, or -1.
+long PeakMemoryOf(Case c) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int32_t stride = static_cast<int32_t>(CImageData::StrideFor(kWidth, 1));
+        std::vector<uint8_t> out(static_cast<size_t>(stride) * kHeight);
+        std::vector<uint8_t*> rows(kHeight);
+        for (int32_t y = 0; y < kHeight; ++y) rows[y] = out.data() + static_cast<size_t>(y) * stride;
+        _exit(DetectAndErase(c, out, rows) < 0 ? 1 : 0);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return usage.ru_maxrss;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--memory") == 0) {
+        const long form = PeakMemoryOf(kForm);
+        for (Case c : {kForm, kNoiseDefault, kNoiseSmall, kNoiseEveryChain}) {
+            const long kb = c == kForm ? form : PeakMemoryOf(c);
+            std::printf("%-24s peak %7ld kB  %.2fx the form page\n", kCaseNames[c], kb,
+                        form > 0 ? static_cast<double>(kb) / static_cast<double>(form) : 0.0);
+        }
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
