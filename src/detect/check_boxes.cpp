@@ -69,6 +69,25 @@ int32_t SideAt(const std::vector<Piece>& pieces, double c, double t0, double t1,
     return covered >= kMinSideCover * (t1 - t0) ? longest : -1;
 }
 
+// How far the column pieces within `slack` of cross x reach from t on in the
+// direction of `step` (1: down, -1: up), across gaps up to `slack` (a side cut by
+// a tick or cross is several pieces). t itself when no piece starts there.
+double ColumnReach(const std::vector<Piece>& columns, double x, double t, int32_t step, double slack) {
+    auto from = std::lower_bound(columns.begin(), columns.end(), x - slack,
+                                 [](const Piece& p, double v) { return p.c < v; });
+    std::vector<std::pair<double, double>> spans;  // along `step`, from t
+    for (auto p = from; p != columns.end() && p->c <= x + slack; ++p)
+        spans.emplace_back(step > 0 ? p->t0 - t : t - p->t1, step > 0 ? p->t1 - t : t - p->t0);
+    std::sort(spans.begin(), spans.end());
+    double reach = 0.0;
+    for (const auto& [a, b] : spans) {
+        if (b <= reach) continue;
+        if (a > reach + slack) break;
+        if (a >= -slack) reach = b;
+    }
+    return t + step * reach;
+}
+
 // 1 when a found line of `set` longer than `maxLength` runs through the item's
 // middle (0: any found line).
 bool OnFoundLine(const CDirLine& set, const ChainItem& it, double slack, double maxLength = 0.0) {
@@ -111,13 +130,11 @@ void CFrameDetector::AddCheckBoxSides(int32_t minSide, int32_t maxSide, int32_t 
         const double slack = kCornerSlack + kCornerShare * w;
         double other = -1.0;
         for (double x : {seed.t0, seed.t1}) {
-            auto from = std::lower_bound(columns.begin(), columns.end(), x - slack,
-                                         [](const Piece& p, double v) { return p.c < v; });
-            for (auto p = from; p != columns.end() && p->c <= x + slack && other < 0.0; ++p) {
-                const double h = p->t1 - p->t0;
-                if (h < w / kMaxAspect || h > w * kMaxAspect || h > maxSide) continue;
-                if (std::fabs(p->t0 - seed.c) <= slack) other = p->t1;
-                else if (std::fabs(p->t1 - seed.c) <= slack) other = p->t0;
+            for (int32_t step : {1, -1}) {
+                if (other >= 0.0) break;
+                const double reach = ColumnReach(columns, x, seed.c, step, slack);
+                const double h = std::fabs(reach - seed.c);
+                if (h >= w / kMaxAspect && h <= w * kMaxAspect && h <= maxSide + slack) other = reach;
             }
         }
         if (other < 0.0) continue;
