@@ -78,6 +78,9 @@ int32_t CFrameDetector::Detect(CRasterImage& page, int32_t left, int32_t top, in
     if (ocrParams.brokenRuleSpan > 0)
         ExtendBrokenRules(ocrParams.Scaled(ocrParams.brokenRuleSpan), ocrParams.Scaled(kBrokenRuleMaxWidth));
     if (ocrParams.anchorHorLinesBelow > 0) KeepAnchoredShortHorizontals(ocrParams.Scaled(ocrParams.anchorHorLinesBelow));
+    if (ocrParams.checkBoxSide > 0)
+        AddCheckBoxSides(ocrParams.Scaled(kCheckBoxMinSide), ocrParams.Scaled(ocrParams.checkBoxSide),
+                         std::min(params.maxLineWidth, ocrParams.Scaled(kCheckBoxMaxWidth)));
     skewPass();
     detected = 1;
     return kDetectDone;

@@ -107,6 +107,10 @@ public:
     // along their fit through text lying on them, up to `maxDirty` pixels without
     // a clear piece of the rule (detect/broken_rule_extend.cpp).
     void ExtendBrokenRules(int32_t maxDirty, int32_t maxWidth);
+    // Adds the sides of check boxes, closed rectangles of four straight chain items
+    // from `minSide` to `maxSide` long and at most `maxWidth` wide, as lines
+    // (detect/check_boxes.cpp).
+    void AddCheckBoxSides(int32_t minSide, int32_t maxSide, int32_t maxWidth);
 
     // ---- helpers of the erasure code (add below) ----
     // Number of lines the last EraseDetectedLines cleared (stretches handed to

@@ -40,6 +40,7 @@ OcrDetectParams OcrDetectParamsFromProfile(const CProfileFile& profile) {
     p.brokenRuleSpan = number(kBrokenRuleSpanKey);
     p.anchorHorLinesBelow = number(kAnchorHorLinesBelowKey);
     p.boxPitchBelow = number(kBoxPitchBelowKey);
+    p.checkBoxSide = number(kCheckBoxSideKey);
     return p;
 }
 

@@ -21,10 +21,16 @@ inline constexpr const char* kDottedRulesKey = "DottedRules";
 inline constexpr const char* kBrokenRuleSpanKey = "BrokenRuleSpan";
 inline constexpr const char* kAnchorHorLinesBelowKey = "AnchorHorLinesBelow";
 inline constexpr const char* kBoxPitchBelowKey = "BoxPitchBelow";
+inline constexpr const char* kCheckBoxSideKey = "CheckBoxSide";
 
 // Dashed and dotted rules followed through text are at most this wide (pixels at
 // 300 dpi); wider broken bands are rows of text.
 inline constexpr int32_t kBrokenRuleMaxWidth = 12;
+
+// Check boxes are at least this long a side, and their sides at most this wide
+// (pixels at 300 dpi): the bars and bowls of bold letters are thicker.
+inline constexpr int32_t kCheckBoxMinSide = 24;
+inline constexpr int32_t kCheckBoxMaxWidth = 4;
 
 // The resolution the defaults are made for, and the one assumed when unknown.
 inline constexpr int32_t kReferenceDpi = 300;
@@ -41,6 +47,7 @@ struct OcrDetectParams {
     int32_t brokenRuleSpan = 0;       // > 0: dashed/dotted lines run on through text this long
     int32_t anchorHorLinesBelow = 0;  // > 0: shorter horizontal lines must end on vertical ones
     int32_t boxPitchBelow = 0;        // > 0: shorter box sides off their row's pitch are strokes
+    int32_t checkBoxSide = 0;         // > 0: closed boxes up to this side have their sides found
 
     // `px300`, a length at 300 dpi, in pixels of this page (at least 1 for a
     // positive length). Unchanged without ScaleWithDpi.

@@ -44,6 +44,9 @@ const std::vector<Preset>& Presets() {
              // The page comes back as binarized less the lines: gaps detection
              // bridged (counters of small letters) go white again.
              {"ClearBridgedGaps", "1"},
+             // Detection: the four sides of check boxes (closed rectangles up to 64
+             // pixels a side) are found as lines, so that erasure removes them.
+             {"CheckBoxSide", "64"},
          }},
     };
     return presets;

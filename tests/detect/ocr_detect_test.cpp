@@ -92,6 +92,7 @@ TEST(OcrPreset, TurnsOnEveryDetectionKey) {
     EXPECT_GT(p.brokenRuleSpan, 0);
     EXPECT_GT(p.anchorHorLinesBelow, 0);
     EXPECT_GT(p.boxPitchBelow, 0);
+    EXPECT_GT(p.checkBoxSide, 0);
 }
 
 // key=value pairs of the [Parameters] section of a profile file, comments skipped.
@@ -403,6 +404,55 @@ TEST(BoxPitchBelow, StemsWrittenInABoxGoItsSidesStay) {
         auto stem = [&c](const FrameLine& l) { return std::abs(l.x1 - c.stemX - 1) <= 2 || std::abs(l.x1 - c.stemX - 31) <= 2; };
         EXPECT_EQ(CountLines(pitched.det.vertical, side), c.sides);
         EXPECT_EQ(CountLines(pitched.det.vertical, stem), c.stems);
+    }
+}
+
+// A row of boxes 40 pixels a side: empty, crossed by an X, ticked, drawn with bold
+// 7-pixel sides (a bold letter's bowl, no box), and an H written on a comb's rule
+// (its bar and the rule close no box: the rule goes on). Only the check boxes get their four sides; without the
+// key none of their sides is a line.
+TEST(CheckBoxSide, ClosedThinBoxesGetTheirFourSides) {
+    fixtures::Page p(1000, 400);
+    auto box = [&p](int32_t x, int32_t y, int32_t side, int32_t w) {
+        fixtures::HLine(p, x, x + side, y, w);
+        fixtures::HLine(p, x, x + side, y + side - w + 1, w);
+        fixtures::VLine(p, x, y, y + side, w);
+        fixtures::VLine(p, x + side - w + 1, y, y + side, w);
+    };
+    box(100, 100, 40, 2);
+    box(250, 100, 40, 2);
+    fixtures::Segment(p, 244, 94, 296, 146, 3, fixtures::kTextInk);
+    fixtures::Segment(p, 296, 94, 244, 146, 3, fixtures::kTextInk);
+    box(400, 100, 40, 2);
+    fixtures::Segment(p, 405, 120, 415, 135, 3, fixtures::kTextInk);
+    fixtures::Segment(p, 415, 135, 450, 80, 3, fixtures::kTextInk);
+    box(550, 100, 40, 7);
+    fixtures::HLine(p, 100, 600, 300, 2);
+    fixtures::VLine(p, 200, 260, 300, 3, fixtures::kTextInk);
+    fixtures::VLine(p, 230, 260, 300, 3, fixtures::kTextInk);
+    fixtures::HLine(p, 200, 232, 260, 3, fixtures::kTextInk);
+    CRasterImage page = fixtures::ToRaster(p, 1);
+    const Overrides base = {{"ShortLineLength", "40"}, {"AnchorVerLinesBelow", "200"}};
+    Overrides boxKeys = base;
+    boxKeys.push_back({"CheckBoxSide", "64"});
+    Detection plain(page, base);
+    Detection boxed(page, boxKeys);
+    // Lines of `set` lying within 4 pixels of the box [x0, x0 + side] x [y0, y0 + side].
+    auto inBox = [](const CDirLine& set, int32_t x0, int32_t y0, int32_t side) {
+        return CountLines(set, [&](const FrameLine& l) {
+            return std::min(l.x1, l.x2) >= x0 - 4 && std::max(l.x1, l.x2) <= x0 + side + 4 && l.y1 >= y0 - 4 &&
+                   l.y2 <= y0 + side + 4;
+        });
+    };
+    struct Case {
+        int32_t x, y, side, rows, columns;
+    } cases[] = {{100, 100, 40, 2, 2}, {250, 100, 40, 2, 2}, {400, 100, 40, 2, 2},
+                 {550, 100, 40, 0, 0}, {195, 255, 40, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        EXPECT_EQ(inBox(plain.det.horizontal, c.x, c.y, c.side) + inBox(plain.det.vertical, c.x, c.y, c.side), 0);
+        EXPECT_EQ(inBox(boxed.det.horizontal, c.x, c.y, c.side), c.rows);
+        EXPECT_EQ(inBox(boxed.det.vertical, c.x, c.y, c.side), c.columns);
     }
 }
 
