@@ -44,6 +44,9 @@ const std::vector<Preset>& Presets() {
              // The page comes back as binarized less the lines: gaps detection
              // bridged (counters of small letters) go white again.
              {"ClearBridgedGaps", "1"},
+             // Dots and dashes of a broken rule, and specks of a rule, left in its
+             // band and touching nothing beyond it are cleared.
+             {"ClearFreeBandInk", "1"},
          }},
     };
     return presets;
