@@ -82,8 +82,9 @@ int32_t CFrameDetector::EraseDetectedLines() {
                 const LinePiece stretch{e, piece.from, pieceList[static_cast<size_t>(last)].to};
                 // Measured before erasure: only broken rules leave dots and dashes
                 // between their pieces (on solid ones the band's ink is strokes').
-                const bool broken =
-                    ocr.clearFreeBandInk != 0 && BandInkedShare(page, l, stretch, isHorizontal) < kBrokenInkedShare;
+                // Broken vertical "lines" are mostly columns of digits.
+                const bool broken = ocr.clearFreeBandInk != 0 && isHorizontal &&
+                                    BandInkedShare(page, l, stretch, isHorizontal) < kBrokenInkedShare;
                 if (ocr.repairStrokes != 0)
                     (void)EraseLinePieceKeepingStrokes(ex, page, stretch, index);
                 else

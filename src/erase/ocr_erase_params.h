@@ -30,7 +30,7 @@ struct OcrEraseParams {
     // erased pixels: gaps that detection bridged in the working image go white
     // again (the engine keeps a copy of the binarized page for it).
     int32_t clearBridgedGaps = 0;
-    // 1: after each stretch of a broken (dashed or dotted) rule is erased, ink left
+    // 1: after each stretch of a broken (dashed or dotted) horizontal rule is erased, ink left
     // inside its band that touches nothing beyond it (the dots and dashes between
     // the line's pieces, under and beside text lying on it) is cleared too.
     int32_t clearFreeBandInk = 0;
