@@ -47,6 +47,9 @@ const std::vector<Preset>& Presets() {
              // Detection: the four sides of check boxes (closed rectangles up to 64
              // pixels a side) are found as lines, so that erasure removes them.
              {"CheckBoxSide", "64"},
+             // Dots and dashes of a broken rule, and specks of a rule, left in its
+             // band and touching nothing beyond it are cleared.
+             {"ClearFreeBandInk", "1"},
          }},
     };
     return presets;

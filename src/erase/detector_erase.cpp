@@ -6,6 +6,7 @@
 
 #include "detect/frame_detector.h"
 #include "erase/erase_geometry.h"
+#include "erase/free_band_ink.h"
 #include "erase/ocr_erase_params.h"
 #include "erase/short_line_ends.h"
 #include "erase/stroke_repair.h"
@@ -21,6 +22,8 @@ constexpr int32_t kMinHorizontalReach = 80;
 // A vertical line qualifies from this quality when it spans kMinVerticalSpan rows.
 constexpr double kVerticalQuality = 0.94;
 constexpr int32_t kMinVerticalSpan = 200;
+// A stretch whose band is inked over less than this share is a broken rule.
+constexpr double kBrokenInkedShare = 0.8;
 
 }  // namespace
 
@@ -77,10 +80,16 @@ int32_t CFrameDetector::EraseDetectedLines() {
                 int32_t last = s;
                 while (last + 1 < count && pieceList[static_cast<size_t>(last + 1)].line == e) ++last;
                 const LinePiece stretch{e, piece.from, pieceList[static_cast<size_t>(last)].to};
+                // Measured before erasure: only broken rules leave dots and dashes
+                // between their pieces (on solid ones the band's ink is strokes').
+                // Broken vertical "lines" are mostly columns of digits.
+                const bool broken = ocr.clearFreeBandInk != 0 && isHorizontal &&
+                                    BandInkedShare(page, l, stretch, isHorizontal) < kBrokenInkedShare;
                 if (ocr.repairStrokes != 0)
                     (void)EraseLinePieceKeepingStrokes(ex, page, stretch, index);
                 else
                     (void)EraseLinePiece(ex, page, stretch, index, 1);
+                if (broken) (void)ClearFreeBandInk(page, l, stretch, isHorizontal);
                 ++erasedLines;
                 s = last;
             }

@@ -26,5 +26,6 @@ OcrEraseParams OcrEraseParamsFromProfile(const CProfileFile& profile) {
     const int32_t quality = profile.GetInt(kProfileSection, kHorEraseQualityKey, 0);
     if (quality >= 1 && quality <= kQualityScale) p.minHorQuality = static_cast<double>(quality) / kQualityScale;
     p.clearBridgedGaps = ParseSwitchValue(profile.GetString(kProfileSection, kClearBridgedGapsKey, "0"));
+    p.clearFreeBandInk = ParseSwitchValue(profile.GetString(kProfileSection, kClearFreeBandInkKey, "0"));
     return p;
 }

@@ -12,6 +12,7 @@ inline constexpr const char* kRepairStrokesKey = "RepairStrokes";
 inline constexpr const char* kMinVerEraseSpanKey = "MinVerEraseSpan";
 inline constexpr const char* kHorEraseQualityKey = "HorEraseQuality";
 inline constexpr const char* kClearBridgedGapsKey = "ClearBridgedGaps";
+inline constexpr const char* kClearFreeBandInkKey = "ClearFreeBandInk";
 
 struct OcrEraseParams {
     // 1: after each stretch is erased, strokes crossing the rule are joined through
@@ -29,6 +30,10 @@ struct OcrEraseParams {
     // erased pixels: gaps that detection bridged in the working image go white
     // again (the engine keeps a copy of the binarized page for it).
     int32_t clearBridgedGaps = 0;
+    // 1: after each stretch of a broken (dashed or dotted) horizontal rule is erased, ink left
+    // inside its band that touches nothing beyond it (the dots and dashes between
+    // the line's pieces, under and beside text lying on it) is cleared too.
+    int32_t clearFreeBandInk = 0;
 };
 
 // The erasure keys of `profile` (section "Parameters"). "MinVerEraseSpan" is given

@@ -292,6 +292,7 @@ TEST(OcrEraseParams, OcrPresetTurnsOnEveryErasureKey) {
     EXPECT_GT(p.minVerticalSpan, 0);
     EXPECT_GT(p.minHorQuality, 0.0);
     EXPECT_EQ(p.clearBridgedGaps, 1);
+    EXPECT_EQ(p.clearFreeBandInk, 1);
 }
 
 TEST(StrokeRepair, BadInputChangesNothing) {
