@@ -12,17 +12,15 @@ namespace quality {
 namespace {
 
 // Gains of the preset over the defaults on the guard pages, in shares (0.01 = one
-// point), and the least share the preset must reach. They are 0 while the preset
-// holds no keys; raise them to what the preset's keys achieve once they land.
-// The preset no longer takes the band of a text row lying on a table rule for a
-// line, which the defaults erase with the rule pixels under it: on the table page
-// that keeps 2.6 points of text and 4.4 of crossing strokes and leaves 0.13 points
-// of rule pixels.
-constexpr double kRuleRemovedGain = -0.002;  // rule pixels removed, preset minus default
-constexpr double kCrossKeptGain = 0.0;      // crossing-stroke pixels kept, preset minus default
-constexpr double kTextKeptGain = 0.0;       // text and pen pixels kept, preset minus default
-constexpr double kPresetRuleRemoved = 0.0;  // floor of the preset's rule pixels removed
-constexpr double kPresetTextKept = 0.0;     // floor of the preset's text pixels kept
+// point), and the least share the preset must reach. On these pages the preset
+// removes 84.1 % of the rule pixels against 75.4 %, keeps 99.99 % of the text
+// against 99.13 % and 98.6 % of the crossing strokes against 93.8 %; the bounds sit
+// a few points below, so that a small change of a key passes and a lost gain fails.
+constexpr double kRuleRemovedGain = 0.05;   // rule pixels removed, preset minus default
+constexpr double kCrossKeptGain = 0.02;     // crossing-stroke pixels kept, preset minus default
+constexpr double kTextKeptGain = 0.005;     // text and pen pixels kept, preset minus default
+constexpr double kPresetRuleRemoved = 0.82; // floor of the preset's rule pixels removed
+constexpr double kPresetTextKept = 0.995;   // floor of the preset's text pixels kept
 
 struct GuardPage {
     const char* name;
