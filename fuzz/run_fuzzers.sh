@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of a fuzz build for SECONDS each, PARALLEL targets at a
-# time, on its growing corpus (BUILD/corpus/<target>) and its seeds. Whatever a
+# time, on its growing corpus (BUILD/corpus/<target>), its seeds and the inputs
+# of earlier findings kept in fuzz/regressions/<target>/. Whatever a
 # target finds goes to BUILD/findings/<target>/; the exit status is 1 when any
 # target found something.
 # usage: run_fuzzers.sh BUILD [SECONDS] [PARALLEL] [extra libFuzzer flags...]
@@ -11,14 +12,17 @@ parallel=${3:-1}
 shift $(( $# < 3 ? $# : 3 ))
 read -r -a targets < "$build/fuzz_targets.txt"
 export UBSAN_OPTIONS=print_stacktrace=1
+regressions="$(cd "$(dirname "$0")" && pwd)/regressions"
 
 run_one() {
   local t=$1
   shift
   local corpus="$build/corpus/$t" findings="$build/findings/$t" log="$build/findings/$t.log"
   mkdir -p "$corpus" "$findings"
+  local kept=()
+  [ -d "$regressions/$t" ] && kept=("$regressions/$t")
   "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2560 -print_final_stats=1 \
-    -artifact_prefix="$findings/" "$@" "$corpus" "$build/seeds/$t" > "$log" 2>&1
+    -artifact_prefix="$findings/" "$@" "$corpus" "$build/seeds/$t" "${kept[@]}" > "$log" 2>&1
   local status=$?
   local units cov
   units=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | awk '{print $2}')

@@ -246,9 +246,10 @@ inline void DecideRow(const uint8_t* up, const uint8_t* cur, const uint8_t* dn, 
         hn::StoreU(sum, d16, v + x);
     }
     for (; x < w; ++x) v[x] = static_cast<int16_t>(up[x] + 2 * cur[x] + dn[x]);
+    // Indexed from vm (= v - 1) so that no unsigned index wraps below v's start.
     vm[0] = v[1];
-    v[w] = v[w - 2];
-    auto sumAt = [&](size_t i) { return v[i - 1] + 2 * v[i] + v[i + 1]; };
+    v[w] = vm[w - 1];
+    auto sumAt = [&](size_t i) { return vm[i] + 2 * vm[i + 1] + vm[i + 2]; };
     const size_t fullBytes = w / 8;
     size_t k = 0;
 #if HWY_TARGET == HWY_SCALAR
