@@ -8,6 +8,8 @@ FUZZ := build/fuzz
 # Seconds each fuzz target runs under `make fuzz`; FUZZ_PARALLEL targets run at once.
 FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 1
+# More libFuzzer flags, e.g. FUZZ_FLAGS=-seed=1 for a run that repeats.
+FUZZ_FLAGS ?=
 SAMPLE := samples/form-a4-300dpi.png
 FOLDER := samples/batch
 OUT := samples/out
@@ -58,7 +60,7 @@ build-fuzz: deps
 	cmake --build $(FUZZ) -j $(JOBS) --target fuzz_all
 
 fuzz: build-fuzz
-	bash fuzz/run_fuzzers.sh $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
+	bash fuzz/run_fuzzers.sh $(FUZZ) $(FUZZ_SECONDS) $(FUZZ_PARALLEL) $(FUZZ_FLAGS)
 
 bench: build
 	@for b in $(RELEASE)/bench/*_bench; do echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done
