@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "erase/erase_geometry.h"
@@ -56,12 +57,16 @@ void ReadCells(const CRasterImage& img, const BandWindow& w, std::vector<uint8_t
     const int32_t across = w.horizontal != 0 ? img.height : img.width;
     for (int32_t i = 0; i < w.count; ++i) {
         uint8_t* out = cells.data() + static_cast<size_t>(i) * span;
-        std::fill(out, out + span, uint8_t{0});
         const int32_t t = w.t0 + i;
-        if (t < 0 || t >= scanLines) continue;
+        if (t < 0 || t >= scanLines) {
+            std::fill(out, out + span, uint8_t{0});
+            continue;
+        }
         const int32_t c0 = w.base[static_cast<size_t>(i)];
-        const int32_t k0 = std::max(0, -c0);
-        const int32_t k1 = std::min(w.span, across - c0);  // one past the last cell on the page
+        const int32_t k0 = std::clamp(-c0, 0, w.span);
+        const int32_t k1 = std::clamp(across - c0, k0, w.span);  // one past the last cell on the page
+        std::fill(out, out + k0, uint8_t{0});
+        std::fill(out + k1, out + span, uint8_t{0});
         if (w.horizontal != 0) {
             const uint8_t* column = img.bits + static_cast<size_t>(t / 8);
             const int32_t shift = 7 - t % 8;
@@ -131,6 +136,8 @@ bool FindBand(Repair& r, const std::vector<uint8_t>& after, int32_t limit) {
     std::vector<int32_t> lo(static_cast<size_t>(w.count), -1);
     std::vector<int32_t> hi(static_cast<size_t>(w.count), -1);
     for (int32_t i = 0; i < w.count; ++i) {
+        // Most columns of the window lie beyond the erased stretch, unchanged.
+        if (std::memcmp(&w.before[r.At(i, 0)], &after[r.At(i, 0)], static_cast<size_t>(w.span)) == 0) continue;
         int32_t a = -1;
         int32_t b = -1;
         for (int32_t k = 0; k < w.span; ++k) {
@@ -195,7 +202,11 @@ bool RestoreOutsideBand(Repair& r, std::vector<uint8_t>& restored) {
     const int32_t from = std::max(r.first - 1, 0);
     const int32_t to = std::min(r.last + 1, w.count - 1);
     for (int32_t i = from; i <= to; ++i) {
+        const uint8_t* before = &w.before[r.At(i, 0)];
+        const uint8_t* now = &r.cur[r.At(i, 0)];
         for (int32_t k = 0; k < w.span; ++k) {
+            // Only cells erasure cleared can be candidates; test that first.
+            if (before[k] == 0 || now[k] != 0) continue;
             if (!candidate(i, k) || !inkNear(i, k)) continue;
             if (!TryReserve(queue, queue.size() + 1)) return false;
             r.cur[r.At(i, k)] = 1;
