@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "erase/erase_geometry.h"
@@ -46,15 +47,37 @@ void CellXY(const BandWindow& w, int32_t i, int32_t k, int32_t& x, int32_t& y) {
     y = w.horizontal != 0 ? c : t;
 }
 
-// The window's cells as they are on the page now.
+// The window's cells as they are on the page now. Works a scan line at a time:
+// a column of the page (horizontal line) or a row of it (vertical line), the
+// cells off the page white.
 void ReadCells(const CRasterImage& img, const BandWindow& w, std::vector<uint8_t>& cells) {
+    const size_t span = static_cast<size_t>(w.span);
+    const size_t stride = static_cast<size_t>(img.stride);
+    const int32_t scanLines = w.horizontal != 0 ? img.width : img.height;
+    const int32_t across = w.horizontal != 0 ? img.height : img.width;
     for (int32_t i = 0; i < w.count; ++i) {
-        for (int32_t k = 0; k < w.span; ++k) {
-            int32_t x = 0;
-            int32_t y = 0;
-            CellXY(w, i, k, x, y);
-            cells[static_cast<size_t>(i) * static_cast<size_t>(w.span) + static_cast<size_t>(k)] =
-                BitBlackAt(img, x, y) ? 1 : 0;
+        uint8_t* out = cells.data() + static_cast<size_t>(i) * span;
+        const int32_t t = w.t0 + i;
+        if (t < 0 || t >= scanLines) {
+            std::fill(out, out + span, uint8_t{0});
+            continue;
+        }
+        const int32_t c0 = w.base[static_cast<size_t>(i)];
+        const int32_t k0 = std::clamp(-c0, 0, w.span);
+        const int32_t k1 = std::clamp(across - c0, k0, w.span);  // one past the last cell on the page
+        std::fill(out, out + k0, uint8_t{0});
+        std::fill(out + k1, out + span, uint8_t{0});
+        if (w.horizontal != 0) {
+            const uint8_t* column = img.bits + static_cast<size_t>(t / 8);
+            const int32_t shift = 7 - t % 8;
+            for (int32_t k = k0; k < k1; ++k)
+                out[k] = static_cast<uint8_t>((column[static_cast<size_t>(c0 + k) * stride] >> shift) & 1);
+        } else {
+            const uint8_t* row = img.bits + static_cast<size_t>(t) * stride;
+            for (int32_t k = k0; k < k1; ++k) {
+                const int32_t x = c0 + k;
+                out[k] = static_cast<uint8_t>((row[static_cast<size_t>(x / 8)] >> (7 - x % 8)) & 1);
+            }
         }
     }
 }
@@ -113,6 +136,8 @@ bool FindBand(Repair& r, const std::vector<uint8_t>& after, int32_t limit) {
     std::vector<int32_t> lo(static_cast<size_t>(w.count), -1);
     std::vector<int32_t> hi(static_cast<size_t>(w.count), -1);
     for (int32_t i = 0; i < w.count; ++i) {
+        // Most columns of the window lie beyond the erased stretch, unchanged.
+        if (std::memcmp(&w.before[r.At(i, 0)], &after[r.At(i, 0)], static_cast<size_t>(w.span)) == 0) continue;
         int32_t a = -1;
         int32_t b = -1;
         for (int32_t k = 0; k < w.span; ++k) {
@@ -177,7 +202,11 @@ bool RestoreOutsideBand(Repair& r, std::vector<uint8_t>& restored) {
     const int32_t from = std::max(r.first - 1, 0);
     const int32_t to = std::min(r.last + 1, w.count - 1);
     for (int32_t i = from; i <= to; ++i) {
+        const uint8_t* before = &w.before[r.At(i, 0)];
+        const uint8_t* now = &r.cur[r.At(i, 0)];
         for (int32_t k = 0; k < w.span; ++k) {
+            // Only cells erasure cleared can be candidates; test that first.
+            if (before[k] == 0 || now[k] != 0) continue;
             if (!candidate(i, k) || !inkNear(i, k)) continue;
             if (!TryReserve(queue, queue.size() + 1)) return false;
             r.cur[r.At(i, k)] = 1;
@@ -416,8 +445,9 @@ int32_t RepairStrokes(CRasterImage& img, const BandWindow& window, double width)
         for (int32_t k = r.b0[static_cast<size_t>(i)]; k <= r.b1[static_cast<size_t>(i)]; ++k)
             r.cur[r.At(i, k)] = (r.Before(i, k) && keep[r.At(i, k)] != 0) ? 1 : 0;
     }
+    // Repair changes cells only in the columns erasure cleared.
     int32_t changed = 0;
-    for (int32_t i = 0; i < window.count; ++i) {
+    for (int32_t i = r.first; i <= r.last; ++i) {
         for (int32_t k = 0; k < window.span; ++k) {
             if (r.cur[r.At(i, k)] == after[r.At(i, k)]) continue;
             int32_t x = 0;
