@@ -402,6 +402,27 @@ void CImageCodec::Adopt(CImageData& image, CImageData& loaded) {
     loaded.rows = nullptr;
 }
 
+namespace {
+
+// Copies a decoded page into `image` with its resolution. Returns 1, or 0 with
+// `reason` when the page's pixels cannot be allocated (image unchanged).
+int32_t AdoptDecoded(Pix* pix, CImageData& image, std::string& reason) {
+    CImageData loaded;
+    if (!PixToImage(pix, loaded)) {
+        reason = "image too large for memory";
+        return 0;
+    }
+    l_int32 xres = 0, yres = 0;
+    pixGetResolution(pix, &xres, &yres);
+    CImageCodec::Adopt(image, loaded);
+    image.xResolution = xres;
+    image.yResolution = yres;
+    image.resolutionKnown = (xres != 0 || yres != 0) ? 1 : 0;
+    return 1;
+}
+
+}  // namespace
+
 int32_t CImageCodec::Load(CImageData& image, const std::string& path) {
     std::string reason;
     return LoadFile(image, path, reason);
@@ -411,18 +432,7 @@ int32_t CImageCodec::LoadFile(CImageData& image, const std::string& path, std::s
     QuietLeptonica quiet;
     PixPtr pix = DecodeFile(path, maxPixels, reason);
     if (!pix) return 0;
-    CImageData loaded;
-    if (!PixToImage(pix.get(), loaded)) {
-        reason = "image too large for memory";
-        return 0;
-    }
-    l_int32 xres = 0, yres = 0;
-    pixGetResolution(pix.get(), &xres, &yres);
-    Adopt(image, loaded);
-    image.xResolution = xres;
-    image.yResolution = yres;
-    image.resolutionKnown = (xres != 0 || yres != 0) ? 1 : 0;
-    return 1;
+    return AdoptDecoded(pix.get(), image, reason);
 }
 
 int32_t CImageCodec::Save(const CImageData& image, const std::string& path, int32_t option) {
@@ -597,18 +607,7 @@ int32_t CImagePages::LoadPage(int32_t index, CImageData& image, std::string& rea
         pix = NormalisedOrReason(PixPtr(pixReadMem(data.data(), data.size())), reason);
     }
     if (!pix) return 0;
-    CImageData loaded;
-    if (!PixToImage(pix.get(), loaded)) {
-        reason = "image too large for memory";
-        return 0;
-    }
-    l_int32 xres = 0, yres = 0;
-    pixGetResolution(pix.get(), &xres, &yres);
-    CImageCodec::Adopt(image, loaded);
-    image.xResolution = xres;
-    image.yResolution = yres;
-    image.resolutionKnown = (xres != 0 || yres != 0) ? 1 : 0;
-    return 1;
+    return AdoptDecoded(pix.get(), image, reason);
 }
 
 int32_t CTiffPageWriter::Open(const std::string& path, std::string& reason) {
