@@ -26,26 +26,12 @@ namespace {
 constexpr int32_t kWidth = 2480;
 constexpr int32_t kHeight = 3508;
 
-// Independent pixels, each black with probability 0.3.
-fixtures::Page NoisePage(int32_t w, int32_t h, uint32_t seed) {
-    fixtures::Page p(w, h);
-    uint32_t s = seed;
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            s ^= s << 13;
-            s ^= s >> 17;
-            s ^= s << 5;
-            if (s % 1000 < 300) p.Set(x, y, fixtures::kTextInk);
-        }
-    return p;
-}
-
 enum Case { kForm = 0, kNoiseDefault = 1, kNoiseSmall = 2, kNoiseEveryChain = 3 };
 const char* const kCaseNames[] = {"form", "noise_default_profile", "noise_small_lengths", "noise_every_chain"};
 
 const CRasterImage& PageOf(Case c) {
     static const CRasterImage form = fixtures::ToRaster(fixtures::DrawForm(fixtures::FormLayout{}), 1);
-    static const CRasterImage noise = fixtures::ToRaster(NoisePage(kWidth, kHeight, 2463534242u), 1);
+    static const CRasterImage noise = fixtures::ToRaster(fixtures::DrawNoise(kWidth, kHeight, 300, 2463534242u), 1);
     return c == kForm ? form : noise;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "detect/frame_detector.h"
+#include "image/bit_pixels.h"
 
 namespace {
 
@@ -34,12 +35,6 @@ constexpr int32_t kFreeEndSide = 2;
 constexpr int32_t kBeyondRows = 3;
 constexpr double kBeyondLine = 2.0;
 
-// 1 when the pixel (x, y) of a 1-bit page is black; outside the page is white.
-bool Black(const CRasterImage& page, int32_t x, int32_t y) {
-    if (x < 0 || y < 0 || x >= page.width || y >= page.height) return false;
-    return ((page.rows[y][x >> 3] >> (7 - (x & 7))) & 1) != 0;
-}
-
 // 1 when the rows beyond the free end at row `y` (going in `step`) are white
 // around column x: a tick stops there, a character's stroke runs on into the
 // rest of the character.
@@ -48,7 +43,7 @@ bool FreeEnd(const CRasterImage& page, double x, int32_t y, int32_t step, double
     const int32_t cx = static_cast<int32_t>(std::lround(x));
     for (int32_t k = 1; k <= kFreeEndRows; ++k)
         for (int32_t dx = -reach; dx <= reach; ++dx)
-            if (Black(page, cx + dx, y + step * k)) return false;
+            if (BitBlackAt(page, cx + dx, y + step * k)) return false;
     return true;
 }
 
@@ -68,7 +63,7 @@ bool StopsAtLine(const CRasterImage& page, const ChainItem& it, double lineY, do
         const int32_t y = edge - step * k;
         const int32_t x = static_cast<int32_t>(std::lround(step < 0 ? it.crossEnd : it.crossStart));
         for (int32_t dx = -hw; dx <= hw; ++dx)
-            if (Black(page, x + dx, y)) {
+            if (BitBlackAt(page, x + dx, y)) {
                 ++crossing;
                 break;
             }

@@ -15,19 +15,6 @@
 
 namespace {
 
-fixtures::Page Noise(int32_t w, int32_t h, uint32_t perMille, uint32_t seed) {
-    fixtures::Page p(w, h);
-    uint32_t s = seed;
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) {
-            s ^= s << 13;
-            s ^= s >> 17;
-            s ^= s << 5;
-            if (s % 1000 < perMille) p.Set(x, y, fixtures::kTextInk);
-        }
-    return p;
-}
-
 fixtures::Page SmallForm(uint32_t seed) {
     fixtures::FormLayout layout = fixtures::SmallFormLayout();
     layout.seed = seed;
@@ -36,7 +23,7 @@ fixtures::Page SmallForm(uint32_t seed) {
 
 fixtures::Page NoisyForm(uint32_t perMille, uint32_t seed) {
     fixtures::Page p = SmallForm(seed);
-    const fixtures::Page n = Noise(p.width, p.height, perMille, seed * 7 + 1);
+    const fixtures::Page n = fixtures::DrawNoise(p.width, p.height, perMille, seed * 7 + 1);
     for (size_t k = 0; k < p.label.size(); ++k)
         if (n.label[k] != fixtures::kWhite) p.label[k] = std::max(p.label[k], n.label[k]);
     return p;
@@ -98,10 +85,10 @@ TEST(GapSearch, IndexedSearchGivesThePlainResult) {
     const DirLineParams smallLengths{30, 2, 2, 30, 1, 1, 0, 15};
     const DirLineParams everyChain{30, 2, 2, 30, 0, 0, 0, 15};
     const DirLineParams slanted{30, 0, 0, 14, 0, 1, 1, 40};
-    const fixtures::Page noise10 = Noise(240, 430, 100, 11);
-    const fixtures::Page noise30 = Noise(240, 430, 300, 12);
-    const fixtures::Page noise45 = Noise(430, 240, 450, 13);
-    const fixtures::Page noiseNarrow = Noise(160, 430, 300, 14);
+    const fixtures::Page noise10 = fixtures::DrawNoise(240, 430, 100, 11);
+    const fixtures::Page noise30 = fixtures::DrawNoise(240, 430, 300, 12);
+    const fixtures::Page noise45 = fixtures::DrawNoise(430, 240, 450, 13);
+    const fixtures::Page noiseNarrow = fixtures::DrawNoise(160, 430, 300, 14);
     const fixtures::Page form = SmallForm(3);
     const fixtures::Page noisyForm = NoisyForm(200, 4);
     struct Case {
