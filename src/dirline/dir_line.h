@@ -22,6 +22,9 @@ struct GapSearchIndex;
 struct CandidateFit;
 struct JoinSpan;
 
+// ScanStrip's answer for a strip dropped by DirLineOptions::denseStripRuns.
+constexpr int32_t kStripTooDense = 1;
+
 class CDirLine : public CObjectBase {
     QUILLET_DECLARE_CLASS(CDirLine)
 public:
@@ -42,6 +45,9 @@ public:
     int32_t StripOfItem(int32_t item) const;
 
     // ---- strip scanning ----
+    // Returns 0, kStripTooDense when options.denseStripRuns dropped the strip (its
+    // tree released), -1 when the tree cannot be built, -2 for a depth other than
+    // 1, 8 or 24, -3 for a rectangle outside the image.
     [[nodiscard]] int32_t ScanStrip(CRasterImage& image, int32_t left, int32_t top, int32_t right, int32_t bottom);
 
     // ---- chain items ----
