@@ -299,3 +299,8 @@ const CDirLine::ItemPoints* CDirLine::PointsOf(int32_t item) const {
     if (p.first < 0 || static_cast<size_t>(p.first) + p.count > itemPoints.size() / 2) return nullptr;
     return &p;
 }
+
+const CDirLine::ItemPoints* CDirLine::KeptPointsOfStripItem(int32_t item) const {
+    if (plainGapSearch != 0 || item < stripFirstItem || item >= itemCount) return nullptr;
+    return PointsOf(item);
+}

@@ -138,6 +138,10 @@ public:
     void KeepItemPoints(int32_t index, const int32_t* runs);
     // The entry of item `item` when it is there and names the item, or null.
     const ItemPoints* PointsOf(int32_t item) const;
+    // PointsOf for the join costs of candidate formation: only items of the strip
+    // being formed (the current tree's, whose chains ascend in t), and none under
+    // plainGapSearch, which keeps the run walk as the reference.
+    const ItemPoints* KeptPointsOfStripItem(int32_t item) const;
 
     // ---- helpers of the candidate, line, building and merging code (add below) ----
     // Start, end and length tables over the current strip's items. Return 0, or -1
@@ -176,8 +180,10 @@ public:
     // Best free item continuing the candidate after its end (forward) or before its
     // start; the shared body of ExtendForward and ExtendBackward.
     int32_t Extend(const ItemTable& table, int32_t candidate, bool forward);
-    // 1: the gap extension walks every entry of each bucket (the reference the
-    // indexed search is tested against); 0: only the entries near the line.
+    // 1: the gap extension walks every entry of each bucket and the join costs walk
+    // each item's runs through the tree (the reference the indexed search and the
+    // kept points are tested against); 0: only the entries near the line, and the
+    // costs read the points kept at fitting.
     int32_t plainGapSearch = 0;
     // Orders the entries of `table` (a start table when `forward`, else an end
     // table) for the gap extension; left unbuilt when memory runs out.

@@ -38,6 +38,10 @@ struct GapSearchIndex {
     std::vector<GapSearchEntry> entries;
     std::vector<int32_t> bucketStart;  // bucket b: entries bucketStart[b] .. bucketStart[b + 1] - 1
     std::vector<int32_t> itemsByRank;  // the items of `entries`, per bucket in the list's order
+    // Their along- and cross-positions, so that a walk in the list's order can
+    // pass over the items far from the line without reading them.
+    std::vector<int32_t> alongByRank;
+    std::vector<int32_t> crossByRank;
     // Scan line k: lineRuns lineBegin[k] .. lineEnd[k] - 1, gathered when the line is
     // first looked at (lineBegin[k] = -1 before, -2 for a short line walked whole).
     std::vector<GapLineRun> lineRuns;

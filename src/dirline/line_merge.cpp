@@ -157,6 +157,8 @@ void CDirLine::BuildGapIndex(const ItemTable& table, bool forward) const {
     index.entries.clear();
     index.bucketStart.clear();
     index.itemsByRank.clear();
+    index.alongByRank.clear();
+    index.crossByRank.clear();
     index.prepared = true;
     index.built = false;
     PrepareLineRuns(index);
@@ -172,6 +174,7 @@ void CDirLine::BuildGapIndex(const ItemTable& table, bool forward) const {
     }
     if (longest <= kSmallBucket) return;
     if (!TryReserve(index.entries, table.entries.size()) || !TryReserve(index.itemsByRank, table.entries.size()) ||
+        !TryReserve(index.alongByRank, table.entries.size()) || !TryReserve(index.crossByRank, table.entries.size()) ||
         !TryResize(index.bucketStart, static_cast<size_t>(buckets) + 1)) {
         index.entries.clear();
         index.bucketStart.clear();
@@ -190,8 +193,12 @@ void CDirLine::BuildGapIndex(const ItemTable& table, bool forward) const {
             // candidate and is never kept; leaving it out changes nothing. Linked
             // items are never offered. The marks do not change while candidates form.
             if (!HasCountedRun(it, !forward)) continue;
-            index.entries.push_back({forward ? it.start : it.end, forward ? it.crossStart : it.crossEnd, rank, i});
+            const int32_t along = forward ? it.start : it.end;
+            const int32_t cross = forward ? it.crossStart : it.crossEnd;
+            index.entries.push_back({along, cross, rank, i});
             index.itemsByRank.push_back(i);
+            index.alongByRank.push_back(along);
+            index.crossByRank.push_back(cross);
         }
         std::sort(index.entries.begin() + index.bucketStart[static_cast<size_t>(b)], index.entries.end(),
                   [](const GapSearchEntry& a, const GapSearchEntry& b) {
@@ -264,8 +271,14 @@ int32_t CDirLine::Extend(const ItemTable& table, int32_t candidate, bool forward
         const int32_t from = index.bucketStart[static_cast<size_t>(bucket)];
         const int32_t to = index.bucketStart[static_cast<size_t>(bucket) + 1];
         if (to - from <= kSmallBucket) {
-            // A few entries: each is tested as the plain walk tests it.
-            for (int32_t k = from; k < to; ++k) consider(index.itemsByRank[static_cast<size_t>(k)]);
+            // A few entries: each is tested as the plain walk tests it, the test
+            // across the line first, from the index (the tests have no side effects,
+            // so their order does not matter).
+            for (int32_t k = from; k < to; ++k) {
+                const size_t e = static_cast<size_t>(k);
+                if (!(std::fabs(index.crossByRank[e] - fit.At(index.alongByRank[e])) < kMaxCrossOffset)) continue;
+                consider(index.itemsByRank[e]);
+            }
             return;
         }
         NearEntries(index, bucket, fit, near);
