@@ -167,46 +167,40 @@ int32_t CConnTree::Init(int32_t l, int32_t t, int32_t r, int32_t b) {
 
 int32_t CConnTree::GrowPool() {
     if (capacity > std::numeric_limits<int32_t>::max() - kPoolStep) return 0;
-    const int32_t first = capacity;
     const int32_t newCapacity = capacity + kPoolStep;
     // The vector's own growth is geometric, so the blocks of 5000 cost no
     // quadratic copying; the pool's capacity still grows by exactly one block.
+    // The free nodes are always nextFree .. capacity - 1 in order, so the new block
+    // is left unwritten: AddRuns writes every field of each node it takes.
     try {
         nodes.resize(static_cast<size_t>(newCapacity));
     } catch (...) {
         return 0;
     }
-    for (int32_t i = first; i < newCapacity; ++i) {
-        RunNode& n = nodes[static_cast<size_t>(i)];
-        n = RunNode{};
-        n.prev = i - 1;
-        n.next = i + 1;
-        n.upCount = 0;
-        n.upFirst = -1;
-        n.downCount = 0;
-        n.downFirst = -1;
-    }
-    nodes[static_cast<size_t>(newCapacity - 1)].next = -1;
-    nodes[static_cast<size_t>(first)].prev = -1;
-    if (nextFree < 0) {
-        nextFree = 0;
-    } else {
-        int32_t last = nextFree;
-        while (nodes[static_cast<size_t>(last)].next >= 0) last = nodes[static_cast<size_t>(last)].next;
-        nodes[static_cast<size_t>(last)].next = first;
-        nodes[static_cast<size_t>(first)].prev = last;
-    }
+    if (nextFree < 0) nextFree = 0;
     capacity = newCapacity;
     return 1;
 }
 
 int32_t CConnTree::AddRuns(const ScanRun* runs, int32_t count) {
     if (count <= 0 || runs == nullptr || nextFree < 0) return -1;
-    const int32_t firstNode = nextFree;
-    int32_t last = -1;
+    // The pool grows a block at a time whenever its last free node is taken, so a
+    // free node always remains: it grows until more than `count` are free. Blocks
+    // added before a growth that fails stay; no node is taken then.
+    while (capacity - int64_t{nextFree} <= count) {
+        if (GrowPool() == 0) return -1;
+    }
+    RunNode* nd = nodes.data() + nextFree;
     for (int32_t i = 0; i < count; ++i) {
-        RunNode& n = nodes[static_cast<size_t>(nextFree)];
+        RunNode& n = nd[i];
         const ScanRun& r = runs[i];
+        n.upCount = 0;
+        n.upFirst = -1;
+        n.downCount = 0;
+        n.downFirst = -1;
+        // The runs of a line are consecutive nodes; the first has no predecessor.
+        n.next = i + 1 < count ? nextFree + i + 1 : -1;
+        n.prev = i > 0 ? nextFree + i - 1 : -1;
         n.line = r.line;
         n.start = r.start;
         n.end = r.end;
@@ -214,22 +208,8 @@ int32_t CConnTree::AddRuns(const ScanRun* runs, int32_t count) {
         n.hi = r.hi;
         n.peak = r.peak;
         n.valley = r.valley;
-        n.upCount = 0;
-        n.upFirst = -1;
-        n.downCount = 0;
-        n.downFirst = -1;
-        if (n.next < 0 && GrowPool() == 0) {
-            // The pool is exhausted and cannot grow: give the line's nodes back to
-            // the free chain (they are consecutive and still chained) and fail.
-            nextFree = firstNode;
-            nodes[static_cast<size_t>(nextFree)].prev = -1;
-            return -1;
-        }
-        last = nextFree;
-        nextFree = nodes[static_cast<size_t>(nextFree)].next;
     }
-    nodes[static_cast<size_t>(last)].next = -1;
-    nodes[static_cast<size_t>(nextFree)].prev = -1;
+    nextFree += count;
     return 0;
 }
 

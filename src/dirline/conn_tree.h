@@ -22,7 +22,7 @@ struct RunNode {
     int32_t downCount;  // the same for t + 1
     int32_t downFirst;
     int32_t next;       // next run of the same scan line, ascending c; -1 after the last
-    int32_t prev;       // previous node of the pool's chain, -1 for the first
+    int32_t prev;       // previous run of the same scan line, -1 for the first
     int32_t line;       // t in bits 0..28, `excluded` mark in bits 30 and 31
     int32_t start;      // outer extent in c
     int32_t end;
@@ -34,7 +34,7 @@ struct RunNode {
 static_assert(std::is_trivially_copyable_v<RunNode>);
 
 // Storage of the node pool. Growing it leaves the new nodes unwritten instead of
-// zeroing them, since GrowPool writes every field of each new node itself.
+// zeroing them, since AddRuns writes every field of each node it takes.
 template <class T>
 struct UnzeroedAllocator : std::allocator<T> {
     template <class U>
@@ -123,12 +123,13 @@ public:
     int32_t componentCount = 0;
 
     // --- internal steps (owned by the run-tree code; add private helpers here) ---
-    // Adds one block of 5000 nodes to the pool and appends them to the free chain.
-    // Nodes refer to each other by index, so a move of the pool leaves every link
-    // valid. Returns 1, or 0 with the tree unchanged when memory runs out.
+    // Adds one block of 5000 free nodes to the pool (nodes nextFree .. capacity - 1
+    // are the free ones). Nodes refer to each other by index, so a move of the pool
+    // leaves every link valid. Returns 1, or 0 with the tree unchanged when memory
+    // runs out.
     [[nodiscard]] int32_t GrowPool();
     // Copies `count` runs into consecutive free nodes. Returns 0, or -1 for count <= 0
-    // or a pool that cannot grow; on failure no node is taken from the free chain.
+    // or a pool that cannot grow; on failure no node is taken.
     [[nodiscard]] int32_t AddRuns(const ScanRun* runs, int32_t count);
     // Links the runs of scan line k to the overlapping runs of line k - 1 (LinkUp) or
     // k + 1 (LinkDown). Return 0, -1 for k outside the tree, -2 for a line without runs.
