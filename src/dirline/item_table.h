@@ -33,8 +33,9 @@ struct GapLineRun {
 };
 
 struct GapSearchIndex {
-    bool prepared = false;  // the line runs are sized and the decision below is made
-    bool built = false;     // the entries are ordered (only for tables with a crowded bucket)
+    bool prepared = false;  // the line runs are sized and the lists below are made
+    bool listed = false;    // bucketStart and the arrays by rank hold every bucket's list
+    bool built = false;     // the entries are ordered too (only for tables with a crowded bucket)
     std::vector<GapSearchEntry> entries;
     std::vector<int32_t> bucketStart;  // bucket b: entries bucketStart[b] .. bucketStart[b + 1] - 1
     std::vector<int32_t> itemsByRank;  // the items of `entries`, per bucket in the list's order

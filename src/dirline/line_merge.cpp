@@ -160,39 +160,33 @@ void CDirLine::BuildGapIndex(const ItemTable& table, bool forward) const {
     index.alongByRank.clear();
     index.crossByRank.clear();
     index.prepared = true;
+    index.listed = false;
     index.built = false;
     PrepareLineRuns(index);
     const int32_t buckets = static_cast<int32_t>(table.heads.size());
-    // Where no bucket is crowded the lists are walked as they are: ordering them
-    // would cost more than it saves.
     const int32_t limit = static_cast<int32_t>(table.entries.size());
-    int32_t longest = 0;
-    for (int32_t b = 0; b < buckets && longest <= kSmallBucket; ++b) {
-        int32_t n = 0;
-        for (int32_t e = table.Head(b); e >= 0 && n <= limit; e = table.Next(e)) ++n;
-        longest = std::max(longest, n);
-    }
-    if (longest <= kSmallBucket) return;
     if (!TryReserve(index.entries, table.entries.size()) || !TryReserve(index.itemsByRank, table.entries.size()) ||
         !TryReserve(index.alongByRank, table.entries.size()) || !TryReserve(index.crossByRank, table.entries.size()) ||
         !TryResize(index.bucketStart, static_cast<size_t>(buckets) + 1)) {
         index.entries.clear();
         index.bucketStart.clear();
-        return;  // not built: the search walks the lists
+        return;  // not listed: the search walks the lists
     }
+    int32_t longest = 0;
     for (int32_t b = 0; b < buckets; ++b) {
-        index.bucketStart[static_cast<size_t>(b)] = static_cast<int32_t>(index.entries.size());
+        const int32_t first = static_cast<int32_t>(index.entries.size());
+        index.bucketStart[static_cast<size_t>(b)] = first;
         int32_t rank = 0;
         // A list longer than the table would be a loop; the walk is bounded by its size.
-        for (int32_t e = table.Head(b); e >= 0 && rank < static_cast<int32_t>(table.entries.size());
-             e = table.Next(e), ++rank) {
+        for (int32_t e = table.Head(b); e >= 0 && rank < limit; e = table.Next(e), ++rank) {
             const int32_t i = table.Item(e);
             if (!IsValidItem(i)) continue;
             const ChainItem& it = items[static_cast<size_t>(i)];
             // A free item whose runs are all excluded costs kInfiniteCost against any
             // candidate and is never kept; leaving it out changes nothing. Linked
             // items are never offered. The marks do not change while candidates form.
-            if (!HasCountedRun(it, !forward)) continue;
+            const ItemPoints* points = KeptPointsOfStripItem(i);
+            if (points != nullptr ? points->count == 0 : !HasCountedRun(it, !forward)) continue;
             const int32_t along = forward ? it.start : it.end;
             const int32_t cross = forward ? it.crossStart : it.crossEnd;
             index.entries.push_back({along, cross, rank, i});
@@ -200,14 +194,22 @@ void CDirLine::BuildGapIndex(const ItemTable& table, bool forward) const {
             index.alongByRank.push_back(along);
             index.crossByRank.push_back(cross);
         }
-        std::sort(index.entries.begin() + index.bucketStart[static_cast<size_t>(b)], index.entries.end(),
+        longest = std::max(longest, static_cast<int32_t>(index.entries.size()) - first);
+    }
+    index.bucketStart[static_cast<size_t>(buckets)] = static_cast<int32_t>(index.entries.size());
+    index.listed = true;
+    // Where no bucket is crowded every bucket is walked in its list's order:
+    // ordering the entries would cost more than it saves.
+    if (longest <= kSmallBucket) return;
+    for (int32_t b = 0; b < buckets; ++b) {
+        std::sort(index.entries.begin() + index.bucketStart[static_cast<size_t>(b)],
+                  index.entries.begin() + index.bucketStart[static_cast<size_t>(b) + 1],
                   [](const GapSearchEntry& a, const GapSearchEntry& b) {
                       if (a.along != b.along) return a.along < b.along;
                       if (a.cross != b.cross) return a.cross < b.cross;
                       return a.rank < b.rank;
                   });
     }
-    index.bucketStart[static_cast<size_t>(buckets)] = static_cast<int32_t>(index.entries.size());
     index.built = true;
 }
 
@@ -259,7 +261,7 @@ int32_t CDirLine::Extend(const ItemTable& table, int32_t candidate, bool forward
         best.Insert(ItemJoinCostWithFit(fit, candidate, i, best.cost[2]), i);
     };
     if (plainGapSearch == 0 && !table.gapIndex.prepared) BuildGapIndex(table, forward);
-    const bool indexed = plainGapSearch == 0 && table.gapIndex.built;
+    const bool indexed = plainGapSearch == 0 && table.gapIndex.listed;
     // The indexed search of one bucket: the entries within reach across the line,
     // in the order of the bucket's list, so that the costs are inserted exactly as
     // the walk over the whole list inserts them.
@@ -270,13 +272,20 @@ int32_t CDirLine::Extend(const ItemTable& table, int32_t candidate, bool forward
         if (bucket < 0 || bucket + 1 >= static_cast<int32_t>(index.bucketStart.size())) return;
         const int32_t from = index.bucketStart[static_cast<size_t>(bucket)];
         const int32_t to = index.bucketStart[static_cast<size_t>(bucket) + 1];
-        if (to - from <= kSmallBucket) {
-            // A few entries: each is tested as the plain walk tests it, the test
-            // across the line first, from the index (the tests have no side effects,
-            // so their order does not matter).
+        if (to - from <= kSmallBucket || !index.built) {
+            // A few entries, or no ordered ones: each is tested as the plain walk
+            // tests it, the test across the line first, from the index (the tests
+            // have no side effects, so their order does not matter). The entries of
+            // a bucket share their along-position as a rule, and with it the fit.
+            int32_t along = 0;
+            double c = 0.0;
             for (int32_t k = from; k < to; ++k) {
                 const size_t e = static_cast<size_t>(k);
-                if (!(std::fabs(index.crossByRank[e] - fit.At(index.alongByRank[e])) < kMaxCrossOffset)) continue;
+                if (k == from || index.alongByRank[e] != along) {
+                    along = index.alongByRank[e];
+                    c = fit.At(along);
+                }
+                if (!(std::fabs(index.crossByRank[e] - c) < kMaxCrossOffset)) continue;
                 consider(index.itemsByRank[e]);
             }
             return;
