@@ -266,8 +266,6 @@ int32_t CDirLine::Extend(const ItemTable& table, int32_t candidate, bool forward
     // in the order of the bucket's list, so that the costs are inserted exactly as
     // the walk over the whole list inserts them.
     auto visitIndexed = [&](int32_t bucket) {
-        // Scratch of the search, kept between calls like the other scratch of the thread.
-        thread_local std::vector<GapSearchEntry> near;
         const GapSearchIndex& index = table.gapIndex;
         if (bucket < 0 || bucket + 1 >= static_cast<int32_t>(index.bucketStart.size())) return;
         const int32_t from = index.bucketStart[static_cast<size_t>(bucket)];
@@ -290,6 +288,9 @@ int32_t CDirLine::Extend(const ItemTable& table, int32_t candidate, bool forward
             }
             return;
         }
+        // Scratch of the search, kept between calls like the other scratch of the
+        // thread; reached only here, where a crowded bucket is searched.
+        thread_local std::vector<GapSearchEntry> near;
         NearEntries(index, bucket, fit, near);
         for (const GapSearchEntry& g : near) consider(g.item);
     };
