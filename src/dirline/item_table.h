@@ -43,6 +43,10 @@ struct GapSearchIndex {
     // pass over the items far from the line without reading them.
     std::vector<int32_t> alongByRank;
     std::vector<int32_t> crossByRank;
+    // Per bucket b: the nearest bucket listing an entry, b itself or the first
+    // after it for the walk forward, the last before it for the walk backward;
+    // the bucket count or -1 where there is none.
+    std::vector<int32_t> skipTo;
     // Scan line k: lineRuns lineBegin[k] .. lineEnd[k] - 1, gathered when the line is
     // first looked at (lineBegin[k] = -1 before, -2 for a short line walked whole).
     std::vector<GapLineRun> lineRuns;

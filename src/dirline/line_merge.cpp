@@ -159,6 +159,7 @@ void CDirLine::BuildGapIndex(const ItemTable& table, bool forward) const {
     index.itemsByRank.clear();
     index.alongByRank.clear();
     index.crossByRank.clear();
+    index.skipTo.clear();
     index.prepared = true;
     index.listed = false;
     index.built = false;
@@ -197,6 +198,26 @@ void CDirLine::BuildGapIndex(const ItemTable& table, bool forward) const {
         longest = std::max(longest, static_cast<int32_t>(index.entries.size()) - first);
     }
     index.bucketStart[static_cast<size_t>(buckets)] = static_cast<int32_t>(index.entries.size());
+    if (!TryResize(index.skipTo, static_cast<size_t>(buckets))) {
+        index.entries.clear();
+        index.bucketStart.clear();
+        return;
+    }
+    // For the walk forward (start tables) the first listing bucket from b on,
+    // else the last one up to b; `buckets` or -1 where there is none.
+    if (forward) {
+        int32_t next = buckets;
+        for (int32_t b = buckets - 1; b >= 0; --b) {
+            if (index.bucketStart[static_cast<size_t>(b) + 1] > index.bucketStart[static_cast<size_t>(b)]) next = b;
+            index.skipTo[static_cast<size_t>(b)] = next;
+        }
+    } else {
+        int32_t last = -1;
+        for (int32_t b = 0; b < buckets; ++b) {
+            if (index.bucketStart[static_cast<size_t>(b) + 1] > index.bucketStart[static_cast<size_t>(b)]) last = b;
+            index.skipTo[static_cast<size_t>(b)] = last;
+        }
+    }
     index.listed = true;
     // Where no bucket is crowded every bucket is walked in its list's order:
     // ordering the entries would cost more than it saves.
@@ -306,13 +327,22 @@ int32_t CDirLine::Extend(const ItemTable& table, int32_t candidate, bool forward
         }
         return true;
     };
+    // The position after p in the walk's direction. With the index, positions
+    // whose buckets list nothing are passed over: visiting them changes nothing,
+    // and the walk's stop only grows more certain along the way.
+    auto step = [&](int32_t p) {
+        const std::vector<int32_t>& skip = table.gapIndex.skipTo;
+        const int32_t b = p - firstRunLine + (forward ? 1 : -1);
+        if (!indexed || b < 0 || b >= static_cast<int32_t>(skip.size())) return forward ? p + 1 : p - 1;
+        return skip[static_cast<size_t>(b)] + firstRunLine;
+    };
     if (forward) {
         const int32_t lastLine = tree->firstLine + tree->lineCount - 1;
-        for (int32_t p = cand.end + 1; p < cand.end + window && p <= lastLine; ++p)
+        for (int32_t p = cand.end + 1; p < cand.end + window && p <= lastLine; p = step(p))
             if (p >= tree->firstLine && !visit(p, p - cand.end)) break;
     } else {
         const int32_t lowest = std::max(cand.start - window, firstRunLine);
-        for (int32_t p = cand.start - 1; p >= lowest; --p)
+        for (int32_t p = cand.start - 1; p >= lowest; p = step(p))
             if (!visit(p, cand.start - p)) break;
     }
 
