@@ -108,14 +108,9 @@ void CConnTree::Release() {
         }
     }
     RunNodePool().swap(nodes);
-    std::vector<uint8_t>().swap(visited);
-    std::vector<int32_t>().swap(stack);
-    std::vector<ComponentBox>().swap(components);
+    ReleaseComponentBoxes();
     std::vector<int32_t>().swap(nodeComponent);
     std::vector<NodeComponent>().swap(nodeComponents);
-    std::vector<uint32_t>().swap(walkMarks);
-    walkStamp = 0;
-    componentCount = 0;
     lineCount = 0;
     // A released tree starts its pool afresh at the next Init.
     nextFree = -1;
@@ -431,6 +426,7 @@ int32_t CConnTree::Walk(ComponentBox& box, int32_t origin, IsMarked isMarked, Ma
         return int64_t{box.tMax} - box.tMin >= maxExtent || int64_t{box.cMax} - box.cMin >= maxExtent;
     };
     if (tooWide()) return 1;
+    std::vector<int32_t>& stack = SharedState().walkStack;
     if (stack.size() < static_cast<size_t>(nextFree)) {
         if (!TryResize(stack, static_cast<size_t>(nextFree))) return -1;
     }
@@ -515,6 +511,12 @@ int32_t CConnTree::LabelComponents() {
     return 0;
 }
 
+void CConnTree::ReleaseComponentBoxes() {
+    std::vector<uint8_t>().swap(visited);
+    std::vector<ComponentBox>().swap(components);
+    componentCount = 0;
+}
+
 int32_t CConnTree::LabelNodes() {
     std::vector<int32_t> labels;
     if (!TryResize(labels, static_cast<size_t>(nextFree))) return -1;
@@ -560,16 +562,18 @@ int32_t CConnTree::ComponentWithin(ComponentBox& box, int32_t run, int32_t maxEx
         if (ComponentOf(box, run) != 0) return -1;
         return int64_t{box.tMax} - box.tMin >= maxExtent || int64_t{box.cMax} - box.cMin >= maxExtent ? 1 : 0;
     }
+    ExtractorShared& shared = SharedState();
+    std::vector<uint32_t>& walkMarks = shared.walkMarks;
     if (walkMarks.size() < static_cast<size_t>(nextFree)) {
         if (!TryResize(walkMarks, static_cast<size_t>(nextFree))) return -1;
     }
-    if (++walkStamp == 0) {
+    if (++shared.walkStamp == 0) {
         // The stamp wrapped: old marks could equal the new stamp.
         std::fill(walkMarks.begin(), walkMarks.end(), 0u);
-        walkStamp = 1;
+        shared.walkStamp = 1;
     }
     uint32_t* marks = walkMarks.data();
-    const uint32_t stamp = walkStamp;
+    const uint32_t stamp = shared.walkStamp;
     return Walk(
         box, run, [marks, stamp](int32_t i) { return marks[i] == stamp; },
         [marks, stamp](int32_t i) { marks[i] = stamp; }, nullptr, maxExtent);

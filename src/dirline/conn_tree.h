@@ -118,9 +118,11 @@ public:
     int32_t firstLine = 0;
     RunNodePool nodes;
     std::vector<uint8_t> visited;
-    std::vector<int32_t> stack;
     std::vector<ComponentBox> components;
     int32_t componentCount = 0;
+    // Frees what LabelComponents filled (`components` and `visited`), once its
+    // reader is done with them.
+    void ReleaseComponentBoxes();
 
     // --- internal steps (owned by the run-tree code; add private helpers here) ---
     // Adds one block of 5000 free nodes to the pool (nodes nextFree .. capacity - 1
@@ -172,8 +174,4 @@ private:
     };
     std::vector<int32_t> nodeComponent;
     std::vector<NodeComponent> nodeComponents;
-    // Marks of ComponentWithin: node i is marked when walkMarks[i] == walkStamp, so
-    // no walk has to clear the marks of the one before.
-    std::vector<uint32_t> walkMarks;
-    uint32_t walkStamp = 0;
 };

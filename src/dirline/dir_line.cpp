@@ -132,7 +132,11 @@ int32_t CDirLine::Detect(CRasterImage& image, int32_t left, int32_t top, int32_t
         // Read after the scan: the first strip's scan loads the defaults into an
         // extractor that was never given parameters.
         const int32_t ownMinLength = direction == 1 ? params.minHorLineLength : params.minVerLineLength;
-        if (ownMinLength == 0) (void)EstimateSizes(i == stripCount - 1 ? 1 : 0);
+        if (ownMinLength == 0) {
+            (void)EstimateSizes(i == stripCount - 1 ? 1 : 0);
+            // The component boxes served the size estimate alone.
+            trees[i]->ReleaseComponentBoxes();
+        }
         stripFirstItem = itemCount;
     }
     if (params.minHorLineLength != 0) minHorLength = params.minHorLineLength;
