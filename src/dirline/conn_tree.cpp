@@ -38,11 +38,11 @@ int32_t Expand(const RunNode* nodes, const int32_t* f, int32_t fn, int32_t* next
         int32_t left = up ? r.upCount : r.downCount;
         if (nn > 0) {
             while (left > 0 && q == next[nn - 1]) {
-                q = nodes[q].next;
+                q = NextOnLine(nodes, q);
                 --left;
             }
         }
-        for (; left > 0 && q >= 0; --left, q = nodes[q].next) {
+        for (; left > 0 && q >= 0; --left, q = NextOnLine(nodes, q)) {
             if (nn >= cap) return -1;
             next[nn++] = q;
         }
@@ -244,13 +244,13 @@ void CConnTree::LinkOrderedPair(int32_t k) {
     RunNode* nd = nodes.data();
     int32_t q = lineHeads[static_cast<size_t>(k - 1)];
     int32_t lastDown = -1;  // the last run of line k - 1 given a down partner
-    for (int32_t a = lineHeads[static_cast<size_t>(k)]; a >= 0; a = nd[a].next) {
+    for (int32_t a = lineHeads[static_cast<size_t>(k)]; a >= 0; a = NextOnLine(nd, a)) {
         RunNode& ra = nd[a];
         bool firstFound = true;
         while (q >= 0) {
             RunNode& rq = nd[q];
             if (rq.hi < ra.lo) {
-                q = rq.next;
+                q = NextOnLine(nd, q);
                 continue;
             }
             if (rq.lo <= ra.hi) {
@@ -268,7 +268,7 @@ void CConnTree::LinkOrderedPair(int32_t k) {
                 ++rq.downCount;
             }
             if (rq.hi >= ra.hi) break;
-            q = rq.next;
+            q = NextOnLine(nd, q);
         }
     }
 }
@@ -284,7 +284,7 @@ int32_t CConnTree::LinkToLine(int32_t k, int32_t other, int32_t RunNode::*count,
     RunNode* nd = nodes.data();
     if (other < 0 || other >= lineCount) {
         // The first and the last scan line have no neighbour on that side.
-        for (int32_t a = head; a >= 0; a = nd[a].next) {
+        for (int32_t a = head; a >= 0; a = NextOnLine(nd, a)) {
             nd[a].*count = 0;
             nd[a].*first = -1;
         }
@@ -292,13 +292,13 @@ int32_t CConnTree::LinkToLine(int32_t k, int32_t other, int32_t RunNode::*count,
     }
     int32_t q = lineHeads[static_cast<size_t>(other)];
     if (q < 0) return 0;
-    for (int32_t a = head; a >= 0; a = nd[a].next) {
+    for (int32_t a = head; a >= 0; a = NextOnLine(nd, a)) {
         RunNode& ra = nd[a];
         bool firstFound = true;
         while (q >= 0) {
             const RunNode& rq = nd[q];
             if (rq.hi < ra.lo) {
-                q = rq.next;
+                q = NextOnLine(nd, q);
                 continue;
             }
             if (rq.lo <= ra.hi) {
@@ -311,7 +311,7 @@ int32_t CConnTree::LinkToLine(int32_t k, int32_t other, int32_t RunNode::*count,
             }
             // q may also overlap the next run of line k.
             if (rq.hi >= ra.hi) break;
-            q = rq.next;
+            q = NextOnLine(nd, q);
         }
     }
     return 0;
@@ -439,7 +439,7 @@ int32_t CConnTree::Walk(ComponentBox& box, int32_t origin, IsMarked isMarked, Ma
         const RunNode& cur = nd[st[depth - 1]];
         int32_t pick = -1;
         int32_t q = cur.upFirst;
-        for (int32_t c = cur.upCount; c > 0 && q >= 0; --c, q = nd[q].next) {
+        for (int32_t c = cur.upCount; c > 0 && q >= 0; --c, q = NextOnLine(nd, q)) {
             if (!isMarked(q)) {
                 pick = q;
                 break;
@@ -447,7 +447,7 @@ int32_t CConnTree::Walk(ComponentBox& box, int32_t origin, IsMarked isMarked, Ma
         }
         if (pick < 0) {
             q = cur.downFirst;
-            for (int32_t c = cur.downCount; c > 0 && q >= 0; --c, q = nd[q].next) {
+            for (int32_t c = cur.downCount; c > 0 && q >= 0; --c, q = NextOnLine(nd, q)) {
                 if (!isMarked(q)) {
                     pick = q;
                     break;

@@ -21,7 +21,7 @@ struct RunNode {
     int32_t upFirst;    // first of them, -1 none; the others follow through `next`
     int32_t downCount;  // the same for t + 1
     int32_t downFirst;
-    int32_t next;       // next run of the same scan line, ascending c; -1 after the last
+    int32_t next;       // next run of the same scan line (the next node), ascending c; -1 after the last
     int32_t prev;       // previous run of the same scan line, -1 for the first
     int32_t line;       // t in bits 0..28, `excluded` mark in bits 30 and 31
     int32_t start;      // outer extent in c
@@ -64,6 +64,15 @@ struct ComponentBox {
     int32_t cMax;
 };
 static_assert(std::is_trivially_copyable_v<ComponentBox>);
+
+// The node after `i` on its scan line, or -1. The runs of a line are consecutive
+// nodes (AddRuns takes them so), so `next` is i + 1 or -1, and every neighbour
+// list (first, count) is the nodes first .. first + count - 1. Walks step to
+// i + 1 instead of loading the link, so that the loads of the nodes ahead need not
+// wait for the one before.
+inline int32_t NextOnLine(const RunNode* nodes, int32_t i) {
+    return __builtin_expect(nodes[i].next < 0, 0) ? -1 : i + 1;
+}
 
 // t of a node, without the `excluded` mark.
 inline int32_t RunLine(const RunNode& n) { return n.line & kLineMask; }
