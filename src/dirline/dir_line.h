@@ -173,6 +173,11 @@ public:
             return nullptr;
         return &tree->nodes[static_cast<size_t>(run)];
     }
+    // The node after `n` (a node of `tree`) on its scan line, or null.
+    static const RunNode* NextNodeOf(const CConnTree* tree, const RunNode* n) {
+        const RunNode* nd = tree->nodes.data();
+        return NodeOf(tree, NextOnLine(nd, static_cast<int32_t>(n - nd)));
+    }
     bool IsValidItem(int32_t i) const { return i >= 0 && i < itemCount && i < static_cast<int32_t>(items.size()); }
     bool IsValidCandidate(int32_t c) const {
         return c >= 0 && c < candidateCount && c < static_cast<int32_t>(candidates.size());

@@ -133,7 +133,7 @@ bool CDirLine::LineRunsOf(GapSearchIndex& index, int32_t k) const {
     const int32_t head = tree->lineHeads[static_cast<size_t>(k)];
     const size_t limit = tree->nodes.size();
     size_t count = 0;
-    for (const RunNode* n = NodeOf(tree, head); n != nullptr && count <= limit; n = NodeOf(tree, n->next)) ++count;
+    for (const RunNode* n = NodeOf(tree, head); n != nullptr && count <= limit; n = NextNodeOf(tree, n)) ++count;
     if (count > limit) return false;  // a looped list: the plain walk behaves as it always did
     if (count <= static_cast<size_t>(kShortLine)) {
         index.lineBegin[static_cast<size_t>(k)] = -2;  // as cheap to walk whole
@@ -144,7 +144,7 @@ bool CDirLine::LineRunsOf(GapSearchIndex& index, int32_t k) const {
         return false;
     index.lineBegin[static_cast<size_t>(k)] = static_cast<int32_t>(index.lineRuns.size());
     int32_t hiMax = std::numeric_limits<int32_t>::min();
-    for (const RunNode* n = NodeOf(tree, head); n != nullptr; n = NodeOf(tree, n->next)) {
+    for (const RunNode* n = NodeOf(tree, head); n != nullptr; n = NextNodeOf(tree, n)) {
         hiMax = std::max(hiMax, n->hi);
         index.lineRuns.push_back({static_cast<int32_t>(n - tree->nodes.data()), hiMax});
     }
@@ -407,7 +407,7 @@ int32_t CDirLine::CountGapRunsIndexed(const LineCandidate& cand, const ChainItem
             const auto at = std::partition_point(from, to, [c, r](const GapLineRun& g) { return g.hiMax < c - r; });
             head = at == to ? -1 : at->node;
         }
-        for (const RunNode* n = NodeOf(tree, head); n != nullptr; n = NodeOf(tree, n->next)) {
+        for (const RunNode* n = NodeOf(tree, head); n != nullptr; n = NextNodeOf(tree, n)) {
             if (n->hi < c - r) continue;
             if (n->lo > c + r) break;  // runs of a line ascend in c
             ++count;
