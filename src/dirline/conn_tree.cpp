@@ -412,8 +412,8 @@ int32_t CConnTree::MeasureGapDown(int32_t a, int32_t b, int32_t& thickness, int3
 }
 
 template <class IsMarked, class Mark>
-int32_t CConnTree::Walk(ComponentBox& box, int32_t origin, IsMarked isMarked, Mark mark, int64_t* pixelSum,
-                        int32_t maxExtent) {
+int32_t CConnTree::Walk(ComponentBox& box, int32_t origin, IsMarked isMarked, Mark mark,
+                        std::vector<int32_t>& stack, int64_t* pixelSum, int32_t maxExtent) {
     const RunNode* nd = nodes.data();
     const RunNode& o = nd[origin];
     box.originRun = origin;
@@ -426,7 +426,6 @@ int32_t CConnTree::Walk(ComponentBox& box, int32_t origin, IsMarked isMarked, Ma
         return int64_t{box.tMax} - box.tMin >= maxExtent || int64_t{box.cMax} - box.cMin >= maxExtent;
     };
     if (tooWide()) return 1;
-    std::vector<int32_t>& stack = SharedState().walkStack;
     if (stack.size() < static_cast<size_t>(nextFree)) {
         if (!TryResize(stack, static_cast<size_t>(nextFree))) return -1;
     }
@@ -480,7 +479,8 @@ int32_t CConnTree::Walk(ComponentBox& box, int32_t origin, IsMarked isMarked, Ma
 int32_t CConnTree::WalkComponent(ComponentBox& box, int32_t origin, uint8_t* marks) {
     if (origin < 0 || origin >= nextFree || marks == nullptr) return -1;
     return Walk(
-        box, origin, [marks](int32_t i) { return marks[i] != 0; }, [marks](int32_t i) { marks[i] = 1; });
+        box, origin, [marks](int32_t i) { return marks[i] != 0; }, [marks](int32_t i) { marks[i] = 1; },
+        SharedState().walkStack);
 }
 
 int32_t CConnTree::LabelComponents() {
@@ -493,13 +493,18 @@ int32_t CConnTree::LabelComponents() {
     std::vector<ComponentBox> boxes;
     // Room for boxes is added in blocks of at least 1000.
     if (!TryReserve(boxes, 1000)) return -1;
+    // The walks of WalkComponent, with the thread's stack looked up once.
+    std::vector<int32_t>& stack = SharedState().walkStack;
+    uint8_t* seen = visited.data();
     for (int32_t j = 0; j < nextFree; ++j) {
-        if (visited[static_cast<size_t>(j)] != 0) continue;
+        if (seen[j] != 0) continue;
         if (boxes.size() == boxes.capacity()) {
             if (!TryReserve(boxes, boxes.size() + std::max<size_t>(1000, boxes.size()))) return -1;
         }
         ComponentBox box{};
-        if (WalkComponent(box, j, visited.data()) != 0) return -2;
+        const int32_t status = Walk(
+            box, j, [seen](int32_t i) { return seen[i] != 0; }, [seen](int32_t i) { seen[i] = 1; }, stack);
+        if (status != 0) return -2;
         boxes.push_back(box);
     }
     // Shrink to the exact count.
@@ -523,13 +528,14 @@ int32_t CConnTree::LabelNodes() {
     std::fill(labels.begin(), labels.end(), -1);
     std::vector<NodeComponent> boxes;
     int32_t* lab = labels.data();
+    std::vector<int32_t>& stack = SharedState().walkStack;
     for (int32_t j = 0; j < nextFree; ++j) {
         if (lab[j] >= 0) continue;
         const int32_t id = static_cast<int32_t>(boxes.size());
         ComponentBox box{};
         int64_t pixels = 0;
         const int32_t status = Walk(
-            box, j, [lab](int32_t i) { return lab[i] >= 0; }, [lab, id](int32_t i) { lab[i] = id; }, &pixels);
+            box, j, [lab](int32_t i) { return lab[i] >= 0; }, [lab, id](int32_t i) { lab[i] = id; }, stack, &pixels);
         if (status != 0) return -1;
         const RunNode& o = nodes[static_cast<size_t>(j)];
         if (boxes.size() == boxes.capacity() && !TryReserve(boxes, boxes.size() + std::max<size_t>(1000, boxes.size())))
@@ -576,5 +582,5 @@ int32_t CConnTree::ComponentWithin(ComponentBox& box, int32_t run, int32_t maxEx
     const uint32_t stamp = shared.walkStamp;
     return Walk(
         box, run, [marks, stamp](int32_t i) { return marks[i] == stamp; },
-        [marks, stamp](int32_t i) { marks[i] = stamp; }, nullptr, maxExtent);
+        [marks, stamp](int32_t i) { marks[i] = stamp; }, shared.walkStack, nullptr, maxExtent);
 }

@@ -159,11 +159,13 @@ public:
     [[nodiscard]] int32_t WalkComponent(ComponentBox& box, int32_t origin, uint8_t* marks);
 
 private:
-    // Returns 0, -1 when the stack cannot be allocated, or 1 when the box grew past
-    // `maxExtent` along t or c and the walk stopped there.
+    // `stack` is the thread's walk stack (ExtractorShared::walkStack), grown to the
+    // node count when shorter. Returns 0, -1 when the stack cannot be allocated, or
+    // 1 when the box grew past `maxExtent` along t or c and the walk stopped there.
     template <class IsMarked, class Mark>
     [[nodiscard]] int32_t Walk(ComponentBox& box, int32_t origin, IsMarked isMarked, Mark mark,
-                               int64_t* pixelSum = nullptr, int32_t maxExtent = kLineMask);
+                               std::vector<int32_t>& stack, int64_t* pixelSum = nullptr,
+                               int32_t maxExtent = kLineMask);
     int32_t MeasureGapUp(int32_t a, int32_t b, int32_t& thickness, int32_t& uncovered);
     int32_t MeasureGapDown(int32_t a, int32_t b, int32_t& thickness, int32_t& uncovered);
 

@@ -73,8 +73,9 @@ constexpr int32_t kGuardStep = 8;
 
 // True when `sampled` scan lines of `length` pixels hold more than `perMille`
 // runs per 1000 pixels.
+// In double: the product may pass the int64 range for absurd rectangles.
 bool SampledTooDense(int64_t found, int32_t sampled, int32_t length, int32_t perMille) {
-    return found * 1000 > int64_t{perMille} * sampled * length;
+    return static_cast<double>(found) * 1000.0 > static_cast<double>(perMille) * sampled * length;
 }
 
 // A strip too dense for lines gives up its run tree at once.
@@ -118,9 +119,10 @@ int32_t CDirLine::ScanStrip(CRasterImage& image, int32_t l, int32_t t, int32_t r
     // run count only grows, so the scan stops as soon as it passes the strip's
     // allowance.
     const int32_t perMille = options.denseStripRuns;
-    const int64_t allowance =
-        perMille > 0 ? int64_t{perMille} * tree.lineCount * length / 1000 : std::numeric_limits<int64_t>::max();
-    const auto tooDense = [&tree, allowance]() { return tree.nextFree > allowance; };
+    // In double, so that no product overflows for any rectangle.
+    const double allowance = perMille > 0 ? static_cast<double>(perMille) * tree.lineCount * length / 1000.0
+                                          : std::numeric_limits<double>::infinity();
+    const auto tooDense = [&tree, allowance]() { return static_cast<double>(tree.nextFree) > allowance; };
 
     if (depth == 1 && columns) {
         // The strip's columns are transposed into bitmaps first, whole vectors of
