@@ -426,29 +426,40 @@ int32_t CConnTree::Walk(ComponentBox& box, int32_t origin, IsMarked isMarked, Ma
         return int64_t{box.tMax} - box.tMin >= maxExtent || int64_t{box.cMax} - box.cMin >= maxExtent;
     };
     if (tooWide()) return 1;
-    if (stack.size() < static_cast<size_t>(nextFree)) {
-        if (!TryResize(stack, static_cast<size_t>(nextFree))) return -1;
+    // Two entries a node: the node, and how far along its neighbour lists (up, then
+    // down) the walk has looked. Neighbours passed over were marked, and marks stay,
+    // so each look goes on from there and picks what a look from the start would.
+    const size_t need = 2 * static_cast<size_t>(nextFree);
+    if (stack.size() < need) {
+        if (!TryResize(stack, need)) return -1;
     }
     int32_t* st = stack.data();
     int32_t depth = 0;
     int64_t pixels = 0;
-    st[depth++] = origin;
+    st[0] = origin;
+    st[1] = 0;
+    depth = 1;
     mark(origin);
     while (depth > 0) {
-        const RunNode& cur = nd[st[depth - 1]];
+        int32_t* top = st + 2 * static_cast<size_t>(depth - 1);
+        const RunNode& cur = nd[top[0]];
         int32_t pick = -1;
-        int32_t q = cur.upFirst;
-        for (int32_t c = cur.upCount; c > 0 && q >= 0; --c, q = NextOnLine(nd, q)) {
+        int32_t seen = top[1];
+        // Neighbour lists are consecutive nodes of one line.
+        for (; seen < cur.upCount; ++seen) {
+            const int32_t q = cur.upFirst + seen;
             if (!isMarked(q)) {
                 pick = q;
+                ++seen;
                 break;
             }
         }
         if (pick < 0) {
-            q = cur.downFirst;
-            for (int32_t c = cur.downCount; c > 0 && q >= 0; --c, q = NextOnLine(nd, q)) {
+            for (; seen < cur.upCount + cur.downCount; ++seen) {
+                const int32_t q = cur.downFirst + (seen - cur.upCount);
                 if (!isMarked(q)) {
                     pick = q;
+                    ++seen;
                     break;
                 }
             }
@@ -457,6 +468,7 @@ int32_t CConnTree::Walk(ComponentBox& box, int32_t origin, IsMarked isMarked, Ma
             --depth;
             continue;
         }
+        top[1] = seen;
         const RunNode& r = nd[pick];
         const int32_t t = RunLine(r);
         if (t < box.tMin) box.tMin = t;
@@ -465,7 +477,9 @@ int32_t CConnTree::Walk(ComponentBox& box, int32_t origin, IsMarked isMarked, Ma
         if (r.hi > box.cMax) box.cMax = r.hi;
         pixels += r.end - r.start + 1;
         mark(pick);
-        st[depth++] = pick;
+        st[2 * static_cast<size_t>(depth)] = pick;
+        st[2 * static_cast<size_t>(depth) + 1] = 0;
+        ++depth;
         if (tooWide()) {
             box.pixelCount = SaturatedCount(pixels);
             return 1;
