@@ -44,7 +44,7 @@ int64_t HeldBytes(const CDirLine& d) {
     for (const auto& t : d.trees) {
         if (!t) continue;
         b += static_cast<int64_t>(t->nodes.capacity() * sizeof(RunNode) + t->lineHeads.capacity() * 4 +
-                                  t->visited.capacity() + t->stack.capacity() * 4 +
+                                  t->visited.capacity() +
                                   t->components.capacity() * sizeof(ComponentBox));
     }
     b += static_cast<int64_t>(d.items.capacity() * sizeof(ChainItem) +

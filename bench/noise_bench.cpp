@@ -3,7 +3,9 @@
 // with the small-length profile (MinHorLineLength=2, MinVerLineLength=2,
 // MaxLineWidth=30) on the noise page, and with those plus every chain kept and no
 // bridging (FilterSmallDSCC=0, RLS=0), where each noise speck is an item and the
-// extension across gaps dominates. `--memory` prints the peak resident memory
+// extension across gaps dominates; and the default and small-length cases again
+// with the page guard of the ocr preset (DenseStripRuns at its preset value).
+// `--memory` prints the peak resident memory
 // of each case instead, each measured in a child process of its own, and its
 // ratio to the form page's.
 #include <benchmark/benchmark.h>
@@ -18,6 +20,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "detect/frame_detector.h"
+#include "detect/presets.h"
 #include "engine/line_engine.h"
 #include "fixtures/page_drawing.h"
 
@@ -26,24 +30,43 @@ namespace {
 constexpr int32_t kWidth = 2480;
 constexpr int32_t kHeight = 3508;
 
-enum Case { kForm = 0, kNoiseDefault = 1, kNoiseSmall = 2, kNoiseEveryChain = 3 };
-const char* const kCaseNames[] = {"form", "noise_default_profile", "noise_small_lengths", "noise_every_chain"};
+enum Case {
+    kForm = 0,
+    kNoiseDefault = 1,
+    kNoiseSmall = 2,
+    kNoiseEveryChain = 3,
+    kFormGuarded = 4,
+    kNoiseDefaultGuarded = 5,
+    kNoiseSmallGuarded = 6
+};
+const char* const kCaseNames[] = {"form", "noise_default_profile", "noise_small_lengths", "noise_every_chain",
+                                  "form_guarded", "noise_default_guarded", "noise_small_guarded"};
+
+bool Guarded(Case c) { return c == kFormGuarded || c == kNoiseDefaultGuarded || c == kNoiseSmallGuarded; }
+
+// The ocr preset's value of the page guard.
+std::string GuardValue() {
+    for (const auto& [key, value] : *FindPreset("ocr"))
+        if (key == kDenseStripRunsKey) return value;
+    return "0";
+}
 
 const CRasterImage& PageOf(Case c) {
     static const CRasterImage form = fixtures::ToRaster(fixtures::DrawForm(fixtures::FormLayout{}), 1);
     static const CRasterImage noise = fixtures::ToRaster(fixtures::DrawNoise(kWidth, kHeight, 300, 2463534242u), 1);
-    return c == kForm ? form : noise;
+    return c == kForm || c == kFormGuarded ? form : noise;
 }
 
 ProfileSource ProfileOf(Case c) {
     ProfileSource s;
     s.path = "/nonexistent/quillet-bench.ini";  // every key at its default
-    if (c == kNoiseSmall || c == kNoiseEveryChain)
+    if (c == kNoiseSmall || c == kNoiseEveryChain || c == kNoiseSmallGuarded)
         s.overrides = {{"MinHorLineLength", "2"}, {"MinVerLineLength", "2"}, {"MaxLineWidth", "30"}};
     if (c == kNoiseEveryChain) {
         s.overrides.emplace_back("FilterSmallDSCC", "0");
         s.overrides.emplace_back("RLS", "0");
     }
+    if (Guarded(c)) s.overrides.emplace_back(kDenseStripRunsKey, GuardValue());
     return s;
 }
 
@@ -76,7 +99,15 @@ void BM_Page(benchmark::State& state) {
     }
     state.counters["lines"] = lines;
 }
-BENCHMARK(BM_Page)->Arg(kForm)->Arg(kNoiseDefault)->Arg(kNoiseSmall)->Arg(kNoiseEveryChain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Page)
+    ->Arg(kForm)
+    ->Arg(kNoiseDefault)
+    ->Arg(kNoiseSmall)
+    ->Arg(kNoiseEveryChain)
+    ->Arg(kFormGuarded)
+    ->Arg(kNoiseDefaultGuarded)
+    ->Arg(kNoiseSmallGuarded)
+    ->Unit(benchmark::kMillisecond);
 
 // Peak resident memory of one case in a child process, in kB, or -1.
 long PeakMemoryOf(Case c) {
@@ -99,7 +130,8 @@ long PeakMemoryOf(Case c) {
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--memory") == 0) {
         const long form = PeakMemoryOf(kForm);
-        for (Case c : {kForm, kNoiseDefault, kNoiseSmall, kNoiseEveryChain}) {
+        for (Case c : {kForm, kNoiseDefault, kNoiseSmall, kNoiseEveryChain, kFormGuarded, kNoiseDefaultGuarded,
+                       kNoiseSmallGuarded}) {
             const long kb = c == kForm ? form : PeakMemoryOf(c);
             std::printf("%-24s peak %7ld kB  %.2fx the form page\n", kCaseNames[c], kb,
                         form > 0 ? static_cast<double>(kb) / static_cast<double>(form) : 0.0);

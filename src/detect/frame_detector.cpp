@@ -41,6 +41,12 @@ void CFrameDetector::ApplyOcrDetectParams() {
     params = ScaledParameters(params, ocrParams);
     horizontal.options = ExtractorOptions(ocrParams, 1);
     vertical.options = ExtractorOptions(ocrParams, 0);
+    // A page guard rather than a detection key of the preset's kind: a density
+    // of runs, the same at every resolution.
+    const int32_t denseRuns =
+        std::max(0, ParseNumberValue(loadedProfile.GetString(kProfileSection, kDenseStripRunsKey, "0")));
+    horizontal.options.denseStripRuns = denseRuns;
+    vertical.options.denseStripRuns = denseRuns;
 }
 
 int32_t CFrameDetector::Detect(CRasterImage& page, int32_t left, int32_t top, int32_t right, int32_t bottom) {

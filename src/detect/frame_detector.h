@@ -17,6 +17,10 @@
 #include "image/image_data.h"
 #include "platform/object_base.h"
 
+// Strips holding more runs than this per 1000 pixels give no lines
+// (DirLineOptions::denseStripRuns); 0 or missing: off.
+inline constexpr const char* kDenseStripRunsKey = "DenseStripRuns";
+
 // Results of CFrameDetector::Detect.
 constexpr int32_t kDetectDone = 0;
 constexpr int32_t kDetectNoPixels = 514;

@@ -50,6 +50,10 @@ const std::vector<Preset>& Presets() {
              // Dots and dashes of a broken rule, and specks of a rule, left in its
              // band and touching nothing beyond it are cleared.
              {"ClearFreeBandInk", "1"},
+             // Page guard: strips holding more than 100 runs per 1000 pixels
+             // (speckle, dense noise; forms hold at most about 40) give no lines
+             // and build no run trees.
+             {"DenseStripRuns", "100"},
          }},
     };
     return presets;

@@ -225,9 +225,31 @@ double CDirLine::JoinSpanCost(const CandidateFit& fit, const LineCandidate& a, c
     // The item walk is bounded by the item count, so that no chain can loop.
     for (int32_t steps = 0; IsValidItem(item) && steps < itemCount; ++steps) {
         const ChainItem& it = items[static_cast<size_t>(item)];
+        bool far = false;
+        if (const ItemPoints* p = KeptPointsOfStripItem(item)) {
+            // The runs not excluded, in run order, from the points kept at fitting.
+            // The walk below meets the excluded runs between them too, but they
+            // count nothing, and the first far run of the walk lies no further on
+            // than the first far point (t grows by one a run and from item to item).
+            const int32_t* pt = itemPoints.data() + 2 * static_cast<size_t>(p->first);
+            for (int32_t k = 0; k < p->count; ++k) {
+                const int32_t* e = pt + 2 * static_cast<size_t>(backward ? p->count - 1 - k : k);
+                const int32_t t = (e[0] - e[1]) / 2;  // (t + c) - (c - t)
+                if (std::abs(t - nearEnd) >= lenB) {
+                    far = true;
+                    break;
+                }
+                const double d = (e[0] + e[1]) / 2 - fit.At(t);
+                sum += d * d;
+                if (sum > total) return kInfiniteCost;
+                ++count;
+            }
+            if (far || item == lastItem) break;
+            item = backward ? it.prevItem : it.nextItem;
+            continue;
+        }
         int32_t run = backward ? it.lastRun : it.firstRun;
         const int32_t endRun = backward ? it.firstRun : it.lastRun;
-        bool far = false;
         for (const RunNode* r = NodeOf(tree, run); r != nullptr; r = NodeOf(tree, run)) {
             const int32_t t = RunLine(*r);
             if (std::abs(t - nearEnd) >= lenB) {

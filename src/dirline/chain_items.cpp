@@ -75,7 +75,11 @@ int32_t CDirLine::ExtractChains() {
         if (index < kFitScratchRuns) GatherRun(gathered + static_cast<size_t>(index) * kFields, nd[run], run);
     };
     for (int32_t k = 0; k < tree.lineCount && status == 0; ++k) {
-        for (int32_t r = tree.lineHeads[static_cast<size_t>(k)]; r >= 0; r = nd[r].next) {
+        const int32_t head = tree.lineHeads[static_cast<size_t>(k)];
+        // The runs of a line are consecutive nodes up to the one without a next.
+        bool more = head >= 0;
+        for (int32_t r = head; more; ++r) {
+            more = nd[r].next >= 0;
             if (marks[static_cast<size_t>(r)] != 0) continue;
             int32_t firstRun = r;
             int32_t lastRun = r;
@@ -298,4 +302,9 @@ const CDirLine::ItemPoints* CDirLine::PointsOf(int32_t item) const {
         return nullptr;
     if (p.first < 0 || static_cast<size_t>(p.first) + p.count > itemPoints.size() / 2) return nullptr;
     return &p;
+}
+
+const CDirLine::ItemPoints* CDirLine::KeptPointsOfStripItem(int32_t item) const {
+    if (plainGapSearch != 0 || item < stripFirstItem || item >= itemCount) return nullptr;
+    return PointsOf(item);
 }

@@ -38,11 +38,11 @@ int32_t Expand(const RunNode* nodes, const int32_t* f, int32_t fn, int32_t* next
         int32_t left = up ? r.upCount : r.downCount;
         if (nn > 0) {
             while (left > 0 && q == next[nn - 1]) {
-                q = nodes[q].next;
+                q = NextOnLine(nodes, q);
                 --left;
             }
         }
-        for (; left > 0 && q >= 0; --left, q = nodes[q].next) {
+        for (; left > 0 && q >= 0; --left, q = NextOnLine(nodes, q)) {
             if (nn >= cap) return -1;
             next[nn++] = q;
         }
@@ -108,14 +108,9 @@ void CConnTree::Release() {
         }
     }
     RunNodePool().swap(nodes);
-    std::vector<uint8_t>().swap(visited);
-    std::vector<int32_t>().swap(stack);
-    std::vector<ComponentBox>().swap(components);
+    ReleaseComponentBoxes();
     std::vector<int32_t>().swap(nodeComponent);
     std::vector<NodeComponent>().swap(nodeComponents);
-    std::vector<uint32_t>().swap(walkMarks);
-    walkStamp = 0;
-    componentCount = 0;
     lineCount = 0;
     // A released tree starts its pool afresh at the next Init.
     nextFree = -1;
@@ -167,46 +162,40 @@ int32_t CConnTree::Init(int32_t l, int32_t t, int32_t r, int32_t b) {
 
 int32_t CConnTree::GrowPool() {
     if (capacity > std::numeric_limits<int32_t>::max() - kPoolStep) return 0;
-    const int32_t first = capacity;
     const int32_t newCapacity = capacity + kPoolStep;
     // The vector's own growth is geometric, so the blocks of 5000 cost no
     // quadratic copying; the pool's capacity still grows by exactly one block.
+    // The free nodes are always nextFree .. capacity - 1 in order, so the new block
+    // is left unwritten: AddRuns writes every field of each node it takes.
     try {
         nodes.resize(static_cast<size_t>(newCapacity));
     } catch (...) {
         return 0;
     }
-    for (int32_t i = first; i < newCapacity; ++i) {
-        RunNode& n = nodes[static_cast<size_t>(i)];
-        n = RunNode{};
-        n.prev = i - 1;
-        n.next = i + 1;
-        n.upCount = 0;
-        n.upFirst = -1;
-        n.downCount = 0;
-        n.downFirst = -1;
-    }
-    nodes[static_cast<size_t>(newCapacity - 1)].next = -1;
-    nodes[static_cast<size_t>(first)].prev = -1;
-    if (nextFree < 0) {
-        nextFree = 0;
-    } else {
-        int32_t last = nextFree;
-        while (nodes[static_cast<size_t>(last)].next >= 0) last = nodes[static_cast<size_t>(last)].next;
-        nodes[static_cast<size_t>(last)].next = first;
-        nodes[static_cast<size_t>(first)].prev = last;
-    }
+    if (nextFree < 0) nextFree = 0;
     capacity = newCapacity;
     return 1;
 }
 
 int32_t CConnTree::AddRuns(const ScanRun* runs, int32_t count) {
     if (count <= 0 || runs == nullptr || nextFree < 0) return -1;
-    const int32_t firstNode = nextFree;
-    int32_t last = -1;
+    // The pool grows a block at a time whenever its last free node is taken, so a
+    // free node always remains: it grows until more than `count` are free. Blocks
+    // added before a growth that fails stay; no node is taken then.
+    while (capacity - int64_t{nextFree} <= count) {
+        if (GrowPool() == 0) return -1;
+    }
+    RunNode* nd = nodes.data() + nextFree;
     for (int32_t i = 0; i < count; ++i) {
-        RunNode& n = nodes[static_cast<size_t>(nextFree)];
+        RunNode& n = nd[i];
         const ScanRun& r = runs[i];
+        n.upCount = 0;
+        n.upFirst = -1;
+        n.downCount = 0;
+        n.downFirst = -1;
+        // The runs of a line are consecutive nodes; the first has no predecessor.
+        n.next = i + 1 < count ? nextFree + i + 1 : -1;
+        n.prev = i > 0 ? nextFree + i - 1 : -1;
         n.line = r.line;
         n.start = r.start;
         n.end = r.end;
@@ -214,22 +203,8 @@ int32_t CConnTree::AddRuns(const ScanRun* runs, int32_t count) {
         n.hi = r.hi;
         n.peak = r.peak;
         n.valley = r.valley;
-        n.upCount = 0;
-        n.upFirst = -1;
-        n.downCount = 0;
-        n.downFirst = -1;
-        if (n.next < 0 && GrowPool() == 0) {
-            // The pool is exhausted and cannot grow: give the line's nodes back to
-            // the free chain (they are consecutive and still chained) and fail.
-            nextFree = firstNode;
-            nodes[static_cast<size_t>(nextFree)].prev = -1;
-            return -1;
-        }
-        last = nextFree;
-        nextFree = nodes[static_cast<size_t>(nextFree)].next;
     }
-    nodes[static_cast<size_t>(last)].next = -1;
-    nodes[static_cast<size_t>(nextFree)].prev = -1;
+    nextFree += count;
     return 0;
 }
 
@@ -269,13 +244,13 @@ void CConnTree::LinkOrderedPair(int32_t k) {
     RunNode* nd = nodes.data();
     int32_t q = lineHeads[static_cast<size_t>(k - 1)];
     int32_t lastDown = -1;  // the last run of line k - 1 given a down partner
-    for (int32_t a = lineHeads[static_cast<size_t>(k)]; a >= 0; a = nd[a].next) {
+    for (int32_t a = lineHeads[static_cast<size_t>(k)]; a >= 0; a = NextOnLine(nd, a)) {
         RunNode& ra = nd[a];
         bool firstFound = true;
         while (q >= 0) {
             RunNode& rq = nd[q];
             if (rq.hi < ra.lo) {
-                q = rq.next;
+                q = NextOnLine(nd, q);
                 continue;
             }
             if (rq.lo <= ra.hi) {
@@ -293,7 +268,7 @@ void CConnTree::LinkOrderedPair(int32_t k) {
                 ++rq.downCount;
             }
             if (rq.hi >= ra.hi) break;
-            q = rq.next;
+            q = NextOnLine(nd, q);
         }
     }
 }
@@ -309,7 +284,7 @@ int32_t CConnTree::LinkToLine(int32_t k, int32_t other, int32_t RunNode::*count,
     RunNode* nd = nodes.data();
     if (other < 0 || other >= lineCount) {
         // The first and the last scan line have no neighbour on that side.
-        for (int32_t a = head; a >= 0; a = nd[a].next) {
+        for (int32_t a = head; a >= 0; a = NextOnLine(nd, a)) {
             nd[a].*count = 0;
             nd[a].*first = -1;
         }
@@ -317,13 +292,13 @@ int32_t CConnTree::LinkToLine(int32_t k, int32_t other, int32_t RunNode::*count,
     }
     int32_t q = lineHeads[static_cast<size_t>(other)];
     if (q < 0) return 0;
-    for (int32_t a = head; a >= 0; a = nd[a].next) {
+    for (int32_t a = head; a >= 0; a = NextOnLine(nd, a)) {
         RunNode& ra = nd[a];
         bool firstFound = true;
         while (q >= 0) {
             const RunNode& rq = nd[q];
             if (rq.hi < ra.lo) {
-                q = rq.next;
+                q = NextOnLine(nd, q);
                 continue;
             }
             if (rq.lo <= ra.hi) {
@@ -336,7 +311,7 @@ int32_t CConnTree::LinkToLine(int32_t k, int32_t other, int32_t RunNode::*count,
             }
             // q may also overlap the next run of line k.
             if (rq.hi >= ra.hi) break;
-            q = rq.next;
+            q = NextOnLine(nd, q);
         }
     }
     return 0;
@@ -437,8 +412,8 @@ int32_t CConnTree::MeasureGapDown(int32_t a, int32_t b, int32_t& thickness, int3
 }
 
 template <class IsMarked, class Mark>
-int32_t CConnTree::Walk(ComponentBox& box, int32_t origin, IsMarked isMarked, Mark mark, int64_t* pixelSum,
-                        int32_t maxExtent) {
+int32_t CConnTree::Walk(ComponentBox& box, int32_t origin, IsMarked isMarked, Mark mark,
+                        std::vector<int32_t>& stack, int64_t* pixelSum, int32_t maxExtent) {
     const RunNode* nd = nodes.data();
     const RunNode& o = nd[origin];
     box.originRun = origin;
@@ -451,29 +426,40 @@ int32_t CConnTree::Walk(ComponentBox& box, int32_t origin, IsMarked isMarked, Ma
         return int64_t{box.tMax} - box.tMin >= maxExtent || int64_t{box.cMax} - box.cMin >= maxExtent;
     };
     if (tooWide()) return 1;
-    if (stack.size() < static_cast<size_t>(nextFree)) {
-        if (!TryResize(stack, static_cast<size_t>(nextFree))) return -1;
+    // Two entries a node: the node, and how far along its neighbour lists (up, then
+    // down) the walk has looked. Neighbours passed over were marked, and marks stay,
+    // so each look goes on from there and picks what a look from the start would.
+    const size_t need = 2 * static_cast<size_t>(nextFree);
+    if (stack.size() < need) {
+        if (!TryResize(stack, need)) return -1;
     }
     int32_t* st = stack.data();
     int32_t depth = 0;
     int64_t pixels = 0;
-    st[depth++] = origin;
+    st[0] = origin;
+    st[1] = 0;
+    depth = 1;
     mark(origin);
     while (depth > 0) {
-        const RunNode& cur = nd[st[depth - 1]];
+        int32_t* top = st + 2 * static_cast<size_t>(depth - 1);
+        const RunNode& cur = nd[top[0]];
         int32_t pick = -1;
-        int32_t q = cur.upFirst;
-        for (int32_t c = cur.upCount; c > 0 && q >= 0; --c, q = nd[q].next) {
+        int32_t seen = top[1];
+        // Neighbour lists are consecutive nodes of one line.
+        for (; seen < cur.upCount; ++seen) {
+            const int32_t q = cur.upFirst + seen;
             if (!isMarked(q)) {
                 pick = q;
+                ++seen;
                 break;
             }
         }
         if (pick < 0) {
-            q = cur.downFirst;
-            for (int32_t c = cur.downCount; c > 0 && q >= 0; --c, q = nd[q].next) {
+            for (; seen < cur.upCount + cur.downCount; ++seen) {
+                const int32_t q = cur.downFirst + (seen - cur.upCount);
                 if (!isMarked(q)) {
                     pick = q;
+                    ++seen;
                     break;
                 }
             }
@@ -482,6 +468,7 @@ int32_t CConnTree::Walk(ComponentBox& box, int32_t origin, IsMarked isMarked, Ma
             --depth;
             continue;
         }
+        top[1] = seen;
         const RunNode& r = nd[pick];
         const int32_t t = RunLine(r);
         if (t < box.tMin) box.tMin = t;
@@ -490,7 +477,9 @@ int32_t CConnTree::Walk(ComponentBox& box, int32_t origin, IsMarked isMarked, Ma
         if (r.hi > box.cMax) box.cMax = r.hi;
         pixels += r.end - r.start + 1;
         mark(pick);
-        st[depth++] = pick;
+        st[2 * static_cast<size_t>(depth)] = pick;
+        st[2 * static_cast<size_t>(depth) + 1] = 0;
+        ++depth;
         if (tooWide()) {
             box.pixelCount = SaturatedCount(pixels);
             return 1;
@@ -504,7 +493,8 @@ int32_t CConnTree::Walk(ComponentBox& box, int32_t origin, IsMarked isMarked, Ma
 int32_t CConnTree::WalkComponent(ComponentBox& box, int32_t origin, uint8_t* marks) {
     if (origin < 0 || origin >= nextFree || marks == nullptr) return -1;
     return Walk(
-        box, origin, [marks](int32_t i) { return marks[i] != 0; }, [marks](int32_t i) { marks[i] = 1; });
+        box, origin, [marks](int32_t i) { return marks[i] != 0; }, [marks](int32_t i) { marks[i] = 1; },
+        SharedState().walkStack);
 }
 
 int32_t CConnTree::LabelComponents() {
@@ -517,13 +507,18 @@ int32_t CConnTree::LabelComponents() {
     std::vector<ComponentBox> boxes;
     // Room for boxes is added in blocks of at least 1000.
     if (!TryReserve(boxes, 1000)) return -1;
+    // The walks of WalkComponent, with the thread's stack looked up once.
+    std::vector<int32_t>& stack = SharedState().walkStack;
+    uint8_t* seen = visited.data();
     for (int32_t j = 0; j < nextFree; ++j) {
-        if (visited[static_cast<size_t>(j)] != 0) continue;
+        if (seen[j] != 0) continue;
         if (boxes.size() == boxes.capacity()) {
             if (!TryReserve(boxes, boxes.size() + std::max<size_t>(1000, boxes.size()))) return -1;
         }
         ComponentBox box{};
-        if (WalkComponent(box, j, visited.data()) != 0) return -2;
+        const int32_t status = Walk(
+            box, j, [seen](int32_t i) { return seen[i] != 0; }, [seen](int32_t i) { seen[i] = 1; }, stack);
+        if (status != 0) return -2;
         boxes.push_back(box);
     }
     // Shrink to the exact count.
@@ -535,19 +530,26 @@ int32_t CConnTree::LabelComponents() {
     return 0;
 }
 
+void CConnTree::ReleaseComponentBoxes() {
+    std::vector<uint8_t>().swap(visited);
+    std::vector<ComponentBox>().swap(components);
+    componentCount = 0;
+}
+
 int32_t CConnTree::LabelNodes() {
     std::vector<int32_t> labels;
     if (!TryResize(labels, static_cast<size_t>(nextFree))) return -1;
     std::fill(labels.begin(), labels.end(), -1);
     std::vector<NodeComponent> boxes;
     int32_t* lab = labels.data();
+    std::vector<int32_t>& stack = SharedState().walkStack;
     for (int32_t j = 0; j < nextFree; ++j) {
         if (lab[j] >= 0) continue;
         const int32_t id = static_cast<int32_t>(boxes.size());
         ComponentBox box{};
         int64_t pixels = 0;
         const int32_t status = Walk(
-            box, j, [lab](int32_t i) { return lab[i] >= 0; }, [lab, id](int32_t i) { lab[i] = id; }, &pixels);
+            box, j, [lab](int32_t i) { return lab[i] >= 0; }, [lab, id](int32_t i) { lab[i] = id; }, stack, &pixels);
         if (status != 0) return -1;
         const RunNode& o = nodes[static_cast<size_t>(j)];
         if (boxes.size() == boxes.capacity() && !TryReserve(boxes, boxes.size() + std::max<size_t>(1000, boxes.size())))
@@ -580,17 +582,19 @@ int32_t CConnTree::ComponentWithin(ComponentBox& box, int32_t run, int32_t maxEx
         if (ComponentOf(box, run) != 0) return -1;
         return int64_t{box.tMax} - box.tMin >= maxExtent || int64_t{box.cMax} - box.cMin >= maxExtent ? 1 : 0;
     }
+    ExtractorShared& shared = SharedState();
+    std::vector<uint32_t>& walkMarks = shared.walkMarks;
     if (walkMarks.size() < static_cast<size_t>(nextFree)) {
         if (!TryResize(walkMarks, static_cast<size_t>(nextFree))) return -1;
     }
-    if (++walkStamp == 0) {
+    if (++shared.walkStamp == 0) {
         // The stamp wrapped: old marks could equal the new stamp.
         std::fill(walkMarks.begin(), walkMarks.end(), 0u);
-        walkStamp = 1;
+        shared.walkStamp = 1;
     }
     uint32_t* marks = walkMarks.data();
-    const uint32_t stamp = walkStamp;
+    const uint32_t stamp = shared.walkStamp;
     return Walk(
         box, run, [marks, stamp](int32_t i) { return marks[i] == stamp; },
-        [marks, stamp](int32_t i) { marks[i] = stamp; }, nullptr, maxExtent);
+        [marks, stamp](int32_t i) { marks[i] = stamp; }, shared.walkStack, nullptr, maxExtent);
 }

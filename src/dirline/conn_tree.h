@@ -21,8 +21,8 @@ struct RunNode {
     int32_t upFirst;    // first of them, -1 none; the others follow through `next`
     int32_t downCount;  // the same for t + 1
     int32_t downFirst;
-    int32_t next;       // next run of the same scan line, ascending c; -1 after the last
-    int32_t prev;       // previous node of the pool's chain, -1 for the first
+    int32_t next;       // next run of the same scan line (the next node), ascending c; -1 after the last
+    int32_t prev;       // previous run of the same scan line, -1 for the first
     int32_t line;       // t in bits 0..28, `excluded` mark in bits 30 and 31
     int32_t start;      // outer extent in c
     int32_t end;
@@ -34,7 +34,7 @@ struct RunNode {
 static_assert(std::is_trivially_copyable_v<RunNode>);
 
 // Storage of the node pool. Growing it leaves the new nodes unwritten instead of
-// zeroing them, since GrowPool writes every field of each new node itself.
+// zeroing them, since AddRuns writes every field of each node it takes.
 template <class T>
 struct UnzeroedAllocator : std::allocator<T> {
     template <class U>
@@ -64,6 +64,15 @@ struct ComponentBox {
     int32_t cMax;
 };
 static_assert(std::is_trivially_copyable_v<ComponentBox>);
+
+// The node after `i` on its scan line, or -1. The runs of a line are consecutive
+// nodes (AddRuns takes them so), so `next` is i + 1 or -1, and every neighbour
+// list (first, count) is the nodes first .. first + count - 1. Walks step to
+// i + 1 instead of loading the link, so that the loads of the nodes ahead need not
+// wait for the one before.
+inline int32_t NextOnLine(const RunNode* nodes, int32_t i) {
+    return __builtin_expect(nodes[i].next < 0, 0) ? -1 : i + 1;
+}
 
 // t of a node, without the `excluded` mark.
 inline int32_t RunLine(const RunNode& n) { return n.line & kLineMask; }
@@ -118,17 +127,20 @@ public:
     int32_t firstLine = 0;
     RunNodePool nodes;
     std::vector<uint8_t> visited;
-    std::vector<int32_t> stack;
     std::vector<ComponentBox> components;
     int32_t componentCount = 0;
+    // Frees what LabelComponents filled (`components` and `visited`), once its
+    // reader is done with them.
+    void ReleaseComponentBoxes();
 
     // --- internal steps (owned by the run-tree code; add private helpers here) ---
-    // Adds one block of 5000 nodes to the pool and appends them to the free chain.
-    // Nodes refer to each other by index, so a move of the pool leaves every link
-    // valid. Returns 1, or 0 with the tree unchanged when memory runs out.
+    // Adds one block of 5000 free nodes to the pool (nodes nextFree .. capacity - 1
+    // are the free ones). Nodes refer to each other by index, so a move of the pool
+    // leaves every link valid. Returns 1, or 0 with the tree unchanged when memory
+    // runs out.
     [[nodiscard]] int32_t GrowPool();
     // Copies `count` runs into consecutive free nodes. Returns 0, or -1 for count <= 0
-    // or a pool that cannot grow; on failure no node is taken from the free chain.
+    // or a pool that cannot grow; on failure no node is taken.
     [[nodiscard]] int32_t AddRuns(const ScanRun* runs, int32_t count);
     // Links the runs of scan line k to the overlapping runs of line k - 1 (LinkUp) or
     // k + 1 (LinkDown). Return 0, -1 for k outside the tree, -2 for a line without runs.
@@ -147,11 +159,13 @@ public:
     [[nodiscard]] int32_t WalkComponent(ComponentBox& box, int32_t origin, uint8_t* marks);
 
 private:
-    // Returns 0, -1 when the stack cannot be allocated, or 1 when the box grew past
-    // `maxExtent` along t or c and the walk stopped there.
+    // `stack` is the thread's walk stack (ExtractorShared::walkStack), grown to the
+    // node count when shorter. Returns 0, -1 when the stack cannot be allocated, or
+    // 1 when the box grew past `maxExtent` along t or c and the walk stopped there.
     template <class IsMarked, class Mark>
     [[nodiscard]] int32_t Walk(ComponentBox& box, int32_t origin, IsMarked isMarked, Mark mark,
-                               int64_t* pixelSum = nullptr, int32_t maxExtent = kLineMask);
+                               std::vector<int32_t>& stack, int64_t* pixelSum = nullptr,
+                               int32_t maxExtent = kLineMask);
     int32_t MeasureGapUp(int32_t a, int32_t b, int32_t& thickness, int32_t& uncovered);
     int32_t MeasureGapDown(int32_t a, int32_t b, int32_t& thickness, int32_t& uncovered);
 
@@ -171,8 +185,4 @@ private:
     };
     std::vector<int32_t> nodeComponent;
     std::vector<NodeComponent> nodeComponents;
-    // Marks of ComponentWithin: node i is marked when walkMarks[i] == walkStamp, so
-    // no walk has to clear the marks of the one before.
-    std::vector<uint32_t> walkMarks;
-    uint32_t walkStamp = 0;
 };

@@ -124,14 +124,19 @@ int32_t CDirLine::Detect(CRasterImage& image, int32_t left, int32_t top, int32_t
         const int32_t s0 = static_cast<int32_t>(first + offset);
         const int32_t s1 = static_cast<int32_t>(first + std::min(offset + kStripReach, last - first));
         const int32_t status = alongY ? ScanStrip(image, left, s0, right, s1) : ScanStrip(image, s0, top, s1, bottom);
-        if (status != 0) return -1;
-        (void)ExtractChains();
+        if (status != 0 && status != kStripTooDense) return -1;
+        // A dropped strip has no tree: it adds no items, candidates or components.
+        if (status == 0) (void)ExtractChains();
         stripItemEnd[i] = itemCount;
-        (void)FormCandidates();
+        if (status == 0) (void)FormCandidates();
         // Read after the scan: the first strip's scan loads the defaults into an
         // extractor that was never given parameters.
         const int32_t ownMinLength = direction == 1 ? params.minHorLineLength : params.minVerLineLength;
-        if (ownMinLength == 0) (void)EstimateSizes(i == stripCount - 1 ? 1 : 0);
+        if (ownMinLength == 0) {
+            (void)EstimateSizes(i == stripCount - 1 ? 1 : 0);
+            // The component boxes served the size estimate alone.
+            trees[i]->ReleaseComponentBoxes();
+        }
         stripFirstItem = itemCount;
     }
     if (params.minHorLineLength != 0) minHorLength = params.minHorLineLength;

@@ -22,6 +22,9 @@ struct GapSearchIndex;
 struct CandidateFit;
 struct JoinSpan;
 
+// ScanStrip's answer for a strip dropped by DirLineOptions::denseStripRuns.
+constexpr int32_t kStripTooDense = 1;
+
 class CDirLine : public CObjectBase {
     QUILLET_DECLARE_CLASS(CDirLine)
 public:
@@ -42,6 +45,9 @@ public:
     int32_t StripOfItem(int32_t item) const;
 
     // ---- strip scanning ----
+    // Returns 0, kStripTooDense when options.denseStripRuns dropped the strip (its
+    // tree released), -1 when the tree cannot be built, -2 for a depth other than
+    // 1, 8 or 24, -3 for a rectangle outside the image.
     [[nodiscard]] int32_t ScanStrip(CRasterImage& image, int32_t left, int32_t top, int32_t right, int32_t bottom);
 
     // ---- chain items ----
@@ -132,6 +138,10 @@ public:
     void KeepItemPoints(int32_t index, const int32_t* runs);
     // The entry of item `item` when it is there and names the item, or null.
     const ItemPoints* PointsOf(int32_t item) const;
+    // PointsOf for the join costs of candidate formation: only items of the strip
+    // being formed (the current tree's, whose chains ascend in t), and none under
+    // plainGapSearch, which keeps the run walk as the reference.
+    const ItemPoints* KeptPointsOfStripItem(int32_t item) const;
 
     // ---- helpers of the candidate, line, building and merging code (add below) ----
     // Start, end and length tables over the current strip's items. Return 0, or -1
@@ -163,6 +173,11 @@ public:
             return nullptr;
         return &tree->nodes[static_cast<size_t>(run)];
     }
+    // The node after `n` (a node of `tree`) on its scan line, or null.
+    static const RunNode* NextNodeOf(const CConnTree* tree, const RunNode* n) {
+        const RunNode* nd = tree->nodes.data();
+        return NodeOf(tree, NextOnLine(nd, static_cast<int32_t>(n - nd)));
+    }
     bool IsValidItem(int32_t i) const { return i >= 0 && i < itemCount && i < static_cast<int32_t>(items.size()); }
     bool IsValidCandidate(int32_t c) const {
         return c >= 0 && c < candidateCount && c < static_cast<int32_t>(candidates.size());
@@ -170,8 +185,10 @@ public:
     // Best free item continuing the candidate after its end (forward) or before its
     // start; the shared body of ExtendForward and ExtendBackward.
     int32_t Extend(const ItemTable& table, int32_t candidate, bool forward);
-    // 1: the gap extension walks every entry of each bucket (the reference the
-    // indexed search is tested against); 0: only the entries near the line.
+    // 1: the gap extension walks every entry of each bucket and the join costs walk
+    // each item's runs through the tree (the reference the indexed search and the
+    // kept points are tested against); 0: only the entries near the line, and the
+    // costs read the points kept at fitting.
     int32_t plainGapSearch = 0;
     // Orders the entries of `table` (a start table when `forward`, else an end
     // table) for the gap extension; left unbuilt when memory runs out.

@@ -33,11 +33,20 @@ struct GapLineRun {
 };
 
 struct GapSearchIndex {
-    bool prepared = false;  // the line runs are sized and the decision below is made
-    bool built = false;     // the entries are ordered (only for tables with a crowded bucket)
+    bool prepared = false;  // the line runs are sized and the lists below are made
+    bool listed = false;    // bucketStart and the arrays by rank hold every bucket's list
+    bool built = false;     // the entries are ordered too (only for tables with a crowded bucket)
     std::vector<GapSearchEntry> entries;
     std::vector<int32_t> bucketStart;  // bucket b: entries bucketStart[b] .. bucketStart[b + 1] - 1
     std::vector<int32_t> itemsByRank;  // the items of `entries`, per bucket in the list's order
+    // Their along- and cross-positions, so that a walk in the list's order can
+    // pass over the items far from the line without reading them.
+    std::vector<int32_t> alongByRank;
+    std::vector<int32_t> crossByRank;
+    // Per bucket b: the nearest bucket listing an entry, b itself or the first
+    // after it for the walk forward, the last before it for the walk backward;
+    // the bucket count or -1 where there is none.
+    std::vector<int32_t> skipTo;
     // Scan line k: lineRuns lineBegin[k] .. lineEnd[k] - 1, gathered when the line is
     // first looked at (lineBegin[k] = -1 before, -2 for a short line walked whole).
     std::vector<GapLineRun> lineRuns;

@@ -133,7 +133,7 @@ bool CDirLine::LineRunsOf(GapSearchIndex& index, int32_t k) const {
     const int32_t head = tree->lineHeads[static_cast<size_t>(k)];
     const size_t limit = tree->nodes.size();
     size_t count = 0;
-    for (const RunNode* n = NodeOf(tree, head); n != nullptr && count <= limit; n = NodeOf(tree, n->next)) ++count;
+    for (const RunNode* n = NodeOf(tree, head); n != nullptr && count <= limit; n = NextNodeOf(tree, n)) ++count;
     if (count > limit) return false;  // a looped list: the plain walk behaves as it always did
     if (count <= static_cast<size_t>(kShortLine)) {
         index.lineBegin[static_cast<size_t>(k)] = -2;  // as cheap to walk whole
@@ -144,7 +144,7 @@ bool CDirLine::LineRunsOf(GapSearchIndex& index, int32_t k) const {
         return false;
     index.lineBegin[static_cast<size_t>(k)] = static_cast<int32_t>(index.lineRuns.size());
     int32_t hiMax = std::numeric_limits<int32_t>::min();
-    for (const RunNode* n = NodeOf(tree, head); n != nullptr; n = NodeOf(tree, n->next)) {
+    for (const RunNode* n = NodeOf(tree, head); n != nullptr; n = NextNodeOf(tree, n)) {
         hiMax = std::max(hiMax, n->hi);
         index.lineRuns.push_back({static_cast<int32_t>(n - tree->nodes.data()), hiMax});
     }
@@ -157,50 +157,80 @@ void CDirLine::BuildGapIndex(const ItemTable& table, bool forward) const {
     index.entries.clear();
     index.bucketStart.clear();
     index.itemsByRank.clear();
+    index.alongByRank.clear();
+    index.crossByRank.clear();
+    index.skipTo.clear();
     index.prepared = true;
+    index.listed = false;
     index.built = false;
     PrepareLineRuns(index);
     const int32_t buckets = static_cast<int32_t>(table.heads.size());
-    // Where no bucket is crowded the lists are walked as they are: ordering them
-    // would cost more than it saves.
     const int32_t limit = static_cast<int32_t>(table.entries.size());
-    int32_t longest = 0;
-    for (int32_t b = 0; b < buckets && longest <= kSmallBucket; ++b) {
-        int32_t n = 0;
-        for (int32_t e = table.Head(b); e >= 0 && n <= limit; e = table.Next(e)) ++n;
-        longest = std::max(longest, n);
-    }
-    if (longest <= kSmallBucket) return;
     if (!TryReserve(index.entries, table.entries.size()) || !TryReserve(index.itemsByRank, table.entries.size()) ||
+        !TryReserve(index.alongByRank, table.entries.size()) || !TryReserve(index.crossByRank, table.entries.size()) ||
         !TryResize(index.bucketStart, static_cast<size_t>(buckets) + 1)) {
         index.entries.clear();
         index.bucketStart.clear();
-        return;  // not built: the search walks the lists
+        return;  // not listed: the search walks the lists
     }
+    int32_t longest = 0;
     for (int32_t b = 0; b < buckets; ++b) {
-        index.bucketStart[static_cast<size_t>(b)] = static_cast<int32_t>(index.entries.size());
+        const int32_t first = static_cast<int32_t>(index.entries.size());
+        index.bucketStart[static_cast<size_t>(b)] = first;
         int32_t rank = 0;
         // A list longer than the table would be a loop; the walk is bounded by its size.
-        for (int32_t e = table.Head(b); e >= 0 && rank < static_cast<int32_t>(table.entries.size());
-             e = table.Next(e), ++rank) {
+        for (int32_t e = table.Head(b); e >= 0 && rank < limit; e = table.Next(e), ++rank) {
             const int32_t i = table.Item(e);
             if (!IsValidItem(i)) continue;
             const ChainItem& it = items[static_cast<size_t>(i)];
             // A free item whose runs are all excluded costs kInfiniteCost against any
             // candidate and is never kept; leaving it out changes nothing. Linked
             // items are never offered. The marks do not change while candidates form.
-            if (!HasCountedRun(it, !forward)) continue;
-            index.entries.push_back({forward ? it.start : it.end, forward ? it.crossStart : it.crossEnd, rank, i});
+            const ItemPoints* points = KeptPointsOfStripItem(i);
+            if (points != nullptr ? points->count == 0 : !HasCountedRun(it, !forward)) continue;
+            const int32_t along = forward ? it.start : it.end;
+            const int32_t cross = forward ? it.crossStart : it.crossEnd;
+            index.entries.push_back({along, cross, rank, i});
             index.itemsByRank.push_back(i);
+            index.alongByRank.push_back(along);
+            index.crossByRank.push_back(cross);
         }
-        std::sort(index.entries.begin() + index.bucketStart[static_cast<size_t>(b)], index.entries.end(),
+        longest = std::max(longest, static_cast<int32_t>(index.entries.size()) - first);
+    }
+    index.bucketStart[static_cast<size_t>(buckets)] = static_cast<int32_t>(index.entries.size());
+    if (!TryResize(index.skipTo, static_cast<size_t>(buckets))) {
+        index.entries.clear();
+        index.bucketStart.clear();
+        return;
+    }
+    // For the walk forward (start tables) the first listing bucket from b on,
+    // else the last one up to b; `buckets` or -1 where there is none.
+    if (forward) {
+        int32_t next = buckets;
+        for (int32_t b = buckets - 1; b >= 0; --b) {
+            if (index.bucketStart[static_cast<size_t>(b) + 1] > index.bucketStart[static_cast<size_t>(b)]) next = b;
+            index.skipTo[static_cast<size_t>(b)] = next;
+        }
+    } else {
+        int32_t last = -1;
+        for (int32_t b = 0; b < buckets; ++b) {
+            if (index.bucketStart[static_cast<size_t>(b) + 1] > index.bucketStart[static_cast<size_t>(b)]) last = b;
+            index.skipTo[static_cast<size_t>(b)] = last;
+        }
+    }
+    index.listed = true;
+    // Where no bucket is crowded every bucket is walked in its list's order:
+    // ordering the entries would cost more than it saves.
+    if (longest <= kSmallBucket) return;
+    for (int32_t b = 0; b < buckets; ++b) {
+        std::sort(index.entries.begin() + index.bucketStart[static_cast<size_t>(b)],
+                  index.entries.begin() + index.bucketStart[static_cast<size_t>(b) + 1],
                   [](const GapSearchEntry& a, const GapSearchEntry& b) {
                       if (a.along != b.along) return a.along < b.along;
                       if (a.cross != b.cross) return a.cross < b.cross;
                       return a.rank < b.rank;
                   });
     }
-    index.bucketStart[static_cast<size_t>(buckets)] = static_cast<int32_t>(index.entries.size());
     index.built = true;
 }
 
@@ -252,22 +282,36 @@ int32_t CDirLine::Extend(const ItemTable& table, int32_t candidate, bool forward
         best.Insert(ItemJoinCostWithFit(fit, candidate, i, best.cost[2]), i);
     };
     if (plainGapSearch == 0 && !table.gapIndex.prepared) BuildGapIndex(table, forward);
-    const bool indexed = plainGapSearch == 0 && table.gapIndex.built;
+    const bool indexed = plainGapSearch == 0 && table.gapIndex.listed;
     // The indexed search of one bucket: the entries within reach across the line,
     // in the order of the bucket's list, so that the costs are inserted exactly as
     // the walk over the whole list inserts them.
     auto visitIndexed = [&](int32_t bucket) {
-        // Scratch of the search, kept between calls like the other scratch of the thread.
-        thread_local std::vector<GapSearchEntry> near;
         const GapSearchIndex& index = table.gapIndex;
         if (bucket < 0 || bucket + 1 >= static_cast<int32_t>(index.bucketStart.size())) return;
         const int32_t from = index.bucketStart[static_cast<size_t>(bucket)];
         const int32_t to = index.bucketStart[static_cast<size_t>(bucket) + 1];
-        if (to - from <= kSmallBucket) {
-            // A few entries: each is tested as the plain walk tests it.
-            for (int32_t k = from; k < to; ++k) consider(index.itemsByRank[static_cast<size_t>(k)]);
+        if (to - from <= kSmallBucket || !index.built) {
+            // A few entries, or no ordered ones: each is tested as the plain walk
+            // tests it, the test across the line first, from the index (the tests
+            // have no side effects, so their order does not matter). The entries of
+            // a bucket share their along-position as a rule, and with it the fit.
+            int32_t along = 0;
+            double c = 0.0;
+            for (int32_t k = from; k < to; ++k) {
+                const size_t e = static_cast<size_t>(k);
+                if (k == from || index.alongByRank[e] != along) {
+                    along = index.alongByRank[e];
+                    c = fit.At(along);
+                }
+                if (!(std::fabs(index.crossByRank[e] - c) < kMaxCrossOffset)) continue;
+                consider(index.itemsByRank[e]);
+            }
             return;
         }
+        // Scratch of the search, kept between calls like the other scratch of the
+        // thread; reached only here, where a crowded bucket is searched.
+        thread_local std::vector<GapSearchEntry> near;
         NearEntries(index, bucket, fit, near);
         for (const GapSearchEntry& g : near) consider(g.item);
     };
@@ -283,13 +327,22 @@ int32_t CDirLine::Extend(const ItemTable& table, int32_t candidate, bool forward
         }
         return true;
     };
+    // The position after p in the walk's direction. With the index, positions
+    // whose buckets list nothing are passed over: visiting them changes nothing,
+    // and the walk's stop only grows more certain along the way.
+    auto step = [&](int32_t p) {
+        const std::vector<int32_t>& skip = table.gapIndex.skipTo;
+        const int32_t b = p - firstRunLine + (forward ? 1 : -1);
+        if (!indexed || b < 0 || b >= static_cast<int32_t>(skip.size())) return forward ? p + 1 : p - 1;
+        return skip[static_cast<size_t>(b)] + firstRunLine;
+    };
     if (forward) {
         const int32_t lastLine = tree->firstLine + tree->lineCount - 1;
-        for (int32_t p = cand.end + 1; p < cand.end + window && p <= lastLine; ++p)
+        for (int32_t p = cand.end + 1; p < cand.end + window && p <= lastLine; p = step(p))
             if (p >= tree->firstLine && !visit(p, p - cand.end)) break;
     } else {
         const int32_t lowest = std::max(cand.start - window, firstRunLine);
-        for (int32_t p = cand.start - 1; p >= lowest; --p)
+        for (int32_t p = cand.start - 1; p >= lowest; p = step(p))
             if (!visit(p, cand.start - p)) break;
     }
 
@@ -354,7 +407,7 @@ int32_t CDirLine::CountGapRunsIndexed(const LineCandidate& cand, const ChainItem
             const auto at = std::partition_point(from, to, [c, r](const GapLineRun& g) { return g.hiMax < c - r; });
             head = at == to ? -1 : at->node;
         }
-        for (const RunNode* n = NodeOf(tree, head); n != nullptr; n = NodeOf(tree, n->next)) {
+        for (const RunNode* n = NodeOf(tree, head); n != nullptr; n = NextNodeOf(tree, n)) {
             if (n->hi < c - r) continue;
             if (n->lo > c + r) break;  // runs of a line ascend in c
             ++count;

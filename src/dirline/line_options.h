@@ -20,4 +20,9 @@ struct DirLineOptions {
     // 1: the small-chain filter keeps dots (dirline/dot_chain.h), so the dots of
     // dotted rules stay as chain items and can join into lines.
     int32_t keepSmallChains = 0;
+    // > 0: a strip holding more runs than this per 1000 of its pixels (random
+    // noise, halftone, a page of speckle) is dropped: it gives no chain items and
+    // keeps no run tree. Forms hold far fewer runs, so their strips never reach
+    // the count.
+    int32_t denseStripRuns = 0;
 };

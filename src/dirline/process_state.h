@@ -41,6 +41,14 @@ struct ExtractorShared {
     // The two frontier lists of CConnTree::MeasureGap.
     int32_t frontierA[kFrontierSize];
     int32_t frontierB[kFrontierSize];
+    // The depth-first stack of the component walks of every run tree, two entries
+    // a node, sized for the largest tree walked.
+    std::vector<int32_t> walkStack;
+    // Marks of CConnTree::ComponentWithin for every tree: node i of the tree being
+    // walked is marked when walkMarks[i] == walkStamp; each walk takes a new stamp,
+    // so no walk clears the marks of the one before, in its tree or another.
+    std::vector<uint32_t> walkMarks;
+    uint32_t walkStamp = 0;
 };
 
 // The calling thread's shared extractor state.

@@ -31,6 +31,15 @@ inline const uint8_t* RowOf(const uint8_t* bits, int32_t stride, int32_t y) {
 
 inline int32_t Ctz(uint64_t v) { return __builtin_ctzll(v); }
 
+// Set bits of v, by halves, nibbles and bytes: the base target has no popcount
+// instruction, and the library call would cost more than the counting it serves.
+inline int32_t BitCount(uint64_t v) {
+    v -= (v >> 1) & 0x5555555555555555ull;
+    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int32_t>((v * 0x0101010101010101ull) >> 56);
+}
+
 // Eight bytes as one word, the first byte in the top bits.
 inline uint64_t LoadBigEndian64(const uint8_t* p) {
     uint64_t v = 0;
@@ -107,6 +116,38 @@ int32_t FindRowRuns(const uint8_t* bits, int32_t stride, int32_t y, int32_t x0, 
         }
     }
     if (open) Close(out[count++], x1);
+    return count;
+}
+
+int64_t CountRowRuns(const uint8_t* bits, int32_t stride, int32_t y, int32_t x0, int32_t x1) {
+    if (x0 > x1) return 0;
+    const uint8_t* row = RowOf(bits, stride, y);
+    const int32_t lastByte = x1 >> 3;
+    int64_t count = 0;
+    // The words of FindRowRuns; a run starts at each black pixel after a white one
+    // (or at x0).
+    uint64_t before = 0;
+    for (int32_t b = x0 >> 3; b <= lastByte; b += 8) {
+        uint64_t w = b + 7 <= lastByte ? LoadBigEndian64(row + b) : LoadBigEndianTail(row + b, lastByte - b + 1);
+        const int32_t base = b * 8;
+        if (base < x0) w &= ~0ull >> (x0 - base);
+        if (x1 - base < 63) w &= ~(~0ull >> (x1 - base + 1));
+        count += BitCount(w & ~((w >> 1) | before));
+        before = w << 63;
+    }
+    return count;
+}
+
+int64_t CountColumnBitsRuns(const uint64_t* bitmap, int32_t rows) {
+    if (rows <= 0) return 0;
+    const int32_t words = ColumnWords(rows);
+    int64_t count = 0;
+    uint64_t before = 0;  // the row before the word, in bit 0
+    for (int32_t w = 0; w < words; ++w) {
+        const uint64_t x = bitmap[w];
+        count += BitCount(x & ~((x << 1) | before));
+        before = x >> 63;
+    }
     return count;
 }
 

@@ -32,6 +32,12 @@ void TransposeByteColumn(const uint8_t* bits, int32_t stride, int32_t byteColumn
 // results of FindColumnRuns.
 int32_t RunsFromColumnBits(const uint64_t* bitmap, int32_t rows, int32_t y0, ScanRun* out);
 
+// The number of runs FindRowRuns finds on row y between x0 and x1, and
+// RunsFromColumnBits in a column bitmap of `rows` rows, counted without listing
+// them.
+int64_t CountRowRuns(const uint8_t* bits, int32_t stride, int32_t y, int32_t x0, int32_t x1);
+int64_t CountColumnBitsRuns(const uint64_t* bitmap, int32_t rows);
+
 // "RLS": joins neighbouring runs of column x whose gap (next start - previous
 // end) is at most 3, or 4 to 6 when both runs are longer than 20, and paints the
 // bridged pixels of the column black in the image. Returns 0.

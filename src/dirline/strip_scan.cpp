@@ -3,6 +3,7 @@
 // valleys in gray and colour images, and handed to the strip's run tree. Black runs
 // cut off by the strip's edge are followed on into the image. 1-bit columns are
 // read from bitmaps of the whole strip's columns, transposed first.
+#include <limits>
 #include <vector>
 
 #include "dirline/column_transpose.h"
@@ -67,6 +68,22 @@ void ExtendRowRuns(const CRasterImage& img, int32_t y, int32_t l, int32_t r, Sca
     }
 }
 
+// The page guard counts the runs of every this many scan lines of a 1-bit strip.
+constexpr int32_t kGuardStep = 8;
+
+// True when `sampled` scan lines of `length` pixels hold more than `perMille`
+// runs per 1000 pixels.
+// In double: the product may pass the int64 range for absurd rectangles.
+bool SampledTooDense(int64_t found, int32_t sampled, int32_t length, int32_t perMille) {
+    return static_cast<double>(found) * 1000.0 > static_cast<double>(perMille) * sampled * length;
+}
+
+// A strip too dense for lines gives up its run tree at once.
+int32_t DropDenseStrip(CConnTree& tree) {
+    tree.Release();
+    return kStripTooDense;
+}
+
 }  // namespace
 
 int32_t CDirLine::ScanStrip(CRasterImage& image, int32_t l, int32_t t, int32_t r, int32_t b) {
@@ -96,6 +113,16 @@ int32_t CDirLine::ScanStrip(CRasterImage& image, int32_t l, int32_t t, int32_t r
     const uint8_t* bits = image.bits;
     const int32_t stride = image.stride;
     ScanRun* out = runs.data();
+    // The page guard (options.denseStripRuns, runs per 1000 pixels). A 1-bit strip
+    // is judged before its tree is built, from the runs its run finders find on
+    // every kGuardStep-th scan line, before bridging. On 8 and 24 bits the tree's
+    // run count only grows, so the scan stops as soon as it passes the strip's
+    // allowance.
+    const int32_t perMille = options.denseStripRuns;
+    // In double, so that no product overflows for any rectangle.
+    const double allowance = perMille > 0 ? static_cast<double>(perMille) * tree.lineCount * length / 1000.0
+                                          : std::numeric_limits<double>::infinity();
+    const auto tooDense = [&tree, allowance]() { return static_cast<double>(tree.nextFree) > allowance; };
 
     if (depth == 1 && columns) {
         // The strip's columns are transposed into bitmaps first, whole vectors of
@@ -108,6 +135,13 @@ int32_t CDirLine::ScanStrip(CRasterImage& image, int32_t l, int32_t t, int32_t r
         std::vector<uint64_t> block;
         if (!TryResize(block, ColumnBitmapWords(byteCount, words))) return -1;
         TransposeStripColumns(bits, stride, firstByte, byteCount, t, b, block.data(), words);
+        if (perMille > 0) {
+            int64_t found = 0;
+            int32_t sampled = 0;
+            for (int32_t x = l; x <= r; x += kGuardStep, ++sampled)
+                found += CountColumnBitsRuns(block.data() + static_cast<size_t>(x - 8 * firstByte) * words, length);
+            if (SampledTooDense(found, sampled, length, perMille)) return DropDenseStrip(tree);
+        }
         for (int32_t x = l; x <= r; ++x) {
             const uint64_t* bitmap = block.data() + static_cast<size_t>(x - 8 * firstByte) * words;
             int32_t n = RunsFromColumnBits(bitmap, length, t, out);
@@ -121,6 +155,12 @@ int32_t CDirLine::ScanStrip(CRasterImage& image, int32_t l, int32_t t, int32_t r
 
     const int32_t first = columns ? l : t;
     const int32_t last = columns ? r : b;
+    if (depth == 1 && perMille > 0) {
+        int64_t found = 0;
+        int32_t sampled = 0;
+        for (int32_t s = first; s <= last; s += kGuardStep, ++sampled) found += CountRowRuns(bits, stride, s, l, r);
+        if (SampledTooDense(found, sampled, length, perMille)) return DropDenseStrip(tree);
+    }
     for (int32_t s = first; s <= last; ++s) {
         int32_t n = 0;
         if (depth == 1) {
@@ -136,6 +176,7 @@ int32_t CDirLine::ScanStrip(CRasterImage& image, int32_t l, int32_t t, int32_t r
         for (int32_t i = 0; i < n; ++i) out[i].line = s;
         if (depth == 1) ExtendRowRuns(image, s, l, r, out, n);
         if (tree.AddLine(out, n, s) != 0) return -1;
+        if (depth != 1 && tooDense()) return DropDenseStrip(tree);
     }
     return 0;
 }
