@@ -1,0 +1,58 @@
+// The window of pixels that stroke repair works in, one byte a cell: reading it
+// from a 1-bit page, and scanning its scan lines eight cells to a word.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "image/image_data.h"
+
+// The pixels around one line, straightened: column i is scan line t0 + i (a
+// column of the page for a horizontal line, a row for a vertical one), and cell
+// k of it lies `base[i] + k` across the line. Pixels outside the page are white.
+struct BandWindow {
+    int32_t horizontal = 1;
+    int32_t t0 = 0;
+    int32_t count = 0;  // scan lines
+    int32_t span = 0;   // cells across, per scan line
+    std::vector<int32_t> base;
+    std::vector<uint8_t> before;  // count * span, 1 = black before erasure
+};
+
+// The window's cells as they are on the 1-bit page now into cells[0 .. count *
+// span - 1], 1 for black, 0 for white and off the page. Eight cells are made at
+// once: down a page column from a transposed 8 x 8 block of pixels, along a row
+// from one byte's worth of pixels.
+void ReadBandCells(const CRasterImage& img, const BandWindow& w, uint8_t* cells);
+// The same a cell at a time: the reference of ReadBandCells.
+void ReadBandCellsPlain(const CRasterImage& img, const BandWindow& w, uint8_t* cells);
+
+// Cells k .. k + 7 of a scan line as one word, cell k + j in byte j; of the n
+// cells left from k only those are read, the bytes beyond them 0.
+inline uint64_t CellWord(const uint8_t* cells, int32_t n) {
+    uint64_t word = 0;
+    if (n >= 8) {
+        std::memcpy(&word, cells, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        word = __builtin_bswap64(word);
+#endif
+        return word;
+    }
+    for (int32_t j = 0; j < n; ++j) word |= static_cast<uint64_t>(cells[j]) << (8 * j);
+    return word;
+}
+
+// Calls f(k) for k = 0 .. n - 1 in order where the word mark(k) of cells k ..
+// k + 7 (n - k of them at the end) has a nonzero byte j for cell k + j.
+template <class Mark, class F>
+inline void ForEachMarkedCell(int32_t n, Mark mark, F f) {
+    for (int32_t k = 0; k < n; k += 8) {
+        uint64_t m = mark(k);
+        while (m != 0) {
+            const int32_t j = __builtin_ctzll(m) >> 3;
+            f(k + j);
+            m &= ~(uint64_t{0xFF} << (8 * j));
+        }
+    }
+}
