@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -40,7 +41,23 @@ void StoreCells(uint8_t* out, uint64_t word, int32_t n) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     word = __builtin_bswap64(word);
 #endif
-    std::memcpy(out, &word, static_cast<size_t>(n));
+    if (n >= 8) {
+        std::memcpy(out, &word, 8);
+        return;
+    }
+    // The last cells in pieces of 4, 2 and 1, each a store of fixed size.
+    uint8_t bytes[8];
+    std::memcpy(bytes, &word, 8);
+    int32_t j = 0;
+    if ((n & 4) != 0) {
+        std::memcpy(out, bytes, 4);
+        j = 4;
+    }
+    if ((n & 2) != 0) {
+        std::memcpy(out + j, bytes + j, 2);
+        j += 2;
+    }
+    if ((n & 1) != 0) out[j] = bytes[j];
 }
 
 // The 8 x 8 bit block with bit 8q + p moved to bit 8p + q.

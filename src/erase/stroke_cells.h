@@ -39,7 +39,22 @@ inline uint64_t CellWord(const uint8_t* cells, int32_t n) {
 #endif
         return word;
     }
-    for (int32_t j = 0; j < n; ++j) word |= static_cast<uint64_t>(cells[j]) << (8 * j);
+    // The last cells in pieces of 4, 2 and 1, each a load of fixed size.
+    int32_t j = 0;
+    if ((n & 4) != 0) {
+        uint32_t four = 0;
+        std::memcpy(&four, cells, 4);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        four = __builtin_bswap32(four);
+#endif
+        word = four;
+        j = 4;
+    }
+    if ((n & 2) != 0) {
+        word |= (static_cast<uint64_t>(cells[j]) | static_cast<uint64_t>(cells[j + 1]) << 8) << (8 * j);
+        j += 2;
+    }
+    if ((n & 1) != 0) word |= static_cast<uint64_t>(cells[j]) << (8 * j);
     return word;
 }
 
