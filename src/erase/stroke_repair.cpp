@@ -70,6 +70,7 @@ struct Repair {
     int32_t first = -1;  // columns where erasure cleared something
     int32_t last = -1;
     bool plain = false;  // scans a cell at a time
+    std::vector<int32_t> restoredCells;  // every cell restoring made black, in order
 
     size_t At(int32_t i, int32_t k) const {
         return static_cast<size_t>(i) * static_cast<size_t>(w.span) + static_cast<size_t>(k);
@@ -228,9 +229,14 @@ bool RestoreOutsideBand(Repair& r, std::vector<uint8_t>& restored) {
             fits = false;
             return;
         }
+        if (!TryReserve(r.restoredCells, r.restoredCells.size() + 1)) {
+            fits = false;
+            return;
+        }
         r.cur[r.At(i, k)] = 1;
         restored[r.At(i, k)] = 1;
         queue.push_back(static_cast<int32_t>(r.At(i, k)));
+        r.restoredCells.push_back(static_cast<int32_t>(r.At(i, k)));
     };
     for (int32_t i = from; i <= to; ++i) {
         const uint8_t* before = &w.before[r.At(i, 0)];
@@ -256,10 +262,12 @@ bool RestoreOutsideBand(Repair& r, std::vector<uint8_t>& restored) {
         for (int32_t di = -1; di <= 1; ++di) {
             for (int32_t dk = -1; dk <= 1; ++dk) {
                 if (!candidate(i + di, k + dk)) continue;
-                if (!TryReserve(queue, queue.size() + 1)) return false;
+                if (!TryReserve(queue, queue.size() + 1) || !TryReserve(r.restoredCells, r.restoredCells.size() + 1))
+                    return false;
                 r.cur[r.At(i + di, k + dk)] = 1;
                 restored[r.At(i + di, k + dk)] = 1;
                 queue.push_back(static_cast<int32_t>(r.At(i + di, k + dk)));
+                r.restoredCells.push_back(static_cast<int32_t>(r.At(i + di, k + dk)));
             }
         }
     }
@@ -460,27 +468,21 @@ int32_t RepairStrokes(CRasterImage& img, const BandWindow& window, double width,
     if (!img.HasPixels() || img.bitCount != 1 || window.count <= 0 || window.span <= 0) return 0;
     const size_t cells = static_cast<size_t>(window.count) * static_cast<size_t>(window.span);
     if (window.before.size() != cells || window.base.size() != static_cast<size_t>(window.count)) return 0;
-    std::vector<uint8_t> after;
+    std::vector<uint8_t> after;  // the cell-by-cell path: the window as erasure left it
     std::vector<uint8_t> restored;
     std::vector<uint8_t> keep;
-    Repair r{window, {}, {}, {}};
-    r.plain = plainScans;
-    if (!TryResize(after, cells) || !TryResize(restored, cells) || !TryResize(keep, cells) ||
-        !TryResize(r.b0, static_cast<size_t>(window.count)) || !TryResize(r.b1, static_cast<size_t>(window.count)))
+    Repair r{window, {}, {}, {}, -1, -1, plainScans, {}};
+    if (!TryResize(r.cur, cells) || (plainScans && !TryResize(after, cells)) || !TryResize(restored, cells) ||
+        !TryResize(keep, cells) || !TryResize(r.b0, static_cast<size_t>(window.count)) ||
+        !TryResize(r.b1, static_cast<size_t>(window.count)))
         return -1;
     std::fill(r.b0.begin(), r.b0.end(), -1);
     std::fill(r.b1.begin(), r.b1.end(), -1);
-    (plainScans ? ReadBandCellsPlain : ReadBandCells)(img, window, after.data());
-    r.cur = after;
-    if (!FindBand(r, after, RunLimit(width) + kCleanExtra)) return 0;
+    (plainScans ? ReadBandCellsPlain : ReadBandCells)(img, window, r.cur.data());
+    if (plainScans) std::copy(r.cur.begin(), r.cur.end(), after.begin());
+    // Until restoring begins the cells are as erasure left them.
+    if (!FindBand(r, r.cur, RunLimit(width) + kCleanExtra)) return 0;
     if (!RestoreOutsideBand(r, restored) || !MarkCrossingStrokes(r, keep)) return -1;
-    // Inside the band only the crossing strokes stay.
-    for (int32_t i = r.first; i <= r.last; ++i) {
-        if (!r.BandKnown(i)) continue;
-        for (int32_t k = r.b0[static_cast<size_t>(i)]; k <= r.b1[static_cast<size_t>(i)]; ++k)
-            r.cur[r.At(i, k)] = (r.Before(i, k) && keep[r.At(i, k)] != 0) ? 1 : 0;
-    }
-    // Repair changes cells only in the columns erasure cleared.
     int32_t changed = 0;
     auto write = [&](int32_t i, int32_t k) {
         int32_t x = 0;
@@ -489,19 +491,27 @@ int32_t RepairStrokes(CRasterImage& img, const BandWindow& window, double width,
         SetBitAt(img, x, y, r.cur[r.At(i, k)] != 0);
         ++changed;
     };
+    // Inside the band only the crossing strokes stay. Restoring changed no cell
+    // of the band, so there the cells still are as erasure left them.
     for (int32_t i = r.first; i <= r.last; ++i) {
-        const uint8_t* now = &r.cur[r.At(i, 0)];
-        const uint8_t* erased = &after[r.At(i, 0)];
-        if (plainScans) {
-            for (int32_t k = 0; k < window.span; ++k)
-                if (now[k] != erased[k]) write(i, k);
-        } else {
-            ForEachMarkedCell(
-                window.span,
-                [&](int32_t k) { return CellWord(now + k, window.span - k) ^ CellWord(erased + k, window.span - k); },
-                [&](int32_t k) { write(i, k); });
+        if (!r.BandKnown(i)) continue;
+        for (int32_t k = r.b0[static_cast<size_t>(i)]; k <= r.b1[static_cast<size_t>(i)]; ++k) {
+            const uint8_t kept = (r.Before(i, k) && keep[r.At(i, k)] != 0) ? 1 : 0;
+            const bool differs = kept != r.cur[r.At(i, k)];
+            r.cur[r.At(i, k)] = kept;
+            if (differs && !plainScans) write(i, k);
         }
     }
+    if (plainScans) {
+        // Repair changes cells only in the columns erasure cleared.
+        for (int32_t i = r.first; i <= r.last; ++i)
+            for (int32_t k = 0; k < window.span; ++k)
+                if (r.cur[r.At(i, k)] != after[r.At(i, k)]) write(i, k);
+        return changed;
+    }
+    // Outside the band the cells changed are the restored ones that stayed black.
+    for (const int32_t cell : r.restoredCells)
+        if (r.cur[static_cast<size_t>(cell)] != 0) write(cell / window.span, cell % window.span);
     return changed;
 }
 
