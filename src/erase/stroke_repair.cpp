@@ -185,8 +185,12 @@ bool FindBand(Repair& r, const std::vector<uint8_t>& after, int32_t limit) {
         hiRank.Add(hi[static_cast<size_t>(i)], d);
         n += d;
     };
-    for (int32_t i = 0; i < kBandReachAlong && i < w.count; ++i) add(i, 1);
-    for (int32_t i = 0; i < w.count; ++i) {
+    // Repair looks at the band of the cleared columns and of two columns beside
+    // them (a restored cell's neighbours); the reference finds it everywhere.
+    const int32_t from = r.plain ? 0 : std::max(r.first - 2, 0);
+    const int32_t to = r.plain ? w.count - 1 : std::min(r.last + 2, w.count - 1);
+    for (int32_t i = from - kBandReachAlong; i < from + kBandReachAlong && i < w.count; ++i) add(i, 1);
+    for (int32_t i = from; i <= to; ++i) {
         add(i + kBandReachAlong, 1);
         add(i - kBandReachAlong - 1, -1);
         if (n == 0) continue;
@@ -246,10 +250,17 @@ bool RestoreOutsideBand(Repair& r, std::vector<uint8_t>& restored) {
         if (r.plain) {
             for (int32_t k = 0; k < w.span; ++k)
                 if (before[k] != 0 && now[k] == 0) seed(i, k);
-        } else {
+        } else if (r.BandKnown(i)) {
+            // Cells of the band are no candidates either: most cells erasure
+            // cleared lie there.
+            const int32_t b0 = r.b0[static_cast<size_t>(i)];
+            const int32_t b1 = r.b1[static_cast<size_t>(i)];
             ForEachMarkedCell(
                 w.span,
-                [&](int32_t k) { return CellWord(before + k, w.span - k) & ~CellWord(now + k, w.span - k); },
+                [&](int32_t k) {
+                    return CellWord(before + k, w.span - k) & ~CellWord(now + k, w.span - k) &
+                           ~CellsBetween(b0 - k, b1 - k);
+                },
                 [&](int32_t k) { seed(i, k); });
         }
         if (!fits) return false;
