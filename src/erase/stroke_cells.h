@@ -29,17 +29,18 @@ void ReadBandCells(const CRasterImage& img, const BandWindow& w, uint8_t* cells)
 void ReadBandCellsPlain(const CRasterImage& img, const BandWindow& w, uint8_t* cells);
 
 // Cells k .. k + 7 of a scan line as one word, cell k + j in byte j; of the n
-// cells left from k only those are read, the bytes beyond them 0.
-inline uint64_t CellWord(const uint8_t* cells, int32_t n) {
+// cells left from k only those count, the bytes beyond them 0. `end` is the end
+// of the cells' array: with 8 bytes before it one load serves the last cells too.
+inline uint64_t CellWord(const uint8_t* cells, int32_t n, const uint8_t* end) {
     uint64_t word = 0;
-    if (n >= 8) {
+    if (n >= 8 || end - cells >= 8) {
         std::memcpy(&word, cells, 8);
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
         word = __builtin_bswap64(word);
 #endif
-        return word;
+        return n >= 8 ? word : word & ((uint64_t{1} << (8 * (n > 0 ? n : 0))) - 1);
     }
-    // The last cells in pieces of 4, 2 and 1, each a load of fixed size.
+    // The last cells of the array in pieces of 4, 2 and 1, each a load of fixed size.
     int32_t j = 0;
     if ((n & 4) != 0) {
         uint32_t four = 0;

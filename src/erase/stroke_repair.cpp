@@ -135,6 +135,8 @@ void ClearedExtent(const Repair& r, const std::vector<uint8_t>& after, int32_t i
     const BandWindow& w = r.w;
     const uint8_t* was = &w.before[r.At(i, 0)];
     const uint8_t* now = &after[r.At(i, 0)];
+    const uint8_t* wasEnd = w.before.data() + w.before.size();
+    const uint8_t* nowEnd = after.data() + after.size();
     a = -1;
     b = -1;
     if (r.plain) {
@@ -147,7 +149,7 @@ void ClearedExtent(const Repair& r, const std::vector<uint8_t>& after, int32_t i
         return;
     }
     for (int32_t k = 0; k < w.span; k += 8) {
-        const uint64_t m = CellWord(was + k, w.span - k) & ~CellWord(now + k, w.span - k);
+        const uint64_t m = CellWord(was + k, w.span - k, wasEnd) & ~CellWord(now + k, w.span - k, nowEnd);
         if (m == 0) continue;
         if (a < 0) a = k + (__builtin_ctzll(m) >> 3);
         b = k + ((63 - __builtin_clzll(m)) >> 3);
@@ -242,6 +244,8 @@ bool RestoreOutsideBand(Repair& r, std::vector<uint8_t>& restored) {
         queue.push_back(static_cast<int32_t>(r.At(i, k)));
         r.restoredCells.push_back(static_cast<int32_t>(r.At(i, k)));
     };
+    const uint8_t* beforeEnd = w.before.data() + w.before.size();
+    const uint8_t* nowEnd = r.cur.data() + r.cur.size();
     for (int32_t i = from; i <= to; ++i) {
         const uint8_t* before = &w.before[r.At(i, 0)];
         const uint8_t* now = &r.cur[r.At(i, 0)];
@@ -258,7 +262,7 @@ bool RestoreOutsideBand(Repair& r, std::vector<uint8_t>& restored) {
             ForEachMarkedCell(
                 w.span,
                 [&](int32_t k) {
-                    return CellWord(before + k, w.span - k) & ~CellWord(now + k, w.span - k) &
+                    return CellWord(before + k, w.span - k, beforeEnd) & ~CellWord(now + k, w.span - k, nowEnd) &
                            ~CellsBetween(b0 - k, b1 - k);
                 },
                 [&](int32_t k) { seed(i, k); });
@@ -323,14 +327,19 @@ std::vector<Arrival> FindArrivals(const Repair& r, int32_t side) {
     auto edgeRow = [&](int32_t i) {
         return side < 0 ? r.b0[static_cast<size_t>(i)] - 1 : r.b1[static_cast<size_t>(i)] + 1;
     };
+    // Columns first .. last lie in the window, and a known band leaves its edge
+    // rows in the window: the cell is read without bounds tests.
+    auto edgeInk = [&](int32_t i) {
+        return r.b0[static_cast<size_t>(i)] >= 0 && r.cur[r.At(i, edgeRow(i))] != 0;
+    };
     int32_t i = r.first;
     while (i <= r.last) {
-        if (!r.BandKnown(i) || !r.Cur(i, edgeRow(i))) {
+        if (!edgeInk(i)) {
             ++i;
             continue;
         }
         int32_t j = i;
-        while (j + 1 <= r.last && r.BandKnown(j + 1) && r.Cur(j + 1, edgeRow(j + 1))) ++j;
+        while (j + 1 <= r.last && edgeInk(j + 1)) ++j;
         const double centre = 0.5 * (i + j);
         const int32_t mid = (i + j) / 2;
         const int32_t edge = edgeRow(mid);
