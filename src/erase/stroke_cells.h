@@ -58,26 +58,3 @@ inline uint64_t CellWord(const uint8_t* cells, int32_t n, const uint8_t* end) {
     if ((n & 1) != 0) word |= static_cast<uint64_t>(cells[j]) << (8 * j);
     return word;
 }
-
-// The word with bytes a .. b (clamped to 0 .. 7) all ones, the others 0.
-inline uint64_t CellsBetween(int32_t a, int32_t b) {
-    a = a < 0 ? 0 : a;
-    b = b > 7 ? 7 : b;
-    if (a > b) return 0;
-    const uint64_t upTo = b == 7 ? ~uint64_t{0} : (uint64_t{1} << (8 * (b + 1))) - 1;
-    return upTo & ~((uint64_t{1} << (8 * a)) - 1);
-}
-
-// Calls f(k) for k = 0 .. n - 1 in order where the word mark(k) of cells k ..
-// k + 7 (n - k of them at the end) has a nonzero byte j for cell k + j.
-template <class Mark, class F>
-inline void ForEachMarkedCell(int32_t n, Mark mark, F f) {
-    for (int32_t k = 0; k < n; k += 8) {
-        uint64_t m = mark(k);
-        while (m != 0) {
-            const int32_t j = __builtin_ctzll(m) >> 3;
-            f(k + j);
-            m &= ~(uint64_t{0xFF} << (8 * j));
-        }
-    }
-}

@@ -71,6 +71,8 @@ struct Repair {
     int32_t last = -1;
     bool plain = false;  // scans a cell at a time
     std::vector<int32_t> restoredCells;  // every cell restoring made black, in order
+    std::vector<int32_t> clearedLo;  // first and last cell erasure cleared in each column; -1: none
+    std::vector<int32_t> clearedHi;
 
     size_t At(int32_t i, int32_t k) const {
         return static_cast<size_t>(i) * static_cast<size_t>(w.span) + static_cast<size_t>(k);
@@ -167,6 +169,8 @@ bool FindBand(Repair& r, const std::vector<uint8_t>& after, int32_t limit) {
         int32_t a = -1;
         int32_t b = -1;
         ClearedExtent(r, after, i, a, b);
+        r.clearedLo[static_cast<size_t>(i)] = a;
+        r.clearedHi[static_cast<size_t>(i)] = b;
         if (a < 0) continue;
         if (r.first < 0) r.first = i;
         r.last = i;
@@ -244,28 +248,23 @@ bool RestoreOutsideBand(Repair& r, std::vector<uint8_t>& restored) {
         queue.push_back(static_cast<int32_t>(r.At(i, k)));
         r.restoredCells.push_back(static_cast<int32_t>(r.At(i, k)));
     };
-    const uint8_t* beforeEnd = w.before.data() + w.before.size();
-    const uint8_t* nowEnd = r.cur.data() + r.cur.size();
     for (int32_t i = from; i <= to; ++i) {
         const uint8_t* before = &w.before[r.At(i, 0)];
         const uint8_t* now = &r.cur[r.At(i, 0)];
-        // Only cells erasure cleared can be candidates; test that first. Seeding
-        // a cell changes no later cell of its word, so the words can be read ahead.
-        if (r.plain) {
-            for (int32_t k = 0; k < w.span; ++k)
+        // Only cells erasure cleared can be candidates; test that first.
+        auto seedCleared = [&](int32_t k0, int32_t k1) {
+            for (int32_t k = k0; k <= k1; ++k)
                 if (before[k] != 0 && now[k] == 0) seed(i, k);
-        } else if (r.BandKnown(i)) {
-            // Cells of the band are no candidates either: most cells erasure
-            // cleared lie there.
-            const int32_t b0 = r.b0[static_cast<size_t>(i)];
-            const int32_t b1 = r.b1[static_cast<size_t>(i)];
-            ForEachMarkedCell(
-                w.span,
-                [&](int32_t k) {
-                    return CellWord(before + k, w.span - k, beforeEnd) & ~CellWord(now + k, w.span - k, nowEnd) &
-                           ~CellsBetween(b0 - k, b1 - k);
-                },
-                [&](int32_t k) { seed(i, k); });
+        };
+        if (r.plain) {
+            seedCleared(0, w.span - 1);
+        } else if (r.BandKnown(i) && r.clearedLo[static_cast<size_t>(i)] >= 0) {
+            // Nor are the cells of the band, where most cleared cells lie: the
+            // candidates are the cleared cells on either side of it.
+            const int32_t a = r.clearedLo[static_cast<size_t>(i)];
+            const int32_t b = r.clearedHi[static_cast<size_t>(i)];
+            seedCleared(a, std::min(b, r.b0[static_cast<size_t>(i)] - 1));
+            seedCleared(std::max(a, r.b1[static_cast<size_t>(i)] + 1), b);
         }
         if (!fits) return false;
     }
@@ -491,10 +490,11 @@ int32_t RepairStrokes(CRasterImage& img, const BandWindow& window, double width,
     std::vector<uint8_t> after;  // the cell-by-cell path: the window as erasure left it
     std::vector<uint8_t> restored;
     std::vector<uint8_t> keep;
-    Repair r{window, {}, {}, {}, -1, -1, plainScans, {}};
+    Repair r{window, {}, {}, {}, -1, -1, plainScans, {}, {}, {}};
+    const size_t columns = static_cast<size_t>(window.count);
     if (!TryResize(r.cur, cells) || (plainScans && !TryResize(after, cells)) || !TryResize(restored, cells) ||
-        !TryResize(keep, cells) || !TryResize(r.b0, static_cast<size_t>(window.count)) ||
-        !TryResize(r.b1, static_cast<size_t>(window.count)))
+        !TryResize(keep, cells) || !TryResize(r.b0, columns) || !TryResize(r.b1, columns) ||
+        !TryResize(r.clearedLo, columns) || !TryResize(r.clearedHi, columns))
         return -1;
     std::fill(r.b0.begin(), r.b0.end(), -1);
     std::fill(r.b1.begin(), r.b1.end(), -1);
