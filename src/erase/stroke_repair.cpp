@@ -195,13 +195,32 @@ bool FindBand(Repair& r, const std::vector<uint8_t>& after, int32_t limit) {
     // them (a restored cell's neighbours); the reference finds it everywhere.
     const int32_t from = r.plain ? 0 : std::max(r.first - 2, 0);
     const int32_t to = r.plain ? w.count - 1 : std::min(r.last + 2, w.count - 1);
+    // Whether columns p and q add the same to the histograms (or both nothing).
+    auto sameEntry = [&](int32_t p, int32_t q) {
+        const bool hasP = p >= 0 && p < w.count && lo[static_cast<size_t>(p)] >= 0;
+        const bool hasQ = q >= 0 && q < w.count && lo[static_cast<size_t>(q)] >= 0;
+        if (hasP != hasQ) return false;
+        return !hasP || (lo[static_cast<size_t>(p)] == lo[static_cast<size_t>(q)] &&
+                         hi[static_cast<size_t>(p)] == hi[static_cast<size_t>(q)]);
+    };
     for (int32_t i = from - kBandReachAlong; i < from + kBandReachAlong && i < w.count; ++i) add(i, 1);
+    bool ranked = false;  // a and b are the medians of the histograms as they are
+    int32_t a = 0;
+    int32_t b = 0;
     for (int32_t i = from; i <= to; ++i) {
-        add(i + kBandReachAlong, 1);
-        add(i - kBandReachAlong - 1, -1);
+        // Along a straight rule the column coming in often matches the one going
+        // out: the histograms, and so the medians, stay as they are.
+        if (r.plain || !sameEntry(i + kBandReachAlong, i - kBandReachAlong - 1)) {
+            add(i + kBandReachAlong, 1);
+            add(i - kBandReachAlong - 1, -1);
+            ranked = false;
+        }
         if (n == 0) continue;
-        const int32_t a = r.plain ? HistogramRank(loHist, (n - 1) / 2) : loRank.Rank((n - 1) / 2);
-        const int32_t b = r.plain ? HistogramRank(hiHist, n / 2) : hiRank.Rank(n / 2);
+        if (!ranked) {
+            a = r.plain ? HistogramRank(loHist, (n - 1) / 2) : loRank.Rank((n - 1) / 2);
+            b = r.plain ? HistogramRank(hiHist, n / 2) : hiRank.Rank(n / 2);
+            ranked = true;
+        }
         // The band needs a cell on each side to tell strokes arriving at it.
         if (a < 1 || b > w.span - 2 || b < a) continue;
         r.b0[static_cast<size_t>(i)] = a;
