@@ -47,41 +47,6 @@ void CellXY(const BandWindow& w, int32_t i, int32_t k, int32_t& x, int32_t& y) {
     y = w.horizontal != 0 ? c : t;
 }
 
-// The window's cells as they are on the page now. Works a scan line at a time:
-// a column of the page (horizontal line) or a row of it (vertical line), the
-// cells off the page white.
-void ReadCells(const CRasterImage& img, const BandWindow& w, std::vector<uint8_t>& cells) {
-    const size_t span = static_cast<size_t>(w.span);
-    const size_t stride = static_cast<size_t>(img.stride);
-    const int32_t scanLines = w.horizontal != 0 ? img.width : img.height;
-    const int32_t across = w.horizontal != 0 ? img.height : img.width;
-    for (int32_t i = 0; i < w.count; ++i) {
-        uint8_t* out = cells.data() + static_cast<size_t>(i) * span;
-        const int32_t t = w.t0 + i;
-        if (t < 0 || t >= scanLines) {
-            std::fill(out, out + span, uint8_t{0});
-            continue;
-        }
-        const int32_t c0 = w.base[static_cast<size_t>(i)];
-        const int32_t k0 = std::clamp(-c0, 0, w.span);
-        const int32_t k1 = std::clamp(across - c0, k0, w.span);  // one past the last cell on the page
-        std::fill(out, out + k0, uint8_t{0});
-        std::fill(out + k1, out + span, uint8_t{0});
-        if (w.horizontal != 0) {
-            const uint8_t* column = img.bits + static_cast<size_t>(t / 8);
-            const int32_t shift = 7 - t % 8;
-            for (int32_t k = k0; k < k1; ++k)
-                out[k] = static_cast<uint8_t>((column[static_cast<size_t>(c0 + k) * stride] >> shift) & 1);
-        } else {
-            const uint8_t* row = img.bits + static_cast<size_t>(t) * stride;
-            for (int32_t k = k0; k < k1; ++k) {
-                const int32_t x = c0 + k;
-                out[k] = static_cast<uint8_t>((row[static_cast<size_t>(x / 8)] >> (7 - x % 8)) & 1);
-            }
-        }
-    }
-}
-
 // One stroke arriving at an edge of the band: window columns i0 .. i1 on the row
 // next to the band; its cells lo .. hi on row `row`, a little away from the band,
 // where the path through the band starts; and where its centre would lie on the
@@ -104,6 +69,10 @@ struct Repair {
     std::vector<int32_t> b1;
     int32_t first = -1;  // columns where erasure cleared something
     int32_t last = -1;
+    bool plain = false;  // scans a cell at a time
+    std::vector<int32_t> restoredCells;  // every cell restoring made black, in order
+    std::vector<int32_t> clearedLo;  // first and last cell erasure cleared in each column; -1: none
+    std::vector<int32_t> clearedHi;
 
     size_t At(int32_t i, int32_t k) const {
         return static_cast<size_t>(i) * static_cast<size_t>(w.span) + static_cast<size_t>(k);
@@ -128,6 +97,67 @@ int32_t HistogramRank(const std::vector<int32_t>& hist, int32_t rank) {
     return static_cast<int32_t>(hist.size()) - 1;
 }
 
+// A histogram over 0 .. size - 1 whose k-th smallest value is found from the
+// last one found: along the rule the medians move by a cell or two at most, so
+// each query walks a few bins instead of the whole histogram.
+class RunningRank {
+public:
+    explicit RunningRank(std::vector<int32_t>& hist) : hist_(hist) {}
+    void Add(int32_t v, int32_t d) {
+        hist_[static_cast<size_t>(v)] += d;
+        total_ += d;
+        if (v < value_) below_ += d;
+    }
+    // What HistogramRank (hist, rank) returns.
+    int32_t Rank(int32_t rank) {
+        const int32_t size = static_cast<int32_t>(hist_.size());
+        if (rank >= total_) return HistogramRank(hist_, rank);
+        // below_ counts the values under value_: move until below_ <= rank < below_ + hist_[value_].
+        while (below_ > rank) {
+            --value_;
+            below_ -= hist_[static_cast<size_t>(value_)];
+        }
+        while (value_ < size - 1 && below_ + hist_[static_cast<size_t>(value_)] <= rank) {
+            below_ += hist_[static_cast<size_t>(value_)];
+            ++value_;
+        }
+        return value_;
+    }
+
+private:
+    std::vector<int32_t>& hist_;
+    int32_t total_ = 0;
+    int32_t value_ = 0;
+    int32_t below_ = 0;
+};
+
+// The first and last cell of column i that erasure cleared (black in `before`,
+// white in `after`), into a .. b; a stays -1 when there is none.
+void ClearedExtent(const Repair& r, const std::vector<uint8_t>& after, int32_t i, int32_t& a, int32_t& b) {
+    const BandWindow& w = r.w;
+    const uint8_t* was = &w.before[r.At(i, 0)];
+    const uint8_t* now = &after[r.At(i, 0)];
+    const uint8_t* wasEnd = w.before.data() + w.before.size();
+    const uint8_t* nowEnd = after.data() + after.size();
+    a = -1;
+    b = -1;
+    if (r.plain) {
+        for (int32_t k = 0; k < w.span; ++k) {
+            if (was[k] != 0 && now[k] == 0) {
+                if (a < 0) a = k;
+                b = k;
+            }
+        }
+        return;
+    }
+    for (int32_t k = 0; k < w.span; k += 8) {
+        const uint64_t m = CellWord(was + k, w.span - k, wasEnd) & ~CellWord(now + k, w.span - k, nowEnd);
+        if (m == 0) continue;
+        if (a < 0) a = k + (__builtin_ctzll(m) >> 3);
+        b = k + ((63 - __builtin_clzll(m)) >> 3);
+    }
+}
+
 // Finds the columns erasure cleared and the band: the running medians of the
 // first and last cleared cell of the columns where the cleared cells fit the
 // rule's own run. Returns false when nothing was cleared.
@@ -136,16 +166,11 @@ bool FindBand(Repair& r, const std::vector<uint8_t>& after, int32_t limit) {
     std::vector<int32_t> lo(static_cast<size_t>(w.count), -1);
     std::vector<int32_t> hi(static_cast<size_t>(w.count), -1);
     for (int32_t i = 0; i < w.count; ++i) {
-        // Most columns of the window lie beyond the erased stretch, unchanged.
-        if (std::memcmp(&w.before[r.At(i, 0)], &after[r.At(i, 0)], static_cast<size_t>(w.span)) == 0) continue;
         int32_t a = -1;
         int32_t b = -1;
-        for (int32_t k = 0; k < w.span; ++k) {
-            if (r.Before(i, k) && after[r.At(i, k)] == 0) {
-                if (a < 0) a = k;
-                b = k;
-            }
-        }
+        ClearedExtent(r, after, i, a, b);
+        r.clearedLo[static_cast<size_t>(i)] = a;
+        r.clearedHi[static_cast<size_t>(i)] = b;
         if (a < 0) continue;
         if (r.first < 0) r.first = i;
         r.last = i;
@@ -157,20 +182,45 @@ bool FindBand(Repair& r, const std::vector<uint8_t>& after, int32_t limit) {
     if (r.first < 0) return false;
     std::vector<int32_t> loHist(static_cast<size_t>(w.span), 0);
     std::vector<int32_t> hiHist(static_cast<size_t>(w.span), 0);
+    RunningRank loRank(loHist);
+    RunningRank hiRank(hiHist);
     int32_t n = 0;
     auto add = [&](int32_t i, int32_t d) {
         if (i < 0 || i >= w.count || lo[static_cast<size_t>(i)] < 0) return;
-        loHist[static_cast<size_t>(lo[static_cast<size_t>(i)])] += d;
-        hiHist[static_cast<size_t>(hi[static_cast<size_t>(i)])] += d;
+        loRank.Add(lo[static_cast<size_t>(i)], d);
+        hiRank.Add(hi[static_cast<size_t>(i)], d);
         n += d;
     };
-    for (int32_t i = 0; i < kBandReachAlong && i < w.count; ++i) add(i, 1);
-    for (int32_t i = 0; i < w.count; ++i) {
-        add(i + kBandReachAlong, 1);
-        add(i - kBandReachAlong - 1, -1);
+    // Repair looks at the band of the cleared columns and of two columns beside
+    // them (a restored cell's neighbours); the reference finds it everywhere.
+    const int32_t from = r.plain ? 0 : std::max(r.first - 2, 0);
+    const int32_t to = r.plain ? w.count - 1 : std::min(r.last + 2, w.count - 1);
+    // Whether columns p and q add the same to the histograms (or both nothing).
+    auto sameEntry = [&](int32_t p, int32_t q) {
+        const bool hasP = p >= 0 && p < w.count && lo[static_cast<size_t>(p)] >= 0;
+        const bool hasQ = q >= 0 && q < w.count && lo[static_cast<size_t>(q)] >= 0;
+        if (hasP != hasQ) return false;
+        return !hasP || (lo[static_cast<size_t>(p)] == lo[static_cast<size_t>(q)] &&
+                         hi[static_cast<size_t>(p)] == hi[static_cast<size_t>(q)]);
+    };
+    for (int32_t i = from - kBandReachAlong; i < from + kBandReachAlong && i < w.count; ++i) add(i, 1);
+    bool ranked = false;  // a and b are the medians of the histograms as they are
+    int32_t a = 0;
+    int32_t b = 0;
+    for (int32_t i = from; i <= to; ++i) {
+        // Along a straight rule the column coming in often matches the one going
+        // out: the histograms, and so the medians, stay as they are.
+        if (r.plain || !sameEntry(i + kBandReachAlong, i - kBandReachAlong - 1)) {
+            add(i + kBandReachAlong, 1);
+            add(i - kBandReachAlong - 1, -1);
+            ranked = false;
+        }
         if (n == 0) continue;
-        const int32_t a = HistogramRank(loHist, (n - 1) / 2);
-        const int32_t b = HistogramRank(hiHist, n / 2);
+        if (!ranked) {
+            a = r.plain ? HistogramRank(loHist, (n - 1) / 2) : loRank.Rank((n - 1) / 2);
+            b = r.plain ? HistogramRank(hiHist, n / 2) : hiRank.Rank(n / 2);
+            ranked = true;
+        }
         // The band needs a cell on each side to tell strokes arriving at it.
         if (a < 1 || b > w.span - 2 || b < a) continue;
         r.b0[static_cast<size_t>(i)] = a;
@@ -201,18 +251,41 @@ bool RestoreOutsideBand(Repair& r, std::vector<uint8_t>& restored) {
     std::vector<int32_t> queue;
     const int32_t from = std::max(r.first - 1, 0);
     const int32_t to = std::min(r.last + 1, w.count - 1);
+    bool fits = true;
+    auto seed = [&](int32_t i, int32_t k) {
+        if (!fits || !candidate(i, k) || !inkNear(i, k)) return;
+        if (!TryReserve(queue, queue.size() + 1)) {
+            fits = false;
+            return;
+        }
+        if (!TryReserve(r.restoredCells, r.restoredCells.size() + 1)) {
+            fits = false;
+            return;
+        }
+        r.cur[r.At(i, k)] = 1;
+        restored[r.At(i, k)] = 1;
+        queue.push_back(static_cast<int32_t>(r.At(i, k)));
+        r.restoredCells.push_back(static_cast<int32_t>(r.At(i, k)));
+    };
     for (int32_t i = from; i <= to; ++i) {
         const uint8_t* before = &w.before[r.At(i, 0)];
         const uint8_t* now = &r.cur[r.At(i, 0)];
-        for (int32_t k = 0; k < w.span; ++k) {
-            // Only cells erasure cleared can be candidates; test that first.
-            if (before[k] == 0 || now[k] != 0) continue;
-            if (!candidate(i, k) || !inkNear(i, k)) continue;
-            if (!TryReserve(queue, queue.size() + 1)) return false;
-            r.cur[r.At(i, k)] = 1;
-            restored[r.At(i, k)] = 1;
-            queue.push_back(static_cast<int32_t>(r.At(i, k)));
+        // Only cells erasure cleared can be candidates; test that first.
+        auto seedCleared = [&](int32_t k0, int32_t k1) {
+            for (int32_t k = k0; k <= k1; ++k)
+                if (before[k] != 0 && now[k] == 0) seed(i, k);
+        };
+        if (r.plain) {
+            seedCleared(0, w.span - 1);
+        } else if (r.BandKnown(i) && r.clearedLo[static_cast<size_t>(i)] >= 0) {
+            // Nor are the cells of the band, where most cleared cells lie: the
+            // candidates are the cleared cells on either side of it.
+            const int32_t a = r.clearedLo[static_cast<size_t>(i)];
+            const int32_t b = r.clearedHi[static_cast<size_t>(i)];
+            seedCleared(a, std::min(b, r.b0[static_cast<size_t>(i)] - 1));
+            seedCleared(std::max(a, r.b1[static_cast<size_t>(i)] + 1), b);
         }
+        if (!fits) return false;
     }
     while (!queue.empty()) {
         const int32_t cell = queue.back();
@@ -222,10 +295,12 @@ bool RestoreOutsideBand(Repair& r, std::vector<uint8_t>& restored) {
         for (int32_t di = -1; di <= 1; ++di) {
             for (int32_t dk = -1; dk <= 1; ++dk) {
                 if (!candidate(i + di, k + dk)) continue;
-                if (!TryReserve(queue, queue.size() + 1)) return false;
+                if (!TryReserve(queue, queue.size() + 1) || !TryReserve(r.restoredCells, r.restoredCells.size() + 1))
+                    return false;
                 r.cur[r.At(i + di, k + dk)] = 1;
                 restored[r.At(i + di, k + dk)] = 1;
                 queue.push_back(static_cast<int32_t>(r.At(i + di, k + dk)));
+                r.restoredCells.push_back(static_cast<int32_t>(r.At(i + di, k + dk)));
             }
         }
     }
@@ -270,14 +345,19 @@ std::vector<Arrival> FindArrivals(const Repair& r, int32_t side) {
     auto edgeRow = [&](int32_t i) {
         return side < 0 ? r.b0[static_cast<size_t>(i)] - 1 : r.b1[static_cast<size_t>(i)] + 1;
     };
+    // Columns first .. last lie in the window, and a known band leaves its edge
+    // rows in the window: the cell is read without bounds tests.
+    auto edgeInk = [&](int32_t i) {
+        return r.b0[static_cast<size_t>(i)] >= 0 && r.cur[r.At(i, edgeRow(i))] != 0;
+    };
     int32_t i = r.first;
     while (i <= r.last) {
-        if (!r.BandKnown(i) || !r.Cur(i, edgeRow(i))) {
+        if (!edgeInk(i)) {
             ++i;
             continue;
         }
         int32_t j = i;
-        while (j + 1 <= r.last && r.BandKnown(j + 1) && r.Cur(j + 1, edgeRow(j + 1))) ++j;
+        while (j + 1 <= r.last && edgeInk(j + 1)) ++j;
         const double centre = 0.5 * (i + j);
         const int32_t mid = (i + j) / 2;
         const int32_t edge = edgeRow(mid);
@@ -391,7 +471,7 @@ bool MarkCrossingStrokes(const Repair& r, std::vector<uint8_t>& keep) {
 }  // namespace
 
 bool SnapshotBand(const CDirLine& ex, const CRasterImage& img, int32_t index, int32_t from, int32_t to,
-                  BandWindow& window) {
+                  BandWindow& window, bool plainScans) {
     window = BandWindow{};
     if (index < 0 || index >= ex.lineCount || static_cast<size_t>(index) >= ex.lines.size() || !img.HasPixels())
         return false;
@@ -417,50 +497,65 @@ bool SnapshotBand(const CDirLine& ex, const CRasterImage& img, int32_t index, in
         const double centre = std::clamp(std::floor(c + 0.5), -2.0 * w.span, static_cast<double>(acrossLines) + w.span);
         w.base[static_cast<size_t>(i)] = (centre == centre ? static_cast<int32_t>(centre) : 0) - reach;
     }
-    ReadCells(img, w, w.before);
+    (plainScans ? ReadBandCellsPlain : ReadBandCells)(img, w, w.before.data());
     window = std::move(w);
     return true;
 }
 
-int32_t RepairStrokes(CRasterImage& img, const BandWindow& window, double width) {
+int32_t RepairStrokes(CRasterImage& img, const BandWindow& window, double width, bool plainScans) {
     if (!img.HasPixels() || img.bitCount != 1 || window.count <= 0 || window.span <= 0) return 0;
     const size_t cells = static_cast<size_t>(window.count) * static_cast<size_t>(window.span);
     if (window.before.size() != cells || window.base.size() != static_cast<size_t>(window.count)) return 0;
-    std::vector<uint8_t> after;
+    std::vector<uint8_t> after;  // the cell-by-cell path: the window as erasure left it
     std::vector<uint8_t> restored;
     std::vector<uint8_t> keep;
-    Repair r{window, {}, {}, {}};
-    if (!TryResize(after, cells) || !TryResize(restored, cells) || !TryResize(keep, cells) ||
-        !TryResize(r.b0, static_cast<size_t>(window.count)) || !TryResize(r.b1, static_cast<size_t>(window.count)))
+    Repair r{window, {}, {}, {}, -1, -1, plainScans, {}, {}, {}};
+    const size_t columns = static_cast<size_t>(window.count);
+    if (!TryResize(r.cur, cells) || (plainScans && !TryResize(after, cells)) || !TryResize(restored, cells) ||
+        !TryResize(keep, cells) || !TryResize(r.b0, columns) || !TryResize(r.b1, columns) ||
+        !TryResize(r.clearedLo, columns) || !TryResize(r.clearedHi, columns))
         return -1;
     std::fill(r.b0.begin(), r.b0.end(), -1);
     std::fill(r.b1.begin(), r.b1.end(), -1);
-    ReadCells(img, window, after);
-    r.cur = after;
-    if (!FindBand(r, after, RunLimit(width) + kCleanExtra)) return 0;
+    (plainScans ? ReadBandCellsPlain : ReadBandCells)(img, window, r.cur.data());
+    if (plainScans) std::copy(r.cur.begin(), r.cur.end(), after.begin());
+    // Until restoring begins the cells are as erasure left them.
+    if (!FindBand(r, r.cur, RunLimit(width) + kCleanExtra)) return 0;
     if (!RestoreOutsideBand(r, restored) || !MarkCrossingStrokes(r, keep)) return -1;
-    // Inside the band only the crossing strokes stay.
+    int32_t changed = 0;
+    auto write = [&](int32_t i, int32_t k) {
+        int32_t x = 0;
+        int32_t y = 0;
+        CellXY(window, i, k, x, y);
+        SetBitAt(img, x, y, r.cur[r.At(i, k)] != 0);
+        ++changed;
+    };
+    // Inside the band only the crossing strokes stay. Restoring changed no cell
+    // of the band, so there the cells still are as erasure left them.
     for (int32_t i = r.first; i <= r.last; ++i) {
         if (!r.BandKnown(i)) continue;
-        for (int32_t k = r.b0[static_cast<size_t>(i)]; k <= r.b1[static_cast<size_t>(i)]; ++k)
-            r.cur[r.At(i, k)] = (r.Before(i, k) && keep[r.At(i, k)] != 0) ? 1 : 0;
-    }
-    // Repair changes cells only in the columns erasure cleared.
-    int32_t changed = 0;
-    for (int32_t i = r.first; i <= r.last; ++i) {
-        for (int32_t k = 0; k < window.span; ++k) {
-            if (r.cur[r.At(i, k)] == after[r.At(i, k)]) continue;
-            int32_t x = 0;
-            int32_t y = 0;
-            CellXY(window, i, k, x, y);
-            SetBitAt(img, x, y, r.cur[r.At(i, k)] != 0);
-            ++changed;
+        for (int32_t k = r.b0[static_cast<size_t>(i)]; k <= r.b1[static_cast<size_t>(i)]; ++k) {
+            const uint8_t kept = (r.Before(i, k) && keep[r.At(i, k)] != 0) ? 1 : 0;
+            const bool differs = kept != r.cur[r.At(i, k)];
+            r.cur[r.At(i, k)] = kept;
+            if (differs && !plainScans) write(i, k);
         }
     }
+    if (plainScans) {
+        // Repair changes cells only in the columns erasure cleared.
+        for (int32_t i = r.first; i <= r.last; ++i)
+            for (int32_t k = 0; k < window.span; ++k)
+                if (r.cur[r.At(i, k)] != after[r.At(i, k)]) write(i, k);
+        return changed;
+    }
+    // Outside the band the cells changed are the restored ones that stayed black.
+    for (const int32_t cell : r.restoredCells)
+        if (r.cur[static_cast<size_t>(cell)] != 0) write(cell / window.span, cell % window.span);
     return changed;
 }
 
-int32_t EraseLinePieceKeepingStrokes(const CDirLine& ex, CRasterImage& img, const LinePiece& piece, int32_t index) {
+int32_t EraseLinePieceKeepingStrokes(const CDirLine& ex, CRasterImage& img, const LinePiece& piece, int32_t index,
+                                     bool plainScans) {
     if (img.bitCount != 1 || index < 0 || index >= ex.lineCount || static_cast<size_t>(index) >= ex.lines.size())
         return EraseLinePiece(ex, img, piece, index, 1);
     const FrameLine& line = ex.lines[static_cast<size_t>(index)];
@@ -476,8 +571,8 @@ int32_t EraseLinePieceKeepingStrokes(const CDirLine& ex, CRasterImage& img, cons
     const int64_t to = std::max(std::max(a, b), lineEnd) + w + kAlongMargin;
     BandWindow window;
     const bool have = SnapshotBand(ex, img, index, static_cast<int32_t>(std::max<int64_t>(from, INT32_MIN)),
-                                   static_cast<int32_t>(std::min<int64_t>(to, INT32_MAX)), window);
+                                   static_cast<int32_t>(std::min<int64_t>(to, INT32_MAX)), window, plainScans);
     (void)EraseLinePiece(ex, img, piece, index, 1);
-    if (have) (void)RepairStrokes(img, window, line.width);
+    if (have) (void)RepairStrokes(img, window, line.width, plainScans);
     return 0;
 }

@@ -7,37 +7,27 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "detect/line_piece.h"
 #include "dirline/dir_line.h"
+#include "erase/stroke_cells.h"
 #include "image/image_data.h"
-
-// The pixels around one line, straightened: column i is scan line t0 + i (a
-// column of the page for a horizontal line, a row for a vertical one), and cell
-// k of it lies `base[i] + k` across the line. Pixels outside the page are white.
-struct BandWindow {
-    int32_t horizontal = 1;
-    int32_t t0 = 0;
-    int32_t count = 0;  // scan lines
-    int32_t span = 0;   // cells across, per scan line
-    std::vector<int32_t> base;
-    std::vector<uint8_t> before;  // count * span, 1 = black before erasure
-};
 
 // Erases the stretch `piece` of line `index` of ex's set as EraseLinePiece does,
 // then repairs the strokes on the rule as described above. Pages of another
-// depth than 1 bit are only erased. Returns 0.
-int32_t EraseLinePieceKeepingStrokes(const CDirLine& ex, CRasterImage& img, const LinePiece& piece, int32_t index);
+// depth than 1 bit are only erased. Returns 0. `plainScans` reads and scans the
+// window's cells one at a time, the reference of the word-wise scans (same result).
+int32_t EraseLinePieceKeepingStrokes(const CDirLine& ex, CRasterImage& img, const LinePiece& piece, int32_t index,
+                                     bool plainScans = false);
 
 // Copies the pixels around the line that `ex` found as line `index` over the
 // scan lines from .. to (clamped to the page) into a window. Returns false, with
 // the window empty, when the line is not one of ex's or memory runs out.
 bool SnapshotBand(const CDirLine& ex, const CRasterImage& img, int32_t index, int32_t from, int32_t to,
-                  BandWindow& window);
+                  BandWindow& window, bool plainScans = false);
 
 // Repairs the strokes around a rule of the given width once it has been erased
 // from `img`; `window` holds the pixels from before the erasure. Only pixels of
 // the window change, and only pixels that were black before become black again.
 // Returns the number of pixels changed, or -1 when memory runs out (page unchanged).
-int32_t RepairStrokes(CRasterImage& img, const BandWindow& window, double width);
+int32_t RepairStrokes(CRasterImage& img, const BandWindow& window, double width, bool plainScans = false);
