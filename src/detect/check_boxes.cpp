@@ -88,9 +88,9 @@ double ColumnReach(const std::vector<Piece>& columns, double x, double t, int32_
     return t + step * reach;
 }
 
-// 1 when a found line of `set` longer than `maxLength` runs through the item's
-// middle (0: any found line).
-bool OnFoundLine(const CDirLine& set, const ChainItem& it, double slack, double maxLength = 0.0) {
+// The first found line of `set` longer than `maxLength` that runs through the
+// item's middle (0: any found line), or -1.
+int32_t FoundLineThrough(const CDirLine& set, const ChainItem& it, double slack, double maxLength = 0.0) {
     const double t = 0.5 * (it.start + it.end);
     const double c = 0.5 * (it.crossStart + it.crossEnd);
     for (int32_t i = 0; i < set.lineCount; ++i) {
@@ -98,19 +98,32 @@ bool OnFoundLine(const CDirLine& set, const ChainItem& it, double slack, double 
         const double a = set.direction == 1 ? std::min(l.x1, l.x2) : l.y1;
         const double b = set.direction == 1 ? std::max(l.x1, l.x2) : l.y2;
         if (t < a || t > b || b - a <= maxLength) continue;
-        if (std::fabs(set.CrossAt(l, t) - c) <= slack) return true;
+        if (std::fabs(set.CrossAt(l, t) - c) <= slack) return i;
     }
-    return false;
+    return -1;
 }
 
-// Adds the chosen items of `set` that no found line covers, as lines.
-void AddSides(CDirLine& set, std::vector<int32_t> chosen) {
+bool OnFoundLine(const CDirLine& set, const ChainItem& it, double slack, double maxLength = 0.0) {
+    return FoundLineThrough(set, it, slack, maxLength) >= 0;
+}
+
+// Adds the chosen items of `set` that no found line covers, as lines. The
+// candidates of the sides, found before or added, go to `sides` (sorted).
+void AddSides(CDirLine& set, std::vector<int32_t> chosen, std::vector<int32_t>& sides) {
     std::sort(chosen.begin(), chosen.end());
     chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
     std::vector<int32_t> fresh;
-    for (int32_t item : chosen)
-        if (!OnFoundLine(set, set.items[static_cast<size_t>(item)], kCornerSlack)) fresh.push_back(item);
-    for (int32_t item : fresh) (void)set.AddLineFromItem(item);
+    for (int32_t item : chosen) {
+        const int32_t found = FoundLineThrough(set, set.items[static_cast<size_t>(item)], kCornerSlack);
+        if (found < 0) fresh.push_back(item);
+        else sides.push_back(set.lines[static_cast<size_t>(found)].candidate);
+    }
+    for (int32_t item : fresh) {
+        const int32_t at = set.AddLineFromItem(item);
+        if (at >= 0) sides.push_back(set.lines[static_cast<size_t>(at)].candidate);
+    }
+    std::sort(sides.begin(), sides.end());
+    sides.erase(std::unique(sides.begin(), sides.end()), sides.end());
 }
 
 }  // namespace
@@ -157,6 +170,11 @@ void CFrameDetector::AddCheckBoxSides(int32_t minSide, int32_t maxSide, int32_t 
         chosenColumns.insert(chosenColumns.end(), {left, right});
     }
     // Lines are added once all boxes are chosen, since each addition moves the lines.
-    AddSides(horizontal, std::move(chosenRows));
-    AddSides(vertical, std::move(chosenColumns));
+    AddSides(horizontal, std::move(chosenRows), checkBoxSides[1]);
+    AddSides(vertical, std::move(chosenColumns), checkBoxSides[0]);
+}
+
+bool CFrameDetector::IsCheckBoxSide(int32_t direction, const FrameLine& line) const {
+    const std::vector<int32_t>& sides = checkBoxSides[direction != 0 ? 1 : 0];
+    return line.candidate >= 0 && std::binary_search(sides.begin(), sides.end(), line.candidate);
 }

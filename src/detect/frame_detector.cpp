@@ -48,6 +48,8 @@ int32_t CFrameDetector::Detect(CRasterImage& page, int32_t left, int32_t top, in
         return kDetectNoPixels;  // the detector keeps its state, `detected` included
     }
     detected = 0;
+    checkBoxSides[0].clear();
+    checkBoxSides[1].clear();
     image = &page;
     area[0] = left;
     area[1] = top;

@@ -111,6 +111,12 @@ public:
     // from `minSide` to `maxSide` long and at most `maxWidth` wide, as lines
     // (detect/check_boxes.cpp).
     void AddCheckBoxSides(int32_t minSide, int32_t maxSide, int32_t maxWidth);
+    // The candidates of the lines AddCheckBoxSides took for check-box sides, of the
+    // vertical [0] and horizontal [1] set, sorted; emptied by each detection.
+    // Candidates keep their indices once the sides are added.
+    std::vector<int32_t> checkBoxSides[2];
+    // True when `line` of the set of `direction` (1 horizontal) is such a side.
+    bool IsCheckBoxSide(int32_t direction, const FrameLine& line) const;
 
     // ---- helpers of the erasure code (add below) ----
     // Number of lines the last EraseDetectedLines cleared (stretches handed to

@@ -50,6 +50,8 @@ const std::vector<Preset>& Presets() {
              // Dots and dashes of a broken rule, and specks of a rule, left in its
              // band and touching nothing beyond it are cleared.
              {"ClearFreeBandInk", "1"},
+             // The sides of the check boxes found are erased, however short.
+             {"EraseCheckBoxes", "1"},
          }},
     };
     return presets;

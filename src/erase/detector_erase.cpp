@@ -32,6 +32,8 @@ int32_t CFrameDetector::EraseLines() {
         // Only the extractors run again: no parameters, skew or cleanup.
         (void)horizontal.Detect(*image, area[0], area[1], area[2], area[3]);
         (void)vertical.Detect(*image, area[0], area[1], area[2], area[3]);
+        checkBoxSides[0].clear();
+        checkBoxSides[1].clear();
         detected = 1;
     }
     (void)EraseDetectedLines();
@@ -67,13 +69,16 @@ int32_t CFrameDetector::EraseDetectedLines() {
                 const int32_t index = isHorizontal ? e : e - nH;
                 if (index < 0 || index >= ex.lineCount) continue;
                 const FrameLine& l = ex.lines[static_cast<size_t>(index)];
+                // The sides of a found check box are erased whatever their length.
+                const bool checkBoxSide = ocr.eraseCheckBoxes != 0 && IsCheckBoxSide(ex.direction, l);
                 const bool qualifies =
-                    isHorizontal ? (l.quality > horizontalQuality && int64_t{l.x2} - piece.from.x >= kMinHorizontalReach)
-                                 : (l.quality >= kVerticalQuality && int64_t{l.y2} - l.y1 >= minVerticalSpan);
+                    checkBoxSide ||
+                    (isHorizontal ? (l.quality > horizontalQuality && int64_t{l.x2} - piece.from.x >= kMinHorizontalReach)
+                                  : (l.quality >= kVerticalQuality && int64_t{l.y2} - l.y1 >= minVerticalSpan));
                 if (!qualifies) continue;
                 // A vertical line shorter than usual is erased only as a box side or
                 // comb tick, not as the stem of a character.
-                if (!isHorizontal && int64_t{l.y2} - l.y1 < kMinVerticalSpan &&
+                if (!isHorizontal && !checkBoxSide && int64_t{l.y2} - l.y1 < kMinVerticalSpan &&
                     !IsShortBoxSide(page, l, ex.lines.data(), std::min(ex.lineCount, static_cast<int32_t>(ex.lines.size()))))
                     continue;
                 // The stretch runs to the end of the unbroken run of this line's pieces.

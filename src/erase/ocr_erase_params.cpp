@@ -27,5 +27,6 @@ OcrEraseParams OcrEraseParamsFromProfile(const CProfileFile& profile) {
     if (quality >= 1 && quality <= kQualityScale) p.minHorQuality = static_cast<double>(quality) / kQualityScale;
     p.clearBridgedGaps = ParseSwitchValue(profile.GetString(kProfileSection, kClearBridgedGapsKey, "0"));
     p.clearFreeBandInk = ParseSwitchValue(profile.GetString(kProfileSection, kClearFreeBandInkKey, "0"));
+    p.eraseCheckBoxes = ParseSwitchValue(profile.GetString(kProfileSection, kEraseCheckBoxesKey, "0"));
     return p;
 }

@@ -13,6 +13,7 @@ inline constexpr const char* kMinVerEraseSpanKey = "MinVerEraseSpan";
 inline constexpr const char* kHorEraseQualityKey = "HorEraseQuality";
 inline constexpr const char* kClearBridgedGapsKey = "ClearBridgedGaps";
 inline constexpr const char* kClearFreeBandInkKey = "ClearFreeBandInk";
+inline constexpr const char* kEraseCheckBoxesKey = "EraseCheckBoxes";
 
 struct OcrEraseParams {
     // 1: after each stretch is erased, strokes crossing the rule are joined through
@@ -34,6 +35,11 @@ struct OcrEraseParams {
     // inside its band that touches nothing beyond it (the dots and dashes between
     // the line's pieces, under and beside text lying on it) is cleared too.
     int32_t clearFreeBandInk = 0;
+    // 1: the sides of the check boxes that detection found (CheckBoxSide) are
+    // erased whatever their length: a box's horizontal sides need not reach the
+    // usual 80 pixels, and its vertical sides end on its horizontal ones, whose
+    // corners are no ink of a character.
+    int32_t eraseCheckBoxes = 0;
 };
 
 // The erasure keys of `profile` (section "Parameters"). "MinVerEraseSpan" is given
