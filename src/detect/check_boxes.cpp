@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "detect/frame_detector.h"
+#include "image/bit_pixels.h"
 
 namespace {
 
@@ -20,6 +21,15 @@ constexpr double kMaxLean = 0.1;
 // Ends and corners meet within this many pixels plus this share of the side.
 constexpr double kCornerSlack = 3.0;
 constexpr double kCornerShare = 0.12;
+// Marked boxes: a tick or cross drawn through a corner cuts both sides meeting
+// there short of it, by up to this share of the side beyond the corner slack.
+// Their pieces then cover less of each side: the straight ones at least
+// kMinMarkedCover, and ink (the pen's included) lies along kMinInkCover of it.
+// The row piece a box is sought from is at least kMarkedSeedShare of the least side.
+constexpr double kCutShare = 0.25;
+constexpr double kMinMarkedCover = 0.4;
+constexpr double kMinInkCover = 0.9;
+constexpr double kMarkedSeedShare = 0.6;
 
 // One straight chain item of an extractor, as a span [t0, t1] at cross c.
 struct Piece {
@@ -43,18 +53,22 @@ std::vector<Piece> StraightPieces(const CDirLine& set, int32_t maxLength, double
 }
 
 // The longest piece within `slack` of cross c inside [t0, t1], when the pieces
-// there together cover at least kMinSideCover of it; otherwise -1. One item is
+// there together cover at least `cover` of it; otherwise -1. One item is
 // enough for erasure to find the side; the others are the corners' stubs.
-int32_t SideAt(const std::vector<Piece>& pieces, double c, double t0, double t1, double slack) {
+// With `all`, every covering piece is appended to it when the side is there.
+int32_t SideAt(const std::vector<Piece>& pieces, double c, double t0, double t1, double slack,
+               double cover = kMinSideCover, std::vector<int32_t>* all = nullptr) {
     auto from = std::lower_bound(pieces.begin(), pieces.end(), c - slack,
                                  [](const Piece& p, double v) { return p.c < v; });
     std::vector<std::pair<double, double>> spans;
+    std::vector<int32_t> items;
     int32_t longest = -1;
     double longestLength = -1.0;
     for (auto p = from; p != pieces.end() && p->c <= c + slack; ++p) {
         if (p->t1 < t0 - slack || p->t0 > t1 + slack) continue;
         if (p->t0 < t0 - slack || p->t1 > t1 + slack) continue;  // runs on past the box: no side
         spans.emplace_back(std::max(p->t0, t0), std::min(p->t1, t1));
+        items.push_back(p->item);
         if (p->t1 - p->t0 > longestLength) {
             longestLength = p->t1 - p->t0;
             longest = p->item;
@@ -66,7 +80,67 @@ int32_t SideAt(const std::vector<Piece>& pieces, double c, double t0, double t1,
         if (b > reach) covered += b - std::max(a, reach);
         reach = std::max(reach, b);
     }
-    return covered >= kMinSideCover * (t1 - t0) ? longest : -1;
+    if (covered < cover * (t1 - t0)) return -1;
+    if (all != nullptr) all->insert(all->end(), items.begin(), items.end());
+    return longest;
+}
+
+// Where a box side leaves the end of a row piece: the column pieces whose cross
+// lies in [lo, hi] and that start within `cut` of the row at t (a pen stroke
+// through the corner cuts the side short), followed in the direction of `step`
+// across gaps up to `cut`. `reach` is how far they go from t (0: none), `cross`
+// the cross of the longest of them.
+struct ColumnRun {
+    double reach = 0.0;
+    double cross = 0.0;
+};
+
+ColumnRun ColumnFrom(const std::vector<Piece>& columns, double lo, double hi, double t, int32_t step, double slack,
+                     double cut) {
+    auto from = std::lower_bound(columns.begin(), columns.end(), lo, [](const Piece& p, double v) { return p.c < v; });
+    struct Span {
+        double a, b, c;
+        bool operator<(const Span& o) const { return a < o.a; }
+    };
+    std::vector<Span> spans;  // along `step`, from t
+    for (auto p = from; p != columns.end() && p->c <= hi; ++p)
+        spans.push_back({step > 0 ? p->t0 - t : t - p->t1, step > 0 ? p->t1 - t : t - p->t0, p->c});
+    std::sort(spans.begin(), spans.end());
+    ColumnRun run;
+    double longest = -1.0;
+    for (const Span& sp : spans) {
+        if (sp.b <= run.reach) continue;
+        if (sp.a > (run.reach == 0.0 ? cut : run.reach + cut)) break;
+        if (sp.a < -slack) continue;
+        run.reach = sp.b;
+        if (sp.b - sp.a > longest) {
+            longest = sp.b - sp.a;
+            run.cross = sp.c;
+        }
+    }
+    return run;
+}
+
+// Share of the span [t0, t1] of chain item `item` of `set` along which the page
+// holds ink within the item's half width plus a pixel of its fit.
+double InkCover(const CRasterImage& page, const CDirLine& set, int32_t item, double t0, double t1) {
+    const ChainItem& it = set.items[static_cast<size_t>(item)];
+    const int32_t reach = std::clamp(TruncateToInt32(it.width), 1, 16) / 2 + 1;
+    const int32_t first = TruncateToInt32(std::ceil(t0));
+    const int32_t last = TruncateToInt32(std::floor(t1));
+    if (last < first) return 0.0;
+    int32_t inked = 0;
+    for (int32_t t = first; t <= last; ++t) {
+        const int32_t c = TruncateToInt32(std::floor(FitCrossAt(it, t) + 0.5));
+        for (int32_t d = -reach; d <= reach; ++d) {
+            const bool black = set.direction == 1 ? BitBlackAt(page, t, c + d) : BitBlackAt(page, c + d, t);
+            if (black) {
+                ++inked;
+                break;
+            }
+        }
+    }
+    return static_cast<double>(inked) / (last - first + 1);
 }
 
 // How far the column pieces within `slack` of cross x reach from t on in the
@@ -126,14 +200,96 @@ void AddSides(CDirLine& set, std::vector<int32_t> chosen, std::vector<int32_t>& 
     sides.erase(std::unique(sides.begin(), sides.end()), sides.end());
 }
 
+// The four sides of a marked box (items; roof -1: no box) and the span beyond
+// which a line its sides are part of is longer than the box.
+struct MarkedBox {
+    int32_t roof = -1, base = -1, left = -1, right = -1;
+    double span = 0.0;
+    std::vector<int32_t> rowPieces, columnPieces;  // every piece along the sides
+};
+
+// The box a tick or cross may have cut short at its corners, sought from row
+// piece `seed` as its top or bottom: column pieces leaving near its ends, up to a
+// cut's length away, give the box's height and its true left and right; each
+// side must then be covered by straight pieces for kMinMarkedCover and by ink for
+// kMinInkCover.
+MarkedBox MarkedBoxFrom(const CRasterImage& page, const CDirLine& horizontal, const CDirLine& vertical,
+                        const std::vector<Piece>& rows, const std::vector<Piece>& columns, const Piece& seed,
+                        int32_t minSide, int32_t maxSide) {
+    MarkedBox box;
+    const double w = seed.t1 - seed.t0;
+    if (w < kMarkedSeedShare * minSide || w > maxSide) return box;
+    const double slack = kCornerSlack + kCornerShare * w;
+    const double cut = slack + kCutShare * w;
+    for (int32_t step : {1, -1}) {
+        const ColumnRun l = ColumnFrom(columns, seed.t0 - cut, seed.t0 + slack, seed.c, step, slack, cut);
+        const ColumnRun r = ColumnFrom(columns, seed.t1 - slack, seed.t1 + cut, seed.c, step, slack, cut);
+        if (l.reach == 0.0 && r.reach == 0.0) continue;
+        const double x0 = l.reach > 0.0 ? std::min(l.cross, seed.t0) : seed.t0;
+        const double x1 = r.reach > 0.0 ? std::max(r.cross, seed.t1) : seed.t1;
+        const double width = x1 - x0;
+        const double h = std::max(l.reach, r.reach);
+        if (width < minSide || width > maxSide + slack || h < width / kMaxAspect || h > width * kMaxAspect ||
+            h > maxSide + slack)
+            continue;
+        const double top = step > 0 ? seed.c : seed.c - h;
+        const double bottom = top + h;
+        const double s = kCornerSlack + kCornerShare * width;
+        std::vector<int32_t> rowPieces, columnPieces;
+        const int32_t roof = SideAt(rows, top, x0, x1, s, kMinMarkedCover, &rowPieces);
+        const int32_t base = SideAt(rows, bottom, x0, x1, s, kMinMarkedCover, &rowPieces);
+        const int32_t left = SideAt(columns, x0, top, bottom, s, kMinMarkedCover, &columnPieces);
+        const int32_t right = SideAt(columns, x1, top, bottom, s, kMinMarkedCover, &columnPieces);
+        if (roof < 0 || base < 0 || left < 0 || right < 0) continue;
+        if (InkCover(page, horizontal, roof, x0, x1) < kMinInkCover ||
+            InkCover(page, horizontal, base, x0, x1) < kMinInkCover ||
+            InkCover(page, vertical, left, top, bottom) < kMinInkCover ||
+            InkCover(page, vertical, right, top, bottom) < kMinInkCover)
+            continue;
+        box = {roof, base, left, right, std::max(width, h) + 2.0 * s, std::move(rowPieces), std::move(columnPieces)};
+        return box;
+    }
+    return box;
+}
+
 }  // namespace
 
-void CFrameDetector::AddCheckBoxSides(int32_t minSide, int32_t maxSide, int32_t maxWidth) {
+void CFrameDetector::AddCheckBoxSides(int32_t minSide, int32_t maxSide, int32_t maxWidth, bool marked) {
     if (minSide <= 0 || maxSide < minSide || maxWidth <= 0) return;
     const int32_t longest = maxSide + static_cast<int32_t>(std::ceil(kCornerSlack + kCornerShare * maxSide));
     const std::vector<Piece> rows = StraightPieces(horizontal, longest, maxWidth + 0.5);
     const std::vector<Piece> columns = StraightPieces(vertical, longest, maxWidth + 0.5);
     std::vector<int32_t> chosenRows, chosenColumns;
+    // A box whose four sides are there is chosen, unless one of them is part of a
+    // longer line (a comb's rule under a written letter, a table's rule).
+    // With `marked` every piece along a side is taken, the pieces a pen stroke
+    // cut off the side included; otherwise its longest piece.
+    std::vector<int32_t> rowPieces, columnPieces;
+    auto choose = [&](int32_t roof, int32_t base, int32_t left, int32_t right, double span) {
+        auto longer = [&](const CDirLine& set, int32_t item) {
+            return OnFoundLine(set, set.items[static_cast<size_t>(item)], kCornerSlack, span);
+        };
+        if (longer(horizontal, roof) || longer(horizontal, base) || longer(vertical, left) || longer(vertical, right))
+            return;
+        if (marked) {
+            chosenRows.insert(chosenRows.end(), rowPieces.begin(), rowPieces.end());
+            chosenColumns.insert(chosenColumns.end(), columnPieces.begin(), columnPieces.end());
+            return;
+        }
+        chosenRows.insert(chosenRows.end(), {roof, base});
+        chosenColumns.insert(chosenColumns.end(), {left, right});
+    };
+    std::vector<int32_t>* rowsOut = marked ? &rowPieces : nullptr;
+    std::vector<int32_t>* columnsOut = marked ? &columnPieces : nullptr;
+    if (marked && image != nullptr && image->HasPixels() && image->bitCount == 1) {
+        for (const Piece& seed : rows) {
+            MarkedBox b = MarkedBoxFrom(*image, horizontal, vertical, rows, columns, seed, minSide, maxSide);
+            if (b.roof < 0) continue;
+            rowPieces = std::move(b.rowPieces);
+            columnPieces = std::move(b.columnPieces);
+            choose(b.roof, b.base, b.left, b.right, b.span);
+        }
+    }
     // Each straight horizontal piece is tried as a box's top and as its bottom: a
     // column piece leaving one of its ends down or up gives the other one; then
     // all four sides must be there.
@@ -153,21 +309,14 @@ void CFrameDetector::AddCheckBoxSides(int32_t minSide, int32_t maxSide, int32_t 
         if (other < 0.0) continue;
         const Piece top{seed.item, seed.t0, seed.t1, std::min(seed.c, other)};
         const double bottom = std::max(seed.c, other);
-        const int32_t roof = SideAt(rows, top.c, top.t0, top.t1, slack);
-        const int32_t base = SideAt(rows, bottom, top.t0, top.t1, slack);
-        const int32_t left = SideAt(columns, top.t0, top.c, bottom, slack);
-        const int32_t right = SideAt(columns, top.t1, top.c, bottom, slack);
+        rowPieces.clear();
+        columnPieces.clear();
+        const int32_t roof = SideAt(rows, top.c, top.t0, top.t1, slack, kMinSideCover, rowsOut);
+        const int32_t base = SideAt(rows, bottom, top.t0, top.t1, slack, kMinSideCover, rowsOut);
+        const int32_t left = SideAt(columns, top.t0, top.c, bottom, slack, kMinSideCover, columnsOut);
+        const int32_t right = SideAt(columns, top.t1, top.c, bottom, slack, kMinSideCover, columnsOut);
         if (roof < 0 || base < 0 || left < 0 || right < 0) continue;
-        // A side that is part of a longer line (a comb's rule under a written
-        // letter, a table's rule) makes no box.
-        const double span = std::max(w, bottom - top.c) + 2.0 * slack;
-        auto longer = [&](const CDirLine& set, int32_t item) {
-            return OnFoundLine(set, set.items[static_cast<size_t>(item)], kCornerSlack, span);
-        };
-        if (longer(horizontal, roof) || longer(horizontal, base) || longer(vertical, left) || longer(vertical, right))
-            continue;
-        chosenRows.insert(chosenRows.end(), {roof, base});
-        chosenColumns.insert(chosenColumns.end(), {left, right});
+        choose(roof, base, left, right, std::max(w, bottom - top.c) + 2.0 * slack);
     }
     // Lines are added once all boxes are chosen, since each addition moves the lines.
     AddSides(horizontal, std::move(chosenRows), checkBoxSides[1]);

@@ -82,7 +82,8 @@ int32_t CFrameDetector::Detect(CRasterImage& page, int32_t left, int32_t top, in
     if (ocrParams.anchorHorLinesBelow > 0) KeepAnchoredShortHorizontals(ocrParams.Scaled(ocrParams.anchorHorLinesBelow));
     if (ocrParams.checkBoxSide > 0)
         AddCheckBoxSides(ocrParams.Scaled(kCheckBoxMinSide), ocrParams.Scaled(ocrParams.checkBoxSide),
-                         std::min(params.maxLineWidth, ocrParams.Scaled(kCheckBoxMaxWidth)));
+                         std::min(params.maxLineWidth, ocrParams.Scaled(kCheckBoxMaxWidth)),
+                         ocrParams.markedCheckBoxes != 0);
     skewPass();
     detected = 1;
     return kDetectDone;

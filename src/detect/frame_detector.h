@@ -110,7 +110,9 @@ public:
     // Adds the sides of check boxes, closed rectangles of four straight chain items
     // from `minSide` to `maxSide` long and at most `maxWidth` wide, as lines
     // (detect/check_boxes.cpp).
-    void AddCheckBoxSides(int32_t minSide, int32_t maxSide, int32_t maxWidth);
+    // With `marked`, boxes whose sides a tick or cross drawn through the corners
+    // cuts short are found too (their sides are checked against the page's ink).
+    void AddCheckBoxSides(int32_t minSide, int32_t maxSide, int32_t maxWidth, bool marked = false);
     // The candidates of the lines AddCheckBoxSides took for check-box sides, of the
     // vertical [0] and horizontal [1] set, sorted; emptied by each detection.
     // Candidates keep their indices once the sides are added.

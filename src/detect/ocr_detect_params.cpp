@@ -41,6 +41,7 @@ OcrDetectParams OcrDetectParamsFromProfile(const CProfileFile& profile) {
     p.anchorHorLinesBelow = number(kAnchorHorLinesBelowKey);
     p.boxPitchBelow = number(kBoxPitchBelowKey);
     p.checkBoxSide = number(kCheckBoxSideKey);
+    p.markedCheckBoxes = on(kMarkedCheckBoxesKey);
     return p;
 }
 

@@ -22,6 +22,7 @@ inline constexpr const char* kBrokenRuleSpanKey = "BrokenRuleSpan";
 inline constexpr const char* kAnchorHorLinesBelowKey = "AnchorHorLinesBelow";
 inline constexpr const char* kBoxPitchBelowKey = "BoxPitchBelow";
 inline constexpr const char* kCheckBoxSideKey = "CheckBoxSide";
+inline constexpr const char* kMarkedCheckBoxesKey = "MarkedCheckBoxes";
 
 // Dashed and dotted rules followed through text are at most this wide (pixels at
 // 300 dpi); wider broken bands are rows of text.
@@ -48,6 +49,7 @@ struct OcrDetectParams {
     int32_t anchorHorLinesBelow = 0;  // > 0: shorter horizontal lines must end on vertical ones
     int32_t boxPitchBelow = 0;        // > 0: shorter box sides off their row's pitch are strokes
     int32_t checkBoxSide = 0;         // > 0: closed boxes up to this side have their sides found
+    int32_t markedCheckBoxes = 0;     // 1: also boxes a tick or cross cuts short at the corners
 
     // `px300`, a length at 300 dpi, in pixels of this page (at least 1 for a
     // positive length). Unchanged without ScaleWithDpi.

@@ -52,6 +52,9 @@ const std::vector<Preset>& Presets() {
              {"ClearFreeBandInk", "1"},
              // The sides of the check boxes found are erased, however short.
              {"EraseCheckBoxes", "1"},
+             // Detection: check boxes a tick or cross cuts short at the corners
+             // are found too, all their sides' pieces with them.
+             {"MarkedCheckBoxes", "1"},
          }},
     };
     return presets;

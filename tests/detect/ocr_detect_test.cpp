@@ -457,3 +457,70 @@ TEST(CheckBoxSide, ClosedThinBoxesGetTheirFourSides) {
 }
 
 }  // namespace
+
+namespace {
+
+// Boxes 40 pixels a side crossed by an X through their corners, as a pen crosses
+// a check box: the pen cuts every side short of both corners, further than the
+// corner slack of CheckBoxSide alone. A box of bold 7-pixel sides crossed the same
+// way, and the strokes of an H written on a rule, are no check boxes either way.
+TEST(MarkedCheckBoxes, BoxesCrossedThroughTheirCornersGetTheirSides) {
+    fixtures::Page p(1000, 400);
+    auto box = [&p](int32_t x, int32_t y, int32_t side, int32_t w) {
+        fixtures::HLine(p, x, x + side, y, w);
+        fixtures::HLine(p, x, x + side, y + side - w + 1, w);
+        fixtures::VLine(p, x, y, y + side, w);
+        fixtures::VLine(p, x + side - w + 1, y, y + side, w);
+    };
+    auto cross = [&p](int32_t x, int32_t y, int32_t side) {
+        fixtures::Segment(p, x - side * 15 / 100, y - side / 10, x + side * 115 / 100, y + side * 110 / 100, 4,
+                          fixtures::kTextInk);
+        fixtures::Segment(p, x + side * 110 / 100, y - side * 15 / 100, x - side / 10, y + side * 115 / 100, 4,
+                          fixtures::kTextInk);
+    };
+    box(100, 100, 40, 2);
+    cross(100, 100, 40);
+    box(250, 100, 44, 3);
+    cross(250, 100, 44);
+    box(400, 100, 40, 7);
+    cross(400, 100, 40);
+    fixtures::HLine(p, 100, 600, 300, 2);
+    fixtures::VLine(p, 200, 260, 300, 3, fixtures::kTextInk);
+    fixtures::VLine(p, 230, 260, 300, 3, fixtures::kTextInk);
+    fixtures::HLine(p, 200, 232, 280, 3, fixtures::kTextInk);
+    CRasterImage page = fixtures::ToRaster(p, 1);
+    const Overrides base = {{"ShortLineLength", "40"}, {"AnchorVerLinesBelow", "200"}, {"CheckBoxSide", "64"}};
+    Overrides markedKeys = base;
+    markedKeys.push_back({"MarkedCheckBoxes", "1"});
+    Detection plain(page, base);
+    Detection marked(page, markedKeys);
+    auto inBox = [](const CDirLine& set, int32_t x0, int32_t y0, int32_t side) {
+        return CountLines(set, [&](const FrameLine& l) {
+            return std::min(l.x1, l.x2) >= x0 - 4 && std::max(l.x1, l.x2) <= x0 + side + 4 && l.y1 >= y0 - 4 &&
+                   l.y2 <= y0 + side + 4;
+        });
+    };
+    struct Case {
+        int32_t x, y, side;
+        bool box;
+    } cases[] = {{100, 100, 40, true}, {250, 100, 44, true}, {400, 100, 40, false}, {195, 255, 40, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        EXPECT_EQ(inBox(plain.det.horizontal, c.x, c.y, c.side) + inBox(plain.det.vertical, c.x, c.y, c.side), 0);
+        EXPECT_EQ(inBox(marked.det.horizontal, c.x, c.y, c.side) >= 2, c.box);
+        EXPECT_EQ(inBox(marked.det.vertical, c.x, c.y, c.side) >= 2, c.box);
+        if (!c.box) {
+            EXPECT_EQ(inBox(marked.det.horizontal, c.x, c.y, c.side) + inBox(marked.det.vertical, c.x, c.y, c.side), 0);
+        }
+    }
+    // Every line added inside a box is marked as a check-box side.
+    for (const CDirLine* set : {&marked.det.horizontal, &marked.det.vertical})
+        for (int32_t i = 0; i < set->lineCount; ++i) {
+            const FrameLine& l = set->lines[static_cast<size_t>(i)];
+            if (l.y1 < 200) {
+                EXPECT_TRUE(marked.det.IsCheckBoxSide(set->direction, l)) << l.x1 << "," << l.y1;
+            }
+        }
+}
+
+}  // namespace
