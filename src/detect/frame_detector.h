@@ -98,6 +98,11 @@ public:
     // that lie off the pitch of the other lines between the same two (pen strokes
     // in a row of character boxes; detect/box_row_pitch.cpp).
     void DropOffPitchBoxStrokes(int32_t span);
+    // The candidates of the vertical lines DropOffPitchBoxStrokes found on their
+    // row's pitch (sides of character boxes), sorted; emptied by each detection.
+    std::vector<int32_t> boxRowSides;
+    // True when vertical `line` is such a side.
+    bool IsBoxRowSide(const FrameLine& line) const;
     // The same for horizontal lines: the bars of handprinted letters in a box.
     void KeepAnchoredShortHorizontals(int32_t span);
     // Adds the ticks of comb fields, from `minLength` long, as vertical lines: short

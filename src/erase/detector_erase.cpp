@@ -34,6 +34,7 @@ int32_t CFrameDetector::EraseLines() {
         (void)vertical.Detect(*image, area[0], area[1], area[2], area[3]);
         checkBoxSides[0].clear();
         checkBoxSides[1].clear();
+        boxRowSides.clear();
         detected = 1;
     }
     (void)EraseDetectedLines();
@@ -78,8 +79,14 @@ int32_t CFrameDetector::EraseDetectedLines() {
                 if (!qualifies) continue;
                 // A vertical line shorter than usual is erased only as a box side or
                 // comb tick, not as the stem of a character.
+                // A side on its box row's pitch is no stem: the ink beyond its ends
+                // is that of the letters written on the row's rules. It is still
+                // no side when a stroke runs on along it across the rule.
+                const int32_t held = std::min(ex.lineCount, static_cast<int32_t>(ex.lines.size()));
+                const bool rowSide = ocr.eraseBoxRowSides != 0 && !isHorizontal && IsBoxRowSide(l);
                 if (!isHorizontal && !checkBoxSide && int64_t{l.y2} - l.y1 < kMinVerticalSpan &&
-                    !IsShortBoxSide(page, l, ex.lines.data(), std::min(ex.lineCount, static_cast<int32_t>(ex.lines.size()))))
+                    (rowSide ? StrokeRunsOnPastAnEnd(page, l, ex.lines.data(), held)
+                             : !IsShortBoxSide(page, l, ex.lines.data(), held)))
                     continue;
                 // The stretch runs to the end of the unbroken run of this line's pieces.
                 int32_t last = s;

@@ -28,5 +28,6 @@ OcrEraseParams OcrEraseParamsFromProfile(const CProfileFile& profile) {
     p.clearBridgedGaps = ParseSwitchValue(profile.GetString(kProfileSection, kClearBridgedGapsKey, "0"));
     p.clearFreeBandInk = ParseSwitchValue(profile.GetString(kProfileSection, kClearFreeBandInkKey, "0"));
     p.eraseCheckBoxes = ParseSwitchValue(profile.GetString(kProfileSection, kEraseCheckBoxesKey, "0"));
+    p.eraseBoxRowSides = ParseSwitchValue(profile.GetString(kProfileSection, kEraseBoxRowSidesKey, "0"));
     return p;
 }

@@ -14,6 +14,7 @@ inline constexpr const char* kHorEraseQualityKey = "HorEraseQuality";
 inline constexpr const char* kClearBridgedGapsKey = "ClearBridgedGaps";
 inline constexpr const char* kClearFreeBandInkKey = "ClearFreeBandInk";
 inline constexpr const char* kEraseCheckBoxesKey = "EraseCheckBoxes";
+inline constexpr const char* kEraseBoxRowSidesKey = "EraseBoxRowSides";
 
 struct OcrEraseParams {
     // 1: after each stretch is erased, strokes crossing the rule are joined through
@@ -40,6 +41,11 @@ struct OcrEraseParams {
     // usual 80 pixels, and its vertical sides end on its horizontal ones, whose
     // corners are no ink of a character.
     int32_t eraseCheckBoxes = 0;
+    // 1: a short vertical line that detection found on the pitch of its row of
+    // character boxes (BoxPitchBelow) is erased without the free-end test: ink
+    // beyond its ends is that of letters on the row's rules, not of a character
+    // it is the stem of. A stroke running on along it across a rule still keeps it.
+    int32_t eraseBoxRowSides = 0;
 };
 
 // The erasure keys of `profile` (section "Parameters"). "MinVerEraseSpan" is given
