@@ -168,5 +168,14 @@ void CFrameDetector::AddCombTicks(int32_t minLength) {
     }
     std::sort(chosen.begin(), chosen.end());
     chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
-    for (int32_t item : chosen) (void)vertical.AddLineFromItem(item);
+    for (int32_t item : chosen) {
+        const int32_t at = vertical.AddLineFromItem(item);
+        if (at >= 0) combTicks.push_back(vertical.lines[static_cast<size_t>(at)].candidate);
+    }
+    std::sort(combTicks.begin(), combTicks.end());
+    combTicks.erase(std::unique(combTicks.begin(), combTicks.end()), combTicks.end());
+}
+
+bool CFrameDetector::IsCombTick(const FrameLine& line) const {
+    return line.candidate >= 0 && std::binary_search(combTicks.begin(), combTicks.end(), line.candidate);
 }

@@ -51,6 +51,7 @@ int32_t CFrameDetector::Detect(CRasterImage& page, int32_t left, int32_t top, in
     checkBoxSides[0].clear();
     checkBoxSides[1].clear();
     boxRowSides.clear();
+    combTicks.clear();
     image = &page;
     area[0] = left;
     area[1] = top;

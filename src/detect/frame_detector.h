@@ -108,6 +108,11 @@ public:
     // Adds the ticks of comb fields, from `minLength` long, as vertical lines: short
     // chain items of equal length touching a horizontal line at a regular pitch.
     void AddCombTicks(int32_t minLength);
+    // The candidates of the vertical lines AddCombTicks added, sorted; emptied by
+    // each detection.
+    std::vector<int32_t> combTicks;
+    // True when vertical `line` is such a tick.
+    bool IsCombTick(const FrameLine& line) const;
     // Follows the broken (dashed, dotted) horizontal lines up to `maxWidth` wide on
     // along their fit through text lying on them, up to `maxDirty` pixels without
     // a clear piece of the rule (detect/broken_rule_extend.cpp).

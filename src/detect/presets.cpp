@@ -58,6 +58,8 @@ const std::vector<Preset>& Presets() {
              // Erasure: the sides of rows of character boxes on their row's pitch
              // are erased though letters on the rules touch their ends.
              {"EraseBoxRowSides", "1"},
+             // The comb ticks found are erased whatever their quality.
+             {"EraseCombTicks", "1"},
          }},
     };
     return presets;

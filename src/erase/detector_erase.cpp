@@ -35,6 +35,7 @@ int32_t CFrameDetector::EraseLines() {
         checkBoxSides[0].clear();
         checkBoxSides[1].clear();
         boxRowSides.clear();
+        combTicks.clear();
         detected = 1;
     }
     (void)EraseDetectedLines();
@@ -70,10 +71,13 @@ int32_t CFrameDetector::EraseDetectedLines() {
                 const int32_t index = isHorizontal ? e : e - nH;
                 if (index < 0 || index >= ex.lineCount) continue;
                 const FrameLine& l = ex.lines[static_cast<size_t>(index)];
-                // The sides of a found check box are erased whatever their length.
+                // The sides of a found check box are erased whatever their length;
+                // the ticks of a found comb whatever their quality (short strokes
+                // rate low), though still only with free ends.
                 const bool checkBoxSide = ocr.eraseCheckBoxes != 0 && IsCheckBoxSide(ex.direction, l);
+                const bool combTick = ocr.eraseCombTicks != 0 && !isHorizontal && IsCombTick(l);
                 const bool qualifies =
-                    checkBoxSide ||
+                    checkBoxSide || combTick ||
                     (isHorizontal ? (l.quality > horizontalQuality && int64_t{l.x2} - piece.from.x >= kMinHorizontalReach)
                                   : (l.quality >= kVerticalQuality && int64_t{l.y2} - l.y1 >= minVerticalSpan));
                 if (!qualifies) continue;

@@ -29,5 +29,6 @@ OcrEraseParams OcrEraseParamsFromProfile(const CProfileFile& profile) {
     p.clearFreeBandInk = ParseSwitchValue(profile.GetString(kProfileSection, kClearFreeBandInkKey, "0"));
     p.eraseCheckBoxes = ParseSwitchValue(profile.GetString(kProfileSection, kEraseCheckBoxesKey, "0"));
     p.eraseBoxRowSides = ParseSwitchValue(profile.GetString(kProfileSection, kEraseBoxRowSidesKey, "0"));
+    p.eraseCombTicks = ParseSwitchValue(profile.GetString(kProfileSection, kEraseCombTicksKey, "0"));
     return p;
 }

@@ -15,6 +15,7 @@ inline constexpr const char* kClearBridgedGapsKey = "ClearBridgedGaps";
 inline constexpr const char* kClearFreeBandInkKey = "ClearFreeBandInk";
 inline constexpr const char* kEraseCheckBoxesKey = "EraseCheckBoxes";
 inline constexpr const char* kEraseBoxRowSidesKey = "EraseBoxRowSides";
+inline constexpr const char* kEraseCombTicksKey = "EraseCombTicks";
 
 struct OcrEraseParams {
     // 1: after each stretch is erased, strokes crossing the rule are joined through
@@ -46,6 +47,11 @@ struct OcrEraseParams {
     // beyond its ends is that of letters on the row's rules, not of a character
     // it is the stem of. A stroke running on along it across a rule still keeps it.
     int32_t eraseBoxRowSides = 0;
+    // 1: the comb ticks that detection found (CombTickLength) are erased whatever
+    // their quality (short strokes rate below 0.94); the free-end test of short
+    // vertical lines still applies (pen strokes of one length on a rule pass for
+    // ticks, and letters go on beyond their ends).
+    int32_t eraseCombTicks = 0;
 };
 
 // The erasure keys of `profile` (section "Parameters"). "MinVerEraseSpan" is given
