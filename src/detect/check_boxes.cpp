@@ -121,6 +121,23 @@ ColumnRun ColumnFrom(const std::vector<Piece>& columns, double lo, double hi, do
     return run;
 }
 
+// The cross of the piece whose cross lies in [lo, hi] and whose span overlaps
+// [t0, t1], the one nearest to `near`; `near` itself when there is none.
+double NearestCross(const std::vector<Piece>& pieces, double lo, double hi, double t0, double t1, double near) {
+    auto from = std::lower_bound(pieces.begin(), pieces.end(), lo, [](const Piece& p, double v) { return p.c < v; });
+    double best = near;
+    double bestDistance = -1.0;
+    for (auto p = from; p != pieces.end() && p->c <= hi; ++p) {
+        if (p->t1 < t0 || p->t0 > t1) continue;
+        const double d = std::fabs(p->c - near);
+        if (bestDistance < 0.0 || d < bestDistance) {
+            bestDistance = d;
+            best = p->c;
+        }
+    }
+    return best;
+}
+
 // Share of the span [t0, t1] of chain item `item` of `set` along which the page
 // holds ink within the item's half width plus a pixel of its fit.
 double InkCover(const CRasterImage& page, const CDirLine& set, int32_t item, double t0, double t1) {
@@ -225,15 +242,24 @@ MarkedBox MarkedBoxFrom(const CRasterImage& page, const CDirLine& horizontal, co
         const ColumnRun l = ColumnFrom(columns, seed.t0 - cut, seed.t0 + slack, seed.c, step, slack, cut);
         const ColumnRun r = ColumnFrom(columns, seed.t1 - slack, seed.t1 + cut, seed.c, step, slack, cut);
         if (l.reach == 0.0 && r.reach == 0.0) continue;
-        const double x0 = l.reach > 0.0 ? std::min(l.cross, seed.t0) : seed.t0;
-        const double x1 = r.reach > 0.0 ? std::max(r.cross, seed.t1) : seed.t1;
+        // The column pieces may stop short of the far corner too: the far side is
+        // the row piece nearest to where they stop, up to a cut beyond it. A
+        // side without a piece leaving the seed's end lies up to a cut outside it.
+        const double reach = std::max(l.reach, r.reach);
+        const double far = seed.c + step * reach;
+        const double farRow = NearestCross(rows, step > 0 ? far - slack : far - cut, step > 0 ? far + cut : far + slack,
+                                           seed.t0 - cut, seed.t1 + cut, far);
+        const double top = std::min(seed.c, farRow);
+        const double bottom = std::max(seed.c, farRow);
+        const double x0 = l.reach > 0.0 ? std::min(l.cross, seed.t0)
+                                         : NearestCross(columns, seed.t0 - cut, seed.t0 + slack, top, bottom, seed.t0);
+        const double x1 = r.reach > 0.0 ? std::max(r.cross, seed.t1)
+                                         : NearestCross(columns, seed.t1 - slack, seed.t1 + cut, top, bottom, seed.t1);
         const double width = x1 - x0;
-        const double h = std::max(l.reach, r.reach);
+        const double h = bottom - top;
         if (width < minSide || width > maxSide + slack || h < width / kMaxAspect || h > width * kMaxAspect ||
             h > maxSide + slack)
             continue;
-        const double top = step > 0 ? seed.c : seed.c - h;
-        const double bottom = top + h;
         const double s = kCornerSlack + kCornerShare * width;
         std::vector<int32_t> rowPieces, columnPieces;
         const int32_t roof = SideAt(rows, top, x0, x1, s, kMinMarkedCover, &rowPieces);
