@@ -139,23 +139,24 @@ double NearestCross(const std::vector<Piece>& pieces, double lo, double hi, doub
 }
 
 // Share of the span [t0, t1] of chain item `item` of `set` along which the page
-// holds ink within the item's half width plus a pixel of its fit.
-double InkCover(const CRasterImage& page, const CDirLine& set, int32_t item, double t0, double t1) {
+// holds ink within the item's half width plus a pixel of its fit, or of the
+// side's cross `side` (a short piece's fit strays off the side far from it).
+double InkCover(const CRasterImage& page, const CDirLine& set, int32_t item, double t0, double t1, double side) {
     const ChainItem& it = set.items[static_cast<size_t>(item)];
     const int32_t reach = std::clamp(TruncateToInt32(it.width), 1, 16) / 2 + 1;
     const int32_t first = TruncateToInt32(std::ceil(t0));
     const int32_t last = TruncateToInt32(std::floor(t1));
     if (last < first) return 0.0;
+    const int32_t nominal = TruncateToInt32(std::floor(side + 0.5));
+    auto inkNear = [&](int32_t t, int32_t c) {
+        for (int32_t d = -reach; d <= reach; ++d)
+            if (set.direction == 1 ? BitBlackAt(page, t, c + d) : BitBlackAt(page, c + d, t)) return true;
+        return false;
+    };
     int32_t inked = 0;
     for (int32_t t = first; t <= last; ++t) {
         const int32_t c = TruncateToInt32(std::floor(FitCrossAt(it, t) + 0.5));
-        for (int32_t d = -reach; d <= reach; ++d) {
-            const bool black = set.direction == 1 ? BitBlackAt(page, t, c + d) : BitBlackAt(page, c + d, t);
-            if (black) {
-                ++inked;
-                break;
-            }
-        }
+        if (inkNear(t, c) || (nominal != c && inkNear(t, nominal))) ++inked;
     }
     return static_cast<double>(inked) / (last - first + 1);
 }
@@ -267,10 +268,10 @@ MarkedBox MarkedBoxFrom(const CRasterImage& page, const CDirLine& horizontal, co
         const int32_t left = SideAt(columns, x0, top, bottom, s, kMinMarkedCover, &columnPieces);
         const int32_t right = SideAt(columns, x1, top, bottom, s, kMinMarkedCover, &columnPieces);
         if (roof < 0 || base < 0 || left < 0 || right < 0) continue;
-        if (InkCover(page, horizontal, roof, x0, x1) < kMinInkCover ||
-            InkCover(page, horizontal, base, x0, x1) < kMinInkCover ||
-            InkCover(page, vertical, left, top, bottom) < kMinInkCover ||
-            InkCover(page, vertical, right, top, bottom) < kMinInkCover)
+        if (InkCover(page, horizontal, roof, x0, x1, top) < kMinInkCover ||
+            InkCover(page, horizontal, base, x0, x1, bottom) < kMinInkCover ||
+            InkCover(page, vertical, left, top, bottom, x0) < kMinInkCover ||
+            InkCover(page, vertical, right, top, bottom, x1) < kMinInkCover)
             continue;
         box = {roof, base, left, right, std::max(width, h) + 2.0 * s, std::move(rowPieces), std::move(columnPieces)};
         return box;
