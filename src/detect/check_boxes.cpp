@@ -30,6 +30,8 @@ constexpr double kCutShare = 0.25;
 constexpr double kMinMarkedCover = 0.4;
 constexpr double kMinInkCover = 0.9;
 constexpr double kMarkedSeedShare = 0.6;
+// A piece lies on a side within this many pixels beyond half the wider width.
+constexpr double kOnSideSlack = 1.5;
 
 // One straight chain item of an extractor, as a span [t0, t1] at cross c.
 struct Piece {
@@ -199,6 +201,19 @@ bool OnFoundLine(const CDirLine& set, const ChainItem& it, double slack, double 
     return FoundLineThrough(set, it, slack, maxLength) >= 0;
 }
 
+// True when the middle of chain item `item` of `set` lies on side `side` (an
+// item of the same set): within the side's half width and a pixel of its fit.
+// The bar of a letter written close to a box's side lies within the corner
+// slack of it, but off the side itself.
+bool OnSide(const CDirLine& set, int32_t item, int32_t side) {
+    if (item == side) return true;
+    const ChainItem& it = set.items[static_cast<size_t>(item)];
+    const ChainItem& s = set.items[static_cast<size_t>(side)];
+    const double t = 0.5 * (it.start + it.end);
+    const double c = 0.5 * (it.crossStart + it.crossEnd);
+    return std::fabs(FitCrossAt(s, t) - c) <= 0.5 * std::max(it.width, s.width) + kOnSideSlack;
+}
+
 // Adds the chosen items of `set` that no found line covers, as lines. The
 // candidates of the sides, found before or added, go to `sides` (sorted).
 void AddSides(CDirLine& set, std::vector<int32_t> chosen, std::vector<int32_t>& sides) {
@@ -299,8 +314,10 @@ void CFrameDetector::AddCheckBoxSides(int32_t minSide, int32_t maxSide, int32_t 
         if (longer(horizontal, roof) || longer(horizontal, base) || longer(vertical, left) || longer(vertical, right))
             return;
         if (marked) {
-            chosenRows.insert(chosenRows.end(), rowPieces.begin(), rowPieces.end());
-            chosenColumns.insert(chosenColumns.end(), columnPieces.begin(), columnPieces.end());
+            for (int32_t item : rowPieces)
+                if (OnSide(horizontal, item, roof) || OnSide(horizontal, item, base)) chosenRows.push_back(item);
+            for (int32_t item : columnPieces)
+                if (OnSide(vertical, item, left) || OnSide(vertical, item, right)) chosenColumns.push_back(item);
             return;
         }
         chosenRows.insert(chosenRows.end(), {roof, base});
