@@ -238,6 +238,7 @@ void AddSides(CDirLine& set, std::vector<int32_t> chosen, std::vector<int32_t>& 
 struct MarkedBox {
     int32_t roof = -1, base = -1, left = -1, right = -1;
     double span = 0.0;
+    double shorter = 0.0;                          // the shorter of width and height
     std::vector<int32_t> rowPieces, columnPieces;  // every piece along the sides
 };
 
@@ -288,7 +289,8 @@ MarkedBox MarkedBoxFrom(const CRasterImage& page, const CDirLine& horizontal, co
             InkCover(page, vertical, left, top, bottom, x0) < kMinInkCover ||
             InkCover(page, vertical, right, top, bottom, x1) < kMinInkCover)
             continue;
-        box = {roof, base, left, right, std::max(width, h) + 2.0 * s, std::move(rowPieces), std::move(columnPieces)};
+        box = {roof,  base, left, right, std::max(width, h) + 2.0 * s, std::min(width, h), std::move(rowPieces),
+               std::move(columnPieces)};
         return box;
     }
     return box;
@@ -296,18 +298,28 @@ MarkedBox MarkedBoxFrom(const CRasterImage& page, const CDirLine& horizontal, co
 
 }  // namespace
 
-void CFrameDetector::AddCheckBoxSides(int32_t minSide, int32_t maxSide, int32_t maxWidth, bool marked) {
+void CFrameDetector::AddCheckBoxSides(int32_t minSide, int32_t maxSide, int32_t maxWidth, bool marked,
+                                      int32_t thickWidth) {
     if (minSide <= 0 || maxSide < minSide || maxWidth <= 0) return;
     const int32_t longest = maxSide + static_cast<int32_t>(std::ceil(kCornerSlack + kCornerShare * maxSide));
-    const std::vector<Piece> rows = StraightPieces(horizontal, longest, maxWidth + 0.5);
-    const std::vector<Piece> columns = StraightPieces(vertical, longest, maxWidth + 0.5);
+    const double widest = std::max(maxWidth, thickWidth) + 0.5;
+    const std::vector<Piece> rows = StraightPieces(horizontal, longest, widest);
+    const std::vector<Piece> columns = StraightPieces(vertical, longest, widest);
+    // A box with a side wider than maxWidth is at least this long a side.
+    const double thickSide = static_cast<double>(minSide) * kThickBoxSideFactor / 2.0;
+    auto thick = [&](const CDirLine& set, int32_t item) {
+        return set.items[static_cast<size_t>(item)].width >= maxWidth + 0.5;
+    };
     std::vector<int32_t> chosenRows, chosenColumns;
     // A box whose four sides are there is chosen, unless one of them is part of a
     // longer line (a comb's rule under a written letter, a table's rule).
     // With `marked` every piece along a side is taken, the pieces a pen stroke
     // cut off the side included; otherwise its longest piece.
     std::vector<int32_t> rowPieces, columnPieces;
-    auto choose = [&](int32_t roof, int32_t base, int32_t left, int32_t right, double span) {
+    auto choose = [&](int32_t roof, int32_t base, int32_t left, int32_t right, double span, double shorter) {
+        if (shorter < thickSide && (thick(horizontal, roof) || thick(horizontal, base) || thick(vertical, left) ||
+                                    thick(vertical, right)))
+            return;
         auto longer = [&](const CDirLine& set, int32_t item) {
             return OnFoundLine(set, set.items[static_cast<size_t>(item)], kCornerSlack, span);
         };
@@ -331,7 +343,7 @@ void CFrameDetector::AddCheckBoxSides(int32_t minSide, int32_t maxSide, int32_t 
             if (b.roof < 0) continue;
             rowPieces = std::move(b.rowPieces);
             columnPieces = std::move(b.columnPieces);
-            choose(b.roof, b.base, b.left, b.right, b.span);
+            choose(b.roof, b.base, b.left, b.right, b.span, b.shorter);
         }
     }
     // Each straight horizontal piece is tried as a box's top and as its bottom: a
@@ -360,7 +372,7 @@ void CFrameDetector::AddCheckBoxSides(int32_t minSide, int32_t maxSide, int32_t 
         const int32_t left = SideAt(columns, top.t0, top.c, bottom, slack, kMinSideCover, columnsOut);
         const int32_t right = SideAt(columns, top.t1, top.c, bottom, slack, kMinSideCover, columnsOut);
         if (roof < 0 || base < 0 || left < 0 || right < 0) continue;
-        choose(roof, base, left, right, std::max(w, bottom - top.c) + 2.0 * slack);
+        choose(roof, base, left, right, std::max(w, bottom - top.c) + 2.0 * slack, std::min(w, bottom - top.c));
     }
     // Lines are added once all boxes are chosen, since each addition moves the lines.
     AddSides(horizontal, std::move(chosenRows), checkBoxSides[1]);

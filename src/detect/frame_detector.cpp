@@ -82,10 +82,16 @@ int32_t CFrameDetector::Detect(CRasterImage& page, int32_t left, int32_t top, in
     if (ocrParams.brokenRuleSpan > 0)
         ExtendBrokenRules(ocrParams.Scaled(ocrParams.brokenRuleSpan), ocrParams.Scaled(kBrokenRuleMaxWidth));
     if (ocrParams.anchorHorLinesBelow > 0) KeepAnchoredShortHorizontals(ocrParams.Scaled(ocrParams.anchorHorLinesBelow));
-    if (ocrParams.checkBoxSide > 0)
-        AddCheckBoxSides(ocrParams.Scaled(kCheckBoxMinSide), ocrParams.Scaled(ocrParams.checkBoxSide),
-                         std::min(params.maxLineWidth, ocrParams.Scaled(kCheckBoxMaxWidth)),
-                         ocrParams.markedCheckBoxes != 0);
+    if (ocrParams.checkBoxSide > 0) {
+        const int32_t minSide = ocrParams.Scaled(kCheckBoxMinSide);
+        const int32_t maxSide = ocrParams.Scaled(ocrParams.checkBoxSide);
+        const int32_t maxWidth = std::min(params.maxLineWidth, ocrParams.Scaled(kCheckBoxMaxWidth));
+        const bool marked = ocrParams.markedCheckBoxes != 0;
+        // Binarization thickens thin sides by the same pixels at every resolution:
+        // at low ones, larger boxes may have sides up to the floor's width.
+        const int32_t thickWidth = std::max(maxWidth, std::min(params.maxLineWidth, ocrParams.checkBoxWidthFloor));
+        AddCheckBoxSides(minSide, maxSide, maxWidth, marked, thickWidth);
+    }
     skewPass();
     detected = 1;
     return kDetectDone;

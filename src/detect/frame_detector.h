@@ -122,7 +122,10 @@ public:
     // (detect/check_boxes.cpp).
     // With `marked`, boxes whose sides a tick or cross drawn through the corners
     // cuts short are found too (their sides are checked against the page's ink).
-    void AddCheckBoxSides(int32_t minSide, int32_t maxSide, int32_t maxWidth, bool marked = false);
+    // Sides up to `thickWidth` (at least maxWidth) make boxes from kThickBoxSideFactor
+    // halves of minSide on.
+    void AddCheckBoxSides(int32_t minSide, int32_t maxSide, int32_t maxWidth, bool marked = false,
+                          int32_t thickWidth = 0);
     // The candidates of the lines AddCheckBoxSides took for check-box sides, of the
     // vertical [0] and horizontal [1] set, sorted; emptied by each detection.
     // Candidates keep their indices once the sides are added.

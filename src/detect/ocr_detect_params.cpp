@@ -42,6 +42,7 @@ OcrDetectParams OcrDetectParamsFromProfile(const CProfileFile& profile) {
     p.boxPitchBelow = number(kBoxPitchBelowKey);
     p.checkBoxSide = number(kCheckBoxSideKey);
     p.markedCheckBoxes = on(kMarkedCheckBoxesKey);
+    p.checkBoxWidthFloor = number(kCheckBoxWidthFloorKey);
     return p;
 }
 

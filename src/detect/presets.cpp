@@ -55,6 +55,9 @@ const std::vector<Preset>& Presets() {
              // Detection: check boxes a tick or cross cuts short at the corners
              // are found too, all their sides' pieces with them.
              {"MarkedCheckBoxes", "1"},
+             // Sides thickened to 4 pixels by binarization make check boxes at
+             // low resolutions too.
+             {"CheckBoxWidthFloor", "4"},
              // Erasure: the sides of rows of character boxes on their row's pitch
              // are erased though letters on the rules touch their ends.
              {"EraseBoxRowSides", "1"},

@@ -524,3 +524,41 @@ TEST(MarkedCheckBoxes, BoxesCrossedThroughTheirCornersGetTheirSides) {
 }
 
 }  // namespace
+
+namespace {
+
+// At 200 dpi the side limit of 4 pixels at 300 dpi scales to 3, but binarization
+// makes thin sides 4 pixels wide at every resolution. With CheckBoxWidthFloor=4 a
+// box 30 pixels a side with 4-pixel sides is found; a bowl of 4-pixel strokes 20
+// pixels across (a small bold letter) is not, nor either box without the key.
+TEST(CheckBoxWidthFloor, ThickSidesMakeBoxesFromALargerSide) {
+    fixtures::Page p(600, 300);
+    auto box = [&p](int32_t x, int32_t y, int32_t side, int32_t w) {
+        fixtures::HLine(p, x, x + side, y, w);
+        fixtures::HLine(p, x, x + side, y + side - w + 1, w);
+        fixtures::VLine(p, x, y, y + side, w);
+        fixtures::VLine(p, x + side - w + 1, y, y + side, w);
+    };
+    box(100, 100, 30, 4);
+    box(300, 100, 20, 4);
+    CRasterImage page = fixtures::ToRaster(p, 1);
+    const Overrides base = {{"PageDpi", "200"}, {"ScaleWithDpi", "1"}, {"ShortLineLength", "40"},
+                            {"AnchorVerLinesBelow", "200"}, {"CheckBoxSide", "64"}, {"MarkedCheckBoxes", "1"}};
+    Overrides floorKeys = base;
+    floorKeys.push_back({"CheckBoxWidthFloor", "4"});
+    Detection plain(page, base);
+    Detection thick(page, floorKeys);
+    auto inBox = [](const CDirLine& set, int32_t x0, int32_t y0, int32_t side) {
+        return CountLines(set, [&](const FrameLine& l) {
+            return std::min(l.x1, l.x2) >= x0 - 4 && std::max(l.x1, l.x2) <= x0 + side + 4 && l.y1 >= y0 - 4 &&
+                   l.y2 <= y0 + side + 4;
+        });
+    };
+    EXPECT_EQ(inBox(plain.det.horizontal, 100, 100, 30) + inBox(plain.det.vertical, 100, 100, 30), 0);
+    EXPECT_EQ(inBox(thick.det.horizontal, 100, 100, 30), 2);
+    EXPECT_EQ(inBox(thick.det.vertical, 100, 100, 30), 2);
+    EXPECT_EQ(inBox(plain.det.horizontal, 300, 100, 20) + inBox(plain.det.vertical, 300, 100, 20), 0);
+    EXPECT_EQ(inBox(thick.det.horizontal, 300, 100, 20) + inBox(thick.det.vertical, 300, 100, 20), 0);
+}
+
+}  // namespace
