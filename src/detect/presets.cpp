@@ -22,7 +22,7 @@ const std::vector<Preset>& Presets() {
              {"ScaleWithDpi", "1"},
              {"TrimChainEnds", "1"},
              {"GlyphChainSize", "40"},
-             {"ShortLineLength", "40"},
+             {"ShortLineLength", "34"},
              {"AnchorVerLinesBelow", "200"},
              {"CombTickLength", "9"},
              {"DottedRules", "1"},
