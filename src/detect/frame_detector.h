@@ -64,7 +64,9 @@ public:
     int32_t EraseDetectedLines();
     // Cuts every line into pieces between its nodes into `pieceList`. Returns 0
     // when the plan holds a piece, -1 otherwise (plan empty).
-    int32_t BuildErasePieces(int32_t toleranceCap);
+    // With `ownCrossingEnds`, an end is cut back only to a crossing of its own line,
+    // not to one of two other lines that meet near it.
+    int32_t BuildErasePieces(int32_t toleranceCap, bool ownCrossingEnds = false);
 
     // ---- state, in the documented order ----
     CRasterImage* image = nullptr;  // not owned

@@ -43,12 +43,12 @@ int32_t CFrameDetector::EraseLines() {
 }
 
 int32_t CFrameDetector::EraseDetectedLines() {
-    if (BuildErasePieces(kToleranceCap) != 0) pieceCount = 0;
+    // Keys beyond the usual erasure; all off unless the profile turns them on.
+    const OcrEraseParams ocr = OcrEraseParamsFromProfile(loadedProfile);
+    if (BuildErasePieces(kToleranceCap, ocr.ownCrossingEnds != 0) != 0) pieceCount = 0;
     // The count describes this call: a refused erasure clears no line.
     erasedLines = 0;
     if (linesErased == 1) return -1;
-    // Keys beyond the usual erasure; all off unless the profile turns them on.
-    const OcrEraseParams ocr = OcrEraseParamsFromProfile(loadedProfile);
     const int32_t minVerticalSpan = ocr.minVerticalSpan > 0 ? ocr.minVerticalSpan : kMinVerticalSpan;
     const double horizontalQuality = ocr.minHorQuality > 0.0 ? ocr.minHorQuality : kHorizontalQuality;
     // Without a page there is nothing to paint; the detector still counts as erased.

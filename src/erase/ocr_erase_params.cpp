@@ -30,5 +30,6 @@ OcrEraseParams OcrEraseParamsFromProfile(const CProfileFile& profile) {
     p.eraseCheckBoxes = ParseSwitchValue(profile.GetString(kProfileSection, kEraseCheckBoxesKey, "0"));
     p.eraseBoxRowSides = ParseSwitchValue(profile.GetString(kProfileSection, kEraseBoxRowSidesKey, "0"));
     p.eraseCombTicks = ParseSwitchValue(profile.GetString(kProfileSection, kEraseCombTicksKey, "0"));
+    p.ownCrossingEnds = ParseSwitchValue(profile.GetString(kProfileSection, kOwnCrossingEndsKey, "0"));
     return p;
 }

@@ -16,6 +16,7 @@ inline constexpr const char* kClearFreeBandInkKey = "ClearFreeBandInk";
 inline constexpr const char* kEraseCheckBoxesKey = "EraseCheckBoxes";
 inline constexpr const char* kEraseBoxRowSidesKey = "EraseBoxRowSides";
 inline constexpr const char* kEraseCombTicksKey = "EraseCombTicks";
+inline constexpr const char* kOwnCrossingEndsKey = "OwnCrossingEnds";
 
 struct OcrEraseParams {
     // 1: after each stretch is erased, strokes crossing the rule are joined through
@@ -52,6 +53,11 @@ struct OcrEraseParams {
     // vertical lines still applies (pen strokes of one length on a rule pass for
     // ticks, and letters go on beyond their ends).
     int32_t eraseCombTicks = 0;
+    // 1: planning cuts a line's end back only to a crossing of that line: the
+    // corner of a small box near the end of a rule, two other lines meeting
+    // there, no longer takes the rule's end away (and with it every piece of a
+    // rule that no line crosses).
+    int32_t ownCrossingEnds = 0;
 };
 
 // The erasure keys of `profile` (section "Parameters"). "MinVerEraseSpan" is given
