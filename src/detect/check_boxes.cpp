@@ -97,23 +97,28 @@ struct ColumnRun {
     double cross = 0.0;
 };
 
+// A column piece as a span along `step` from the row, [a, b], at cross c.
+struct Span {
+    double a, b, c;
+    bool operator<(const Span& o) const { return a != o.a ? a < o.a : (b != o.b ? b < o.b : c < o.c); }
+};
+
 ColumnRun ColumnFrom(const std::vector<Piece>& columns, double lo, double hi, double t, int32_t step, double slack,
-                     double cut) {
+                     double cut, std::vector<Span>& spans) {
     auto from = std::lower_bound(columns.begin(), columns.end(), lo, [](const Piece& p, double v) { return p.c < v; });
-    struct Span {
-        double a, b, c;
-        bool operator<(const Span& o) const { return a < o.a; }
-    };
-    std::vector<Span> spans;  // along `step`, from t
-    for (auto p = from; p != columns.end() && p->c <= hi; ++p)
-        spans.push_back({step > 0 ? p->t0 - t : t - p->t1, step > 0 ? p->t1 - t : t - p->t0, p->c});
+    // Spans ending at or before the row, or starting further than the slack
+    // behind it, never count; the others are followed from the nearest.
+    spans.clear();
+    for (auto p = from; p != columns.end() && p->c <= hi; ++p) {
+        const Span sp{step > 0 ? p->t0 - t : t - p->t1, step > 0 ? p->t1 - t : t - p->t0, p->c};
+        if (sp.b > 0.0 && sp.a >= -slack) spans.push_back(sp);
+    }
     std::sort(spans.begin(), spans.end());
     ColumnRun run;
     double longest = -1.0;
     for (const Span& sp : spans) {
         if (sp.b <= run.reach) continue;
         if (sp.a > (run.reach == 0.0 ? cut : run.reach + cut)) break;
-        if (sp.a < -slack) continue;
         run.reach = sp.b;
         if (sp.b - sp.a > longest) {
             longest = sp.b - sp.a;
@@ -249,15 +254,15 @@ struct MarkedBox {
 // kMinInkCover.
 MarkedBox MarkedBoxFrom(const CRasterImage& page, const CDirLine& horizontal, const CDirLine& vertical,
                         const std::vector<Piece>& rows, const std::vector<Piece>& columns, const Piece& seed,
-                        int32_t minSide, int32_t maxSide) {
+                        int32_t minSide, int32_t maxSide, std::vector<Span>& spans) {
     MarkedBox box;
     const double w = seed.t1 - seed.t0;
     if (w < kMarkedSeedShare * minSide || w > maxSide) return box;
     const double slack = kCornerSlack + kCornerShare * w;
     const double cut = slack + kCutShare * w;
     for (int32_t step : {1, -1}) {
-        const ColumnRun l = ColumnFrom(columns, seed.t0 - cut, seed.t0 + slack, seed.c, step, slack, cut);
-        const ColumnRun r = ColumnFrom(columns, seed.t1 - slack, seed.t1 + cut, seed.c, step, slack, cut);
+        const ColumnRun l = ColumnFrom(columns, seed.t0 - cut, seed.t0 + slack, seed.c, step, slack, cut, spans);
+        const ColumnRun r = ColumnFrom(columns, seed.t1 - slack, seed.t1 + cut, seed.c, step, slack, cut, spans);
         if (l.reach == 0.0 && r.reach == 0.0) continue;
         // The column pieces may stop short of the far corner too: the far side is
         // the row piece nearest to where they stop, up to a cut beyond it. A
@@ -338,8 +343,9 @@ void CFrameDetector::AddCheckBoxSides(int32_t minSide, int32_t maxSide, int32_t 
     std::vector<int32_t>* rowsOut = marked ? &rowPieces : nullptr;
     std::vector<int32_t>* columnsOut = marked ? &columnPieces : nullptr;
     if (marked && image != nullptr && image->HasPixels() && image->bitCount == 1) {
+        std::vector<Span> spans;  // scratch of the column search, kept across seeds
         for (const Piece& seed : rows) {
-            MarkedBox b = MarkedBoxFrom(*image, horizontal, vertical, rows, columns, seed, minSide, maxSide);
+            MarkedBox b = MarkedBoxFrom(*image, horizontal, vertical, rows, columns, seed, minSide, maxSide, spans);
             if (b.roof < 0) continue;
             rowPieces = std::move(b.rowPieces);
             columnPieces = std::move(b.columnPieces);
