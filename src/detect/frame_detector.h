@@ -109,7 +109,8 @@ public:
     void KeepAnchoredShortHorizontals(int32_t span);
     // Adds the ticks of comb fields, from `minLength` long, as vertical lines: short
     // chain items of equal length touching a horizontal line at a regular pitch.
-    void AddCombTicks(int32_t minLength);
+    // With `gapPitch` the ticks must cover the line at the comb's own pitch.
+    void AddCombTicks(int32_t minLength, bool gapPitch = false);
     // The candidates of the vertical lines AddCombTicks added, sorted; emptied by
     // each detection.
     std::vector<int32_t> combTicks;

@@ -43,6 +43,7 @@ OcrDetectParams OcrDetectParamsFromProfile(const CProfileFile& profile) {
     p.checkBoxSide = number(kCheckBoxSideKey);
     p.markedCheckBoxes = on(kMarkedCheckBoxesKey);
     p.checkBoxWidthFloor = number(kCheckBoxWidthFloorKey);
+    p.combPitchCover = on(kCombPitchCoverKey);
     return p;
 }
 

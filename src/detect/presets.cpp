@@ -63,6 +63,8 @@ const std::vector<Preset>& Presets() {
              {"EraseBoxRowSides", "1"},
              // The comb ticks found are erased whatever their quality.
              {"EraseCombTicks", "1"},
+             // Detection: comb ticks cover their rule at the comb's own pitch.
+             {"CombPitchCover", "1"},
              // Off in the preset, listed so that hosts can turn it on: a rule's end
              // is cut back only to its own crossings, not to the corner of a small
              // box near it. The rules it lets erasure take carry text whose

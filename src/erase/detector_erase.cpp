@@ -73,7 +73,7 @@ int32_t CFrameDetector::EraseDetectedLines() {
                 const FrameLine& l = ex.lines[static_cast<size_t>(index)];
                 // The sides of a found check box are erased whatever their length;
                 // the ticks of a found comb whatever their quality (short strokes
-                // rate low), though still only with free ends.
+                // rate low), though still only with a free end.
                 const bool checkBoxSide = ocr.eraseCheckBoxes != 0 && IsCheckBoxSide(ex.direction, l);
                 const bool combTick = ocr.eraseCombTicks != 0 && !isHorizontal && IsCombTick(l);
                 const bool qualifies =
@@ -84,14 +84,20 @@ int32_t CFrameDetector::EraseDetectedLines() {
                 // A vertical line shorter than usual is erased only as a box side or
                 // comb tick, not as the stem of a character.
                 // A side on its box row's pitch is no stem: the ink beyond its ends
-                // is that of the letters written on the row's rules. It is still
-                // no side when a stroke runs on along it across the rule.
+                // is that of the letters written on the row's rules. A comb tick
+                // needs one free end only: handwriting crosses the comb's rule
+                // beside the other. Either is still no side or tick when a stroke
+                // runs on along it across the rule.
                 const int32_t held = std::min(ex.lineCount, static_cast<int32_t>(ex.lines.size()));
                 const bool rowSide = ocr.eraseBoxRowSides != 0 && !isHorizontal && IsBoxRowSide(l);
-                if (!isHorizontal && !checkBoxSide && int64_t{l.y2} - l.y1 < kMinVerticalSpan &&
-                    (rowSide ? StrokeRunsOnPastAnEnd(page, l, ex.lines.data(), held)
-                             : !IsShortBoxSide(page, l, ex.lines.data(), held)))
-                    continue;
+                if (!isHorizontal && !checkBoxSide && int64_t{l.y2} - l.y1 < kMinVerticalSpan) {
+                    const bool runsOn = (rowSide || combTick) && StrokeRunsOnPastAnEnd(page, l, ex.lines.data(), held);
+                    const bool stem =
+                        rowSide    ? runsOn
+                        : combTick ? runsOn || !(VerticalLineEndFree(page, l, true) || VerticalLineEndFree(page, l, false))
+                                   : !IsShortBoxSide(page, l, ex.lines.data(), held);
+                    if (stem) continue;
+                }
                 // The stretch runs to the end of the unbroken run of this line's pieces.
                 int32_t last = s;
                 while (last + 1 < count && pieceList[static_cast<size_t>(last + 1)].line == e) ++last;

@@ -49,9 +49,9 @@ struct OcrEraseParams {
     // it is the stem of. A stroke running on along it across a rule still keeps it.
     int32_t eraseBoxRowSides = 0;
     // 1: the comb ticks that detection found (CombTickLength) are erased whatever
-    // their quality (short strokes rate below 0.94); the free-end test of short
-    // vertical lines still applies (pen strokes of one length on a rule pass for
-    // ticks, and letters go on beyond their ends).
+    // their quality (short strokes rate below 0.94) when one end is free (the
+    // free-end test of short vertical lines at one end: handwriting crosses the
+    // comb's rule beside the other) and no stroke runs on along them across it.
     int32_t eraseCombTicks = 0;
     // 1: planning cuts a line's end back only to a crossing of that line: the
     // corner of a small box near the end of a rule, two other lines meeting

@@ -562,3 +562,29 @@ TEST(CheckBoxWidthFloor, ThickSidesMakeBoxesFromALargerSide) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two groups of three strokes of one length, 30 pixels apart within a group,
+// stand far apart on a long rule (handwritten 1s on a table's rule). Counted at
+// their mean spacing they cover the rule as a comb of wide cells does; counted at
+// their pitch of 30 pixels (CombPitchCover) the rule could hold 30 ticks and they
+// are no comb. A comb of 18 ticks is found either way.
+TEST(CombPitchCover, GroupsOfStrokesFarApartOnALongRuleAreNoComb) {
+    fixtures::Page p(1200, 400);
+    fixtures::HLine(p, 100, 1000, 200, 2);
+    for (int32_t x : {150, 180, 210, 850, 880, 910}) fixtures::VLine(p, x, 176, 199, 3, fixtures::kTextInk);
+    fixtures::HLine(p, 100, 780, 330, 2);
+    for (int32_t k = 0; k < 18; ++k) fixtures::VLine(p, 100 + 40 * k, 318, 329, 2);
+    CRasterImage page = fixtures::ToRaster(p, 1);
+    Detection mean(page, {{"CombTickLength", "9"}});
+    Detection pitch(page, {{"CombTickLength", "9"}, {"CombPitchCover", "1"}});
+    auto strokes = [](const FrameLine& l) { return l.y1 < 200 && l.y2 <= 201; };
+    auto ticks = [](const FrameLine& l) { return l.y1 >= 316 && l.y2 <= 331; };
+    EXPECT_EQ(CountLines(mean.det.vertical, strokes), 6);
+    EXPECT_EQ(CountLines(pitch.det.vertical, strokes), 0);
+    EXPECT_GE(CountLines(mean.det.vertical, ticks), 16);
+    EXPECT_EQ(CountLines(pitch.det.vertical, ticks), CountLines(mean.det.vertical, ticks));
+}
+
+}  // namespace

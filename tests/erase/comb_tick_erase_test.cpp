@@ -1,7 +1,7 @@
 // Erasure of the comb ticks that detection found (EraseCombTicks): short ticks
 // rate below the usual quality of vertical lines and stayed; with the key they
-// go, while a letter written in the comb, and a tick whose free end a letter
-// touches, stay.
+// go, a tick with a letter's stroke beside its foot too, while a letter written
+// in the comb, and a tick whose free end a letter touches, stay.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,8 +16,9 @@ namespace {
 constexpr int32_t kRule = 200, kTickTop = 188, kLeft = 100, kPitch = 40, kTicks = 16;
 
 // A comb: a rule with ticks 12 pixels high every 40 pixels; an L in the third
-// cell, its bar on the rule, and a stroke whose end lies on the top of the tick
-// at the ninth place (a letter running into it).
+// cell, its bar on the rule, a stroke whose end lies on the top of the tick at
+// the ninth place (a letter running into it), and a letter's stroke crossing the
+// rule 5 pixels beside the foot of the twelfth tick.
 fixtures::Page Comb() {
     fixtures::Page p(800, 300);
     fixtures::HLine(p, kLeft, kLeft + (kTicks - 1) * kPitch + 1, kRule, 2);
@@ -27,12 +28,15 @@ fixtures::Page Comb() {
     fixtures::HLine(p, xl + 10, xl + 24, kRule - 5, 3, fixtures::kTextInk);
     const int32_t xt = kLeft + 8 * kPitch;
     fixtures::Segment(p, xt - 14, kTickTop - 20, xt, kTickTop, 3, fixtures::kTextInk);
+    const int32_t xc = kLeft + 11 * kPitch + 6;
+    fixtures::VLine(p, xc, kRule - 5, kRule + 15, 3, fixtures::kTextInk);
     return p;
 }
 
 struct CombInk {
     int64_t ticks = 0;        // black pixels left on the ticks, the touched one left out
     int64_t touchedTick = 0;  // black pixels left on the tick the stroke touches
+    int64_t crossedFoot = 0;  // black pixels left on the tick beside the crossing stroke
     int64_t textKept = 0, text = 0;
 };
 
@@ -52,7 +56,7 @@ CombInk EraseComb(const fixtures::Page& p, bool key) {
     for (int32_t k = 0; k < kTicks; ++k) {
         const int32_t x = kLeft + k * kPitch;
         const int64_t left = fixtures::BlackIn(img, x - 1, kTickTop + 2, x + 2, kRule - 3);
-        (k == 8 ? ink.touchedTick : ink.ticks) += left;
+        (k == 8 ? ink.touchedTick : k == 11 ? ink.crossedFoot : ink.ticks) += left;
     }
     for (int32_t y = 0; y < p.height; ++y)
         for (int32_t x = 0; x < p.width; ++x) {
@@ -70,6 +74,9 @@ TEST(EraseCombTicks, FoundTicksGoLettersAndTouchedTicksStay) {
     EXPECT_GT(without.ticks, 200);  // the ticks rate below 0.94 and stay
     EXPECT_LE(with.ticks, 10);
     EXPECT_GT(with.touchedTick, 10);  // its end runs into a stroke: no free end
+    // Its foot has a stroke beside it, but its top is free: one free end will do.
+    EXPECT_GT(without.crossedFoot, 10);
+    EXPECT_LE(with.crossedFoot, 10);
     ASSERT_GT(with.text, 0);
     EXPECT_GE(static_cast<double>(with.textKept), 0.97 * static_cast<double>(with.text));
 }
