@@ -30,8 +30,6 @@ constexpr double kCutShare = 0.25;
 constexpr double kMinMarkedCover = 0.4;
 constexpr double kMinInkCover = 0.9;
 constexpr double kMarkedSeedShare = 0.6;
-// A piece lies on a side within this many pixels beyond half the wider width.
-constexpr double kOnSideSlack = 1.5;
 
 // One straight chain item of an extractor, as a span [t0, t1] at cross c.
 struct Piece {
@@ -57,20 +55,17 @@ std::vector<Piece> StraightPieces(const CDirLine& set, int32_t maxLength, double
 // The longest piece within `slack` of cross c inside [t0, t1], when the pieces
 // there together cover at least `cover` of it; otherwise -1. One item is
 // enough for erasure to find the side; the others are the corners' stubs.
-// With `all`, every covering piece is appended to it when the side is there.
 int32_t SideAt(const std::vector<Piece>& pieces, double c, double t0, double t1, double slack,
-               double cover = kMinSideCover, std::vector<int32_t>* all = nullptr) {
+               double cover = kMinSideCover) {
     auto from = std::lower_bound(pieces.begin(), pieces.end(), c - slack,
                                  [](const Piece& p, double v) { return p.c < v; });
     std::vector<std::pair<double, double>> spans;
-    std::vector<int32_t> items;
     int32_t longest = -1;
     double longestLength = -1.0;
     for (auto p = from; p != pieces.end() && p->c <= c + slack; ++p) {
         if (p->t1 < t0 - slack || p->t0 > t1 + slack) continue;
         if (p->t0 < t0 - slack || p->t1 > t1 + slack) continue;  // runs on past the box: no side
         spans.emplace_back(std::max(p->t0, t0), std::min(p->t1, t1));
-        items.push_back(p->item);
         if (p->t1 - p->t0 > longestLength) {
             longestLength = p->t1 - p->t0;
             longest = p->item;
@@ -82,9 +77,7 @@ int32_t SideAt(const std::vector<Piece>& pieces, double c, double t0, double t1,
         if (b > reach) covered += b - std::max(a, reach);
         reach = std::max(reach, b);
     }
-    if (covered < cover * (t1 - t0)) return -1;
-    if (all != nullptr) all->insert(all->end(), items.begin(), items.end());
-    return longest;
+    return covered >= cover * (t1 - t0) ? longest : -1;
 }
 
 // Where a box side leaves the end of a row piece: the column pieces whose cross
@@ -206,19 +199,6 @@ bool OnFoundLine(const CDirLine& set, const ChainItem& it, double slack, double 
     return FoundLineThrough(set, it, slack, maxLength) >= 0;
 }
 
-// True when the middle of chain item `item` of `set` lies on side `side` (an
-// item of the same set): within the side's half width and a pixel of its fit.
-// The bar of a letter written close to a box's side lies within the corner
-// slack of it, but off the side itself.
-bool OnSide(const CDirLine& set, int32_t item, int32_t side) {
-    if (item == side) return true;
-    const ChainItem& it = set.items[static_cast<size_t>(item)];
-    const ChainItem& s = set.items[static_cast<size_t>(side)];
-    const double t = 0.5 * (it.start + it.end);
-    const double c = 0.5 * (it.crossStart + it.crossEnd);
-    return std::fabs(FitCrossAt(s, t) - c) <= 0.5 * std::max(it.width, s.width) + kOnSideSlack;
-}
-
 // Adds the chosen items of `set` that no found line covers, as lines. The
 // candidates of the sides, found before or added, go to `sides` (sorted).
 void AddSides(CDirLine& set, std::vector<int32_t> chosen, std::vector<int32_t>& sides) {
@@ -243,8 +223,7 @@ void AddSides(CDirLine& set, std::vector<int32_t> chosen, std::vector<int32_t>& 
 struct MarkedBox {
     int32_t roof = -1, base = -1, left = -1, right = -1;
     double span = 0.0;
-    double shorter = 0.0;                          // the shorter of width and height
-    std::vector<int32_t> rowPieces, columnPieces;  // every piece along the sides
+    double shorter = 0.0;  // the shorter of width and height
 };
 
 // The box a tick or cross may have cut short at its corners, sought from row
@@ -283,19 +262,17 @@ MarkedBox MarkedBoxFrom(const CRasterImage& page, const CDirLine& horizontal, co
             h > maxSide + slack)
             continue;
         const double s = kCornerSlack + kCornerShare * width;
-        std::vector<int32_t> rowPieces, columnPieces;
-        const int32_t roof = SideAt(rows, top, x0, x1, s, kMinMarkedCover, &rowPieces);
-        const int32_t base = SideAt(rows, bottom, x0, x1, s, kMinMarkedCover, &rowPieces);
-        const int32_t left = SideAt(columns, x0, top, bottom, s, kMinMarkedCover, &columnPieces);
-        const int32_t right = SideAt(columns, x1, top, bottom, s, kMinMarkedCover, &columnPieces);
+        const int32_t roof = SideAt(rows, top, x0, x1, s, kMinMarkedCover);
+        const int32_t base = SideAt(rows, bottom, x0, x1, s, kMinMarkedCover);
+        const int32_t left = SideAt(columns, x0, top, bottom, s, kMinMarkedCover);
+        const int32_t right = SideAt(columns, x1, top, bottom, s, kMinMarkedCover);
         if (roof < 0 || base < 0 || left < 0 || right < 0) continue;
         if (InkCover(page, horizontal, roof, x0, x1, top) < kMinInkCover ||
             InkCover(page, horizontal, base, x0, x1, bottom) < kMinInkCover ||
             InkCover(page, vertical, left, top, bottom, x0) < kMinInkCover ||
             InkCover(page, vertical, right, top, bottom, x1) < kMinInkCover)
             continue;
-        box = {roof,  base, left, right, std::max(width, h) + 2.0 * s, std::min(width, h), std::move(rowPieces),
-               std::move(columnPieces)};
+        box = {roof, base, left, right, std::max(width, h) + 2.0 * s, std::min(width, h)};
         return box;
     }
     return box;
@@ -318,9 +295,6 @@ void CFrameDetector::AddCheckBoxSides(int32_t minSide, int32_t maxSide, int32_t 
     std::vector<int32_t> chosenRows, chosenColumns;
     // A box whose four sides are there is chosen, unless one of them is part of a
     // longer line (a comb's rule under a written letter, a table's rule).
-    // With `marked` every piece along a side is taken, the pieces a pen stroke
-    // cut off the side included; otherwise its longest piece.
-    std::vector<int32_t> rowPieces, columnPieces;
     auto choose = [&](int32_t roof, int32_t base, int32_t left, int32_t right, double span, double shorter) {
         if (shorter < thickSide && (thick(horizontal, roof) || thick(horizontal, base) || thick(vertical, left) ||
                                     thick(vertical, right)))
@@ -330,25 +304,14 @@ void CFrameDetector::AddCheckBoxSides(int32_t minSide, int32_t maxSide, int32_t 
         };
         if (longer(horizontal, roof) || longer(horizontal, base) || longer(vertical, left) || longer(vertical, right))
             return;
-        if (marked) {
-            for (int32_t item : rowPieces)
-                if (OnSide(horizontal, item, roof) || OnSide(horizontal, item, base)) chosenRows.push_back(item);
-            for (int32_t item : columnPieces)
-                if (OnSide(vertical, item, left) || OnSide(vertical, item, right)) chosenColumns.push_back(item);
-            return;
-        }
         chosenRows.insert(chosenRows.end(), {roof, base});
         chosenColumns.insert(chosenColumns.end(), {left, right});
     };
-    std::vector<int32_t>* rowsOut = marked ? &rowPieces : nullptr;
-    std::vector<int32_t>* columnsOut = marked ? &columnPieces : nullptr;
     if (marked && image != nullptr && image->HasPixels() && image->bitCount == 1) {
         std::vector<Span> spans;  // scratch of the column search, kept across seeds
         for (const Piece& seed : rows) {
-            MarkedBox b = MarkedBoxFrom(*image, horizontal, vertical, rows, columns, seed, minSide, maxSide, spans);
+            const MarkedBox b = MarkedBoxFrom(*image, horizontal, vertical, rows, columns, seed, minSide, maxSide, spans);
             if (b.roof < 0) continue;
-            rowPieces = std::move(b.rowPieces);
-            columnPieces = std::move(b.columnPieces);
             choose(b.roof, b.base, b.left, b.right, b.span, b.shorter);
         }
     }
@@ -371,12 +334,10 @@ void CFrameDetector::AddCheckBoxSides(int32_t minSide, int32_t maxSide, int32_t 
         if (other < 0.0) continue;
         const Piece top{seed.item, seed.t0, seed.t1, std::min(seed.c, other)};
         const double bottom = std::max(seed.c, other);
-        rowPieces.clear();
-        columnPieces.clear();
-        const int32_t roof = SideAt(rows, top.c, top.t0, top.t1, slack, kMinSideCover, rowsOut);
-        const int32_t base = SideAt(rows, bottom, top.t0, top.t1, slack, kMinSideCover, rowsOut);
-        const int32_t left = SideAt(columns, top.t0, top.c, bottom, slack, kMinSideCover, columnsOut);
-        const int32_t right = SideAt(columns, top.t1, top.c, bottom, slack, kMinSideCover, columnsOut);
+        const int32_t roof = SideAt(rows, top.c, top.t0, top.t1, slack);
+        const int32_t base = SideAt(rows, bottom, top.t0, top.t1, slack);
+        const int32_t left = SideAt(columns, top.t0, top.c, bottom, slack);
+        const int32_t right = SideAt(columns, top.t1, top.c, bottom, slack);
         if (roof < 0 || base < 0 || left < 0 || right < 0) continue;
         choose(roof, base, left, right, std::max(w, bottom - top.c) + 2.0 * slack, std::min(w, bottom - top.c));
     }

@@ -53,7 +53,7 @@ const std::vector<Preset>& Presets() {
              // The sides of the check boxes found are erased, however short.
              {"EraseCheckBoxes", "1"},
              // Detection: check boxes a tick or cross cuts short at the corners
-             // are found too, all their sides' pieces with them.
+             // are found too.
              {"MarkedCheckBoxes", "1"},
              // Sides thickened to 4 pixels by binarization make check boxes at
              // low resolutions too.
