@@ -106,6 +106,18 @@ void PrintTable(FILE* out, const BenchTotals& t, const std::vector<Variant>& var
         const int32_t a = static_cast<int32_t>(RuleRole::kSeparator);
         return Pct(Percent(v.pixels.roleGone[a], v.pixels.roleInk[a]));
     });
+    // Where the rule pixels left on the page lie: each role's removed share, and its
+    // part of all rule pixels left (the largest part is the one to work on).
+    for (int32_t r = 1; r < kRoleCount; ++r) {
+        Row(out, std::string("  ") + RoleName(static_cast<RuleRole>(r)) + ": removed / part of those left", t,
+            [&](const VariantTotals& v) {
+                const int64_t left = v.pixels.roleInk[r] - v.pixels.roleGone[r];
+                char text[64];
+                std::snprintf(text, sizeof text, "%.1f/%.0f%%", Percent(v.pixels.roleGone[r], v.pixels.roleInk[r]),
+                              Percent(left, v.pixels.ruleInk - v.pixels.ruleGone));
+                return std::string(text);
+            });
+    }
     Row(out, "text and pen pixels kept", t, [](const VariantTotals& v) { return Pct(Percent(v.pixels.textKept, v.pixels.textInk)); });
     Row(out, "  printed text", t, [](const VariantTotals& v) {
         return Pct(Percent(v.pixels.textKept - v.pixels.penKept, v.pixels.textInk - v.pixels.penInk));

@@ -38,8 +38,8 @@ struct RowSide {
 };
 
 // The lines of one row (sorted by x) that lie off the row's pitch; none when the
-// row shows no pitch that most of its lines keep.
-std::vector<int32_t> OffPitch(const std::vector<RowSide>& row) {
+// row shows no pitch that most of its lines keep. The lines on it go to `on`.
+std::vector<int32_t> OffPitch(const std::vector<RowSide>& row, std::vector<int32_t>& on) {
     if (row.size() < kMinSides) return {};
     std::vector<double> gaps;
     for (size_t k = 1; k < row.size(); ++k) gaps.push_back(row[k].x - row[k - 1].x);
@@ -63,8 +63,10 @@ std::vector<int32_t> OffPitch(const std::vector<RowSide>& row) {
     }
     if (static_cast<double>(best) < kMinOnPitch * static_cast<double>(row.size())) return {};
     std::vector<int32_t> off;
-    for (const RowSide& r : row)
+    for (const RowSide& r : row) {
         if (!onGrid(r.x, bestRef)) off.push_back(r.line);
+        else on.push_back(r.line);
+    }
     return off;
 }
 
@@ -83,15 +85,24 @@ void CFrameDetector::DropOffPitchBoxStrokes(int32_t span) {
     std::sort(sides.begin(), sides.end(), [](const RowSide& p, const RowSide& q) {
         return p.top != q.top ? p.top < q.top : (p.bottom != q.bottom ? p.bottom < q.bottom : p.x < q.x);
     });
-    std::vector<int32_t> drop;
+    std::vector<int32_t> drop, on;
     for (size_t i = 0; i < sides.size();) {
         size_t j = i;
         while (j < sides.size() && sides[j].top == sides[i].top && sides[j].bottom == sides[i].bottom) ++j;
         const std::vector<RowSide> row(sides.begin() + static_cast<std::ptrdiff_t>(i),
                                        sides.begin() + static_cast<std::ptrdiff_t>(j));
-        for (int32_t line : OffPitch(row)) drop.push_back(line);
+        for (int32_t line : OffPitch(row, on)) drop.push_back(line);
         i = j;
     }
+    // The sides on their row's pitch are remembered by candidate, which stays
+    // when lines are removed or added.
+    for (int32_t line : on) boxRowSides.push_back(vertical.lines[static_cast<size_t>(line)].candidate);
+    std::sort(boxRowSides.begin(), boxRowSides.end());
+    boxRowSides.erase(std::unique(boxRowSides.begin(), boxRowSides.end()), boxRowSides.end());
     std::sort(drop.begin(), drop.end());
     for (auto it = drop.rbegin(); it != drop.rend(); ++it) vertical.RemoveLine(*it);
+}
+
+bool CFrameDetector::IsBoxRowSide(const FrameLine& line) const {
+    return line.candidate >= 0 && std::binary_search(boxRowSides.begin(), boxRowSides.end(), line.candidate);
 }

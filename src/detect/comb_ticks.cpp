@@ -89,8 +89,9 @@ bool OnFoundLine(const CDirLine& vertical, const ChainItem& it) {
     return false;
 }
 
-// The ticks of one side of a line that share the comb's length and pitch.
-std::vector<Tick> RegularTicks(std::vector<Tick> ticks) {
+// The ticks of one side of a line that share the comb's length and pitch; the
+// pitch (the median gap) goes to *pitchOut when given.
+std::vector<Tick> RegularTicks(std::vector<Tick> ticks, double* pitchOut = nullptr) {
     if (ticks.size() < kMinTicks) return {};
     std::vector<double> lengths;
     for (const Tick& t : ticks) lengths.push_back(t.length);
@@ -106,6 +107,7 @@ std::vector<Tick> RegularTicks(std::vector<Tick> ticks) {
     for (size_t k = 1; k < ticks.size(); ++k) gaps.push_back(ticks[k].x - ticks[k - 1].x);
     const double pitch = Median(gaps);
     if (pitch <= 0.0) return {};
+    if (pitchOut != nullptr) *pitchOut = pitch;
     const double slack = std::max(2.0, kPitchSpread * pitch);
     auto fits = [&](double d) { return std::fabs(d - pitch) <= slack || std::fabs(d - 2 * pitch) <= 2 * slack; };
     std::vector<Tick> kept;
@@ -118,17 +120,22 @@ std::vector<Tick> RegularTicks(std::vector<Tick> ticks) {
 }
 
 // The regular ticks of one side of `line`, when they cover it as a comb's do.
-std::vector<Tick> CombOf(const FrameLine& line, std::vector<Tick> ticks) {
-    std::vector<Tick> kept = RegularTicks(std::move(ticks));
+// The ticks the line can hold are counted at the mean spacing of the kept ticks
+// or, with `gapPitch`, at the comb's pitch (two groups of ticks far apart on a
+// long rule no longer pass for a comb of wide cells).
+std::vector<Tick> CombOf(const FrameLine& line, std::vector<Tick> ticks, bool gapPitch) {
+    double regular = 0.0;
+    std::vector<Tick> kept = RegularTicks(std::move(ticks), &regular);
     if (kept.size() < 2) return {};
-    const double pitch = (kept.back().x - kept.front().x) / static_cast<double>(kept.size() - 1);
+    const double pitch =
+        gapPitch ? regular : (kept.back().x - kept.front().x) / static_cast<double>(kept.size() - 1);
     const double expected = std::abs(line.x2 - line.x1) / std::max(pitch, 1.0);
     return static_cast<double>(kept.size()) >= kMinTickCover * expected ? kept : std::vector<Tick>{};
 }
 
 }  // namespace
 
-void CFrameDetector::AddCombTicks(int32_t minLength) {
+void CFrameDetector::AddCombTicks(int32_t minLength, bool gapPitch) {
     const int32_t maxLength = minLength * kMaxTickFactor;
     std::vector<std::vector<Tick>> above(static_cast<size_t>(std::max(horizontal.lineCount, 0)));
     std::vector<std::vector<Tick>> below(above.size());
@@ -160,7 +167,7 @@ void CFrameDetector::AddCombTicks(int32_t minLength) {
         const int32_t step = sides == &above ? -1 : 1;
         for (size_t h = 0; h < sides->size(); ++h) {
             const FrameLine& line = horizontal.lines[h];
-            for (const Tick& t : CombOf(line, std::move((*sides)[h]))) {
+            for (const Tick& t : CombOf(line, std::move((*sides)[h]), gapPitch)) {
                 const ChainItem& it = vertical.items[static_cast<size_t>(t.item)];
                 if (StopsAtLine(*image, it, horizontal.CrossAt(line, t.x), line.width, step)) chosen.push_back(t.item);
             }
@@ -168,5 +175,14 @@ void CFrameDetector::AddCombTicks(int32_t minLength) {
     }
     std::sort(chosen.begin(), chosen.end());
     chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
-    for (int32_t item : chosen) (void)vertical.AddLineFromItem(item);
+    for (int32_t item : chosen) {
+        const int32_t at = vertical.AddLineFromItem(item);
+        if (at >= 0) combTicks.push_back(vertical.lines[static_cast<size_t>(at)].candidate);
+    }
+    std::sort(combTicks.begin(), combTicks.end());
+    combTicks.erase(std::unique(combTicks.begin(), combTicks.end()), combTicks.end());
+}
+
+bool CFrameDetector::IsCombTick(const FrameLine& line) const {
+    return line.candidate >= 0 && std::binary_search(combTicks.begin(), combTicks.end(), line.candidate);
 }

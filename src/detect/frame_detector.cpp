@@ -54,6 +54,10 @@ int32_t CFrameDetector::Detect(CRasterImage& page, int32_t left, int32_t top, in
         return kDetectNoPixels;  // the detector keeps its state, `detected` included
     }
     detected = 0;
+    checkBoxSides[0].clear();
+    checkBoxSides[1].clear();
+    boxRowSides.clear();
+    combTicks.clear();
     image = &page;
     area[0] = left;
     area[1] = top;
@@ -80,13 +84,21 @@ int32_t CFrameDetector::Detect(CRasterImage& page, int32_t left, int32_t top, in
     (void)CleanCrossLines(m == 0 ? kDefaultJoinLength : std::max(m, horizontal.minVerLength));
     if (ocrParams.anchorVerLinesBelow > 0) KeepAnchoredShortVerticals(ocrParams.Scaled(ocrParams.anchorVerLinesBelow));
     if (ocrParams.boxPitchBelow > 0) DropOffPitchBoxStrokes(ocrParams.Scaled(ocrParams.boxPitchBelow));
-    if (ocrParams.combTickLength > 0) AddCombTicks(ocrParams.Scaled(ocrParams.combTickLength));
+    if (ocrParams.combTickLength > 0)
+        AddCombTicks(ocrParams.Scaled(ocrParams.combTickLength), ocrParams.combPitchCover != 0);
     if (ocrParams.brokenRuleSpan > 0)
         ExtendBrokenRules(ocrParams.Scaled(ocrParams.brokenRuleSpan), ocrParams.Scaled(kBrokenRuleMaxWidth));
     if (ocrParams.anchorHorLinesBelow > 0) KeepAnchoredShortHorizontals(ocrParams.Scaled(ocrParams.anchorHorLinesBelow));
-    if (ocrParams.checkBoxSide > 0)
-        AddCheckBoxSides(ocrParams.Scaled(kCheckBoxMinSide), ocrParams.Scaled(ocrParams.checkBoxSide),
-                         std::min(params.maxLineWidth, ocrParams.Scaled(kCheckBoxMaxWidth)));
+    if (ocrParams.checkBoxSide > 0) {
+        const int32_t minSide = ocrParams.Scaled(kCheckBoxMinSide);
+        const int32_t maxSide = ocrParams.Scaled(ocrParams.checkBoxSide);
+        const int32_t maxWidth = std::min(params.maxLineWidth, ocrParams.Scaled(kCheckBoxMaxWidth));
+        const bool marked = ocrParams.markedCheckBoxes != 0;
+        // Binarization thickens thin sides by the same pixels at every resolution:
+        // at low ones, larger boxes may have sides up to the floor's width.
+        const int32_t thickWidth = std::max(maxWidth, std::min(params.maxLineWidth, ocrParams.checkBoxWidthFloor));
+        AddCheckBoxSides(minSide, maxSide, maxWidth, marked, thickWidth);
+    }
     skewPass();
     detected = 1;
     return kDetectDone;

@@ -68,7 +68,9 @@ public:
     int32_t EraseDetectedLines();
     // Cuts every line into pieces between its nodes into `pieceList`. Returns 0
     // when the plan holds a piece, -1 otherwise (plan empty).
-    int32_t BuildErasePieces(int32_t toleranceCap);
+    // With `ownCrossingEnds`, an end is cut back only to a crossing of its own line,
+    // not to one of two other lines that meet near it.
+    int32_t BuildErasePieces(int32_t toleranceCap, bool ownCrossingEnds = false);
 
     // ---- state, in the documented order ----
     CRasterImage* image = nullptr;  // not owned
@@ -102,11 +104,22 @@ public:
     // that lie off the pitch of the other lines between the same two (pen strokes
     // in a row of character boxes; detect/box_row_pitch.cpp).
     void DropOffPitchBoxStrokes(int32_t span);
+    // The candidates of the vertical lines DropOffPitchBoxStrokes found on their
+    // row's pitch (sides of character boxes), sorted; emptied by each detection.
+    std::vector<int32_t> boxRowSides;
+    // True when vertical `line` is such a side.
+    bool IsBoxRowSide(const FrameLine& line) const;
     // The same for horizontal lines: the bars of handprinted letters in a box.
     void KeepAnchoredShortHorizontals(int32_t span);
     // Adds the ticks of comb fields, from `minLength` long, as vertical lines: short
     // chain items of equal length touching a horizontal line at a regular pitch.
-    void AddCombTicks(int32_t minLength);
+    // With `gapPitch` the ticks must cover the line at the comb's own pitch.
+    void AddCombTicks(int32_t minLength, bool gapPitch = false);
+    // The candidates of the vertical lines AddCombTicks added, sorted; emptied by
+    // each detection.
+    std::vector<int32_t> combTicks;
+    // True when vertical `line` is such a tick.
+    bool IsCombTick(const FrameLine& line) const;
     // Follows the broken (dashed, dotted) horizontal lines up to `maxWidth` wide on
     // along their fit through text lying on them, up to `maxDirty` pixels without
     // a clear piece of the rule (detect/broken_rule_extend.cpp).
@@ -114,7 +127,18 @@ public:
     // Adds the sides of check boxes, closed rectangles of four straight chain items
     // from `minSide` to `maxSide` long and at most `maxWidth` wide, as lines
     // (detect/check_boxes.cpp).
-    void AddCheckBoxSides(int32_t minSide, int32_t maxSide, int32_t maxWidth);
+    // With `marked`, boxes whose sides a tick or cross drawn through the corners
+    // cuts short are found too (their sides are checked against the page's ink).
+    // Sides up to `thickWidth` (at least maxWidth) make boxes from kThickBoxSideFactor
+    // halves of minSide on.
+    void AddCheckBoxSides(int32_t minSide, int32_t maxSide, int32_t maxWidth, bool marked = false,
+                          int32_t thickWidth = 0);
+    // The candidates of the lines AddCheckBoxSides took for check-box sides, of the
+    // vertical [0] and horizontal [1] set, sorted; emptied by each detection.
+    // Candidates keep their indices once the sides are added.
+    std::vector<int32_t> checkBoxSides[2];
+    // True when `line` of the set of `direction` (1 horizontal) is such a side.
+    bool IsCheckBoxSide(int32_t direction, const FrameLine& line) const;
 
     // ---- helpers of the erasure code (add below) ----
     // Number of lines the last EraseDetectedLines cleared (stretches handed to

@@ -41,6 +41,9 @@ OcrDetectParams OcrDetectParamsFromProfile(const CProfileFile& profile) {
     p.anchorHorLinesBelow = number(kAnchorHorLinesBelowKey);
     p.boxPitchBelow = number(kBoxPitchBelowKey);
     p.checkBoxSide = number(kCheckBoxSideKey);
+    p.markedCheckBoxes = on(kMarkedCheckBoxesKey);
+    p.checkBoxWidthFloor = number(kCheckBoxWidthFloorKey);
+    p.combPitchCover = on(kCombPitchCoverKey);
     return p;
 }
 

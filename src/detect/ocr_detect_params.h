@@ -22,6 +22,9 @@ inline constexpr const char* kBrokenRuleSpanKey = "BrokenRuleSpan";
 inline constexpr const char* kAnchorHorLinesBelowKey = "AnchorHorLinesBelow";
 inline constexpr const char* kBoxPitchBelowKey = "BoxPitchBelow";
 inline constexpr const char* kCheckBoxSideKey = "CheckBoxSide";
+inline constexpr const char* kMarkedCheckBoxesKey = "MarkedCheckBoxes";
+inline constexpr const char* kCheckBoxWidthFloorKey = "CheckBoxWidthFloor";
+inline constexpr const char* kCombPitchCoverKey = "CombPitchCover";
 
 // Dashed and dotted rules followed through text are at most this wide (pixels at
 // 300 dpi); wider broken bands are rows of text.
@@ -31,6 +34,10 @@ inline constexpr int32_t kBrokenRuleMaxWidth = 12;
 // (pixels at 300 dpi): the bars and bowls of bold letters are thicker.
 inline constexpr int32_t kCheckBoxMinSide = 24;
 inline constexpr int32_t kCheckBoxMaxWidth = 4;
+// Boxes whose sides are wider than that limit at a low resolution (up to
+// CheckBoxWidthFloor) are at least this many halves of the least side: the
+// bowls of small letters are smaller.
+inline constexpr int32_t kThickBoxSideFactor = 3;
 
 // The resolution the defaults are made for, and the one assumed when unknown.
 inline constexpr int32_t kReferenceDpi = 300;
@@ -48,6 +55,9 @@ struct OcrDetectParams {
     int32_t anchorHorLinesBelow = 0;  // > 0: shorter horizontal lines must end on vertical ones
     int32_t boxPitchBelow = 0;        // > 0: shorter box sides off their row's pitch are strokes
     int32_t checkBoxSide = 0;         // > 0: closed boxes up to this side have their sides found
+    int32_t markedCheckBoxes = 0;     // 1: also boxes a tick or cross cuts short at the corners
+    int32_t checkBoxWidthFloor = 0;   // > 0: box sides up to this wide (pixels, not scaled) at any resolution
+    int32_t combPitchCover = 0;       // 1: comb ticks cover their line at the comb's own pitch
 
     // `px300`, a length at 300 dpi, in pixels of this page (at least 1 for a
     // positive length). Unchanged without ScaleWithDpi.

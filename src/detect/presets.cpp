@@ -22,7 +22,7 @@ const std::vector<Preset>& Presets() {
              {"ScaleWithDpi", "1"},
              {"TrimChainEnds", "1"},
              {"GlyphChainSize", "40"},
-             {"ShortLineLength", "40"},
+             {"ShortLineLength", "34"},
              {"AnchorVerLinesBelow", "200"},
              {"CombTickLength", "9"},
              {"DottedRules", "1"},
@@ -54,6 +54,26 @@ const std::vector<Preset>& Presets() {
              // (speckle, dense noise; forms hold at most about 40) give no lines
              // and build no run trees.
              {"DenseStripRuns", "100"},
+             // The sides of the check boxes found are erased, however short.
+             {"EraseCheckBoxes", "1"},
+             // Detection: check boxes a tick or cross cuts short at the corners
+             // are found too.
+             {"MarkedCheckBoxes", "1"},
+             // Sides thickened to 4 pixels by binarization make check boxes at
+             // low resolutions too.
+             {"CheckBoxWidthFloor", "4"},
+             // Erasure: the sides of rows of character boxes on their row's pitch
+             // are erased though letters on the rules touch their ends.
+             {"EraseBoxRowSides", "1"},
+             // The comb ticks found are erased whatever their quality.
+             {"EraseCombTicks", "1"},
+             // Detection: comb ticks cover their rule at the comb's own pitch.
+             {"CombPitchCover", "1"},
+             // Off in the preset, listed so that hosts can turn it on: a rule's end
+             // is cut back only to its own crossings, not to the corner of a small
+             // box near it. The rules it lets erasure take carry text whose
+             // pixels on them stroke repair does not all keep yet.
+             {"OwnCrossingEnds", "0"},
          }},
     };
     return presets;

@@ -32,6 +32,10 @@ int32_t CFrameDetector::EraseLines() {
         // Only the extractors run again: no parameters, skew or cleanup.
         (void)horizontal.Detect(*image, area[0], area[1], area[2], area[3]);
         (void)vertical.Detect(*image, area[0], area[1], area[2], area[3]);
+        checkBoxSides[0].clear();
+        checkBoxSides[1].clear();
+        boxRowSides.clear();
+        combTicks.clear();
         detected = 1;
     }
     (void)EraseDetectedLines();
@@ -39,12 +43,12 @@ int32_t CFrameDetector::EraseLines() {
 }
 
 int32_t CFrameDetector::EraseDetectedLines() {
-    if (BuildErasePieces(kToleranceCap) != 0) pieceCount = 0;
+    // Keys beyond the usual erasure; all off unless the profile turns them on.
+    const OcrEraseParams ocr = OcrEraseParamsFromProfile(loadedProfile);
+    if (BuildErasePieces(kToleranceCap, ocr.ownCrossingEnds != 0) != 0) pieceCount = 0;
     // The count describes this call: a refused erasure clears no line.
     erasedLines = 0;
     if (linesErased == 1) return -1;
-    // Keys beyond the usual erasure; all off unless the profile turns them on.
-    const OcrEraseParams ocr = OcrEraseParamsFromProfile(loadedProfile);
     const int32_t minVerticalSpan = ocr.minVerticalSpan > 0 ? ocr.minVerticalSpan : kMinVerticalSpan;
     const double horizontalQuality = ocr.minHorQuality > 0.0 ? ocr.minHorQuality : kHorizontalQuality;
     // Without a page there is nothing to paint; the detector still counts as erased.
@@ -67,15 +71,33 @@ int32_t CFrameDetector::EraseDetectedLines() {
                 const int32_t index = isHorizontal ? e : e - nH;
                 if (index < 0 || index >= ex.lineCount) continue;
                 const FrameLine& l = ex.lines[static_cast<size_t>(index)];
+                // The sides of a found check box are erased whatever their length;
+                // the ticks of a found comb whatever their quality (short strokes
+                // rate low), though still only with a free end.
+                const bool checkBoxSide = ocr.eraseCheckBoxes != 0 && IsCheckBoxSide(ex.direction, l);
+                const bool combTick = ocr.eraseCombTicks != 0 && !isHorizontal && IsCombTick(l);
                 const bool qualifies =
-                    isHorizontal ? (l.quality > horizontalQuality && int64_t{l.x2} - piece.from.x >= kMinHorizontalReach)
-                                 : (l.quality >= kVerticalQuality && int64_t{l.y2} - l.y1 >= minVerticalSpan);
+                    checkBoxSide || combTick ||
+                    (isHorizontal ? (l.quality > horizontalQuality && int64_t{l.x2} - piece.from.x >= kMinHorizontalReach)
+                                  : (l.quality >= kVerticalQuality && int64_t{l.y2} - l.y1 >= minVerticalSpan));
                 if (!qualifies) continue;
                 // A vertical line shorter than usual is erased only as a box side or
                 // comb tick, not as the stem of a character.
-                if (!isHorizontal && int64_t{l.y2} - l.y1 < kMinVerticalSpan &&
-                    !IsShortBoxSide(page, l, ex.lines.data(), std::min(ex.lineCount, static_cast<int32_t>(ex.lines.size()))))
-                    continue;
+                // A side on its box row's pitch is no stem: the ink beyond its ends
+                // is that of the letters written on the row's rules. A comb tick
+                // needs one free end only: handwriting crosses the comb's rule
+                // beside the other. Either is still no side or tick when a stroke
+                // runs on along it across the rule.
+                const int32_t held = std::min(ex.lineCount, static_cast<int32_t>(ex.lines.size()));
+                const bool rowSide = ocr.eraseBoxRowSides != 0 && !isHorizontal && IsBoxRowSide(l);
+                if (!isHorizontal && !checkBoxSide && int64_t{l.y2} - l.y1 < kMinVerticalSpan) {
+                    const bool runsOn = (rowSide || combTick) && StrokeRunsOnPastAnEnd(page, l, ex.lines.data(), held);
+                    const bool stem =
+                        rowSide    ? runsOn
+                        : combTick ? runsOn || !(VerticalLineEndFree(page, l, true) || VerticalLineEndFree(page, l, false))
+                                   : !IsShortBoxSide(page, l, ex.lines.data(), held);
+                    if (stem) continue;
+                }
                 // The stretch runs to the end of the unbroken run of this line's pieces.
                 int32_t last = s;
                 while (last + 1 < count && pieceList[static_cast<size_t>(last + 1)].line == e) ++last;

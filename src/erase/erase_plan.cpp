@@ -31,10 +31,12 @@ int32_t Along(LinePoint p, bool horizontal) { return horizontal ? p.x : p.y; }
 
 // Index of the node among the first k nearest to p by rounded distance and
 // strictly closer than tol; the lowest index wins ties. -1 when there is none.
-int32_t NearestBelow(const std::vector<PlanNode>& nodes, int32_t k, LinePoint p, int32_t tol) {
+// With owner >= 0 only the nodes that line owns count.
+int32_t NearestBelow(const std::vector<PlanNode>& nodes, int32_t k, LinePoint p, int32_t tol, int32_t owner = -1) {
     int32_t best = -1;
     int32_t bestDistance = 0;
     for (int32_t i = 0; i < k; ++i) {
+        if (owner >= 0 && nodes[static_cast<size_t>(i)].owner != owner) continue;
         const int32_t d = RoundedDistance(nodes[static_cast<size_t>(i)].at, p);
         if (d < tol && (best < 0 || d < bestDistance)) {
             best = i;
@@ -95,7 +97,7 @@ bool SamePoint(LinePoint a, LinePoint b) { return a.x == b.x && a.y == b.y; }
 
 }  // namespace
 
-int32_t CFrameDetector::BuildErasePieces(int32_t toleranceCap) {
+int32_t CFrameDetector::BuildErasePieces(int32_t toleranceCap, bool ownCrossingEnds) {
     std::vector<LinePiece>().swap(pieceList);
     pieceCount = 0;
     std::vector<FrameLine> all;
@@ -139,7 +141,7 @@ int32_t CFrameDetector::BuildErasePieces(int32_t toleranceCap) {
         const int32_t tol = tolerance(e);
         const LinePoint ends[2] = {{l.x1, l.y1}, {l.x2, l.y2}};
         for (int32_t end = 0; end < 2; ++end) {
-            const int32_t near = NearestBelow(nodes, k, ends[end], tol);
+            const int32_t near = NearestBelow(nodes, k, ends[end], tol, ownCrossingEnds ? e : -1);
             if (near < 0) {
                 nodes.push_back({ends[end], e, l.offSkew});
                 continue;

@@ -27,5 +27,9 @@ OcrEraseParams OcrEraseParamsFromProfile(const CProfileFile& profile) {
     if (quality >= 1 && quality <= kQualityScale) p.minHorQuality = static_cast<double>(quality) / kQualityScale;
     p.clearBridgedGaps = ParseSwitchValue(profile.GetString(kProfileSection, kClearBridgedGapsKey, "0"));
     p.clearFreeBandInk = ParseSwitchValue(profile.GetString(kProfileSection, kClearFreeBandInkKey, "0"));
+    p.eraseCheckBoxes = ParseSwitchValue(profile.GetString(kProfileSection, kEraseCheckBoxesKey, "0"));
+    p.eraseBoxRowSides = ParseSwitchValue(profile.GetString(kProfileSection, kEraseBoxRowSidesKey, "0"));
+    p.eraseCombTicks = ParseSwitchValue(profile.GetString(kProfileSection, kEraseCombTicksKey, "0"));
+    p.ownCrossingEnds = ParseSwitchValue(profile.GetString(kProfileSection, kOwnCrossingEndsKey, "0"));
     return p;
 }

@@ -13,6 +13,10 @@ inline constexpr const char* kMinVerEraseSpanKey = "MinVerEraseSpan";
 inline constexpr const char* kHorEraseQualityKey = "HorEraseQuality";
 inline constexpr const char* kClearBridgedGapsKey = "ClearBridgedGaps";
 inline constexpr const char* kClearFreeBandInkKey = "ClearFreeBandInk";
+inline constexpr const char* kEraseCheckBoxesKey = "EraseCheckBoxes";
+inline constexpr const char* kEraseBoxRowSidesKey = "EraseBoxRowSides";
+inline constexpr const char* kEraseCombTicksKey = "EraseCombTicks";
+inline constexpr const char* kOwnCrossingEndsKey = "OwnCrossingEnds";
 
 struct OcrEraseParams {
     // 1: after each stretch is erased, strokes crossing the rule are joined through
@@ -34,6 +38,26 @@ struct OcrEraseParams {
     // inside its band that touches nothing beyond it (the dots and dashes between
     // the line's pieces, under and beside text lying on it) is cleared too.
     int32_t clearFreeBandInk = 0;
+    // 1: the sides of the check boxes that detection found (CheckBoxSide) are
+    // erased whatever their length: a box's horizontal sides need not reach the
+    // usual 80 pixels, and its vertical sides end on its horizontal ones, whose
+    // corners are no ink of a character.
+    int32_t eraseCheckBoxes = 0;
+    // 1: a short vertical line that detection found on the pitch of its row of
+    // character boxes (BoxPitchBelow) is erased without the free-end test: ink
+    // beyond its ends is that of letters on the row's rules, not of a character
+    // it is the stem of. A stroke running on along it across a rule still keeps it.
+    int32_t eraseBoxRowSides = 0;
+    // 1: the comb ticks that detection found (CombTickLength) are erased whatever
+    // their quality (short strokes rate below 0.94) when one end is free (the
+    // free-end test of short vertical lines at one end: handwriting crosses the
+    // comb's rule beside the other) and no stroke runs on along them across it.
+    int32_t eraseCombTicks = 0;
+    // 1: planning cuts a line's end back only to a crossing of that line: the
+    // corner of a small box near the end of a rule, two other lines meeting
+    // there, no longer takes the rule's end away (and with it every piece of a
+    // rule that no line crosses).
+    int32_t ownCrossingEnds = 0;
 };
 
 // The erasure keys of `profile` (section "Parameters"). "MinVerEraseSpan" is given

@@ -99,20 +99,26 @@ bool StrokeRunsOnPastAnEnd(const CRasterImage& page, const FrameLine& line, cons
     return false;
 }
 
-bool VerticalLineEndsFree(const CRasterImage& page, const FrameLine& line) {
+bool VerticalLineEndFree(const CRasterImage& page, const FrameLine& line, bool top) {
     if (!page.HasPixels() || page.bitCount != 1) return true;
     const int32_t w = std::clamp(TruncateToInt32(line.width), 1, 64);
     const int32_t axis = w / 2 + kAxisSlack;
     const int32_t reach = w / 2 + kSideColumns;
     const int32_t allowance = w + kInkAllowance;
+    const int32_t beyond = w + kBeyondRows;
     const bool topFirst = line.y1 <= line.y2;
-    const int32_t topX = topFirst ? line.x1 : line.x2;
-    const int32_t topY = std::min(line.y1, line.y2);
+    if (top) {
+        const int32_t topX = topFirst ? line.x1 : line.x2;
+        const int32_t topY = std::min(line.y1, line.y2);
+        return InkBeside(page, topX, topY + kInsideRows, topY - beyond, axis, reach) <= allowance;
+    }
     const int32_t bottomX = topFirst ? line.x2 : line.x1;
     const int32_t bottomY = std::max(line.y1, line.y2);
-    const int32_t beyond = w + kBeyondRows;
-    return InkBeside(page, topX, topY + kInsideRows, topY - beyond, axis, reach) <= allowance &&
-           InkBeside(page, bottomX, bottomY - kInsideRows, bottomY + beyond, axis, reach) <= allowance;
+    return InkBeside(page, bottomX, bottomY - kInsideRows, bottomY + beyond, axis, reach) <= allowance;
+}
+
+bool VerticalLineEndsFree(const CRasterImage& page, const FrameLine& line) {
+    return VerticalLineEndFree(page, line, true) && VerticalLineEndFree(page, line, false);
 }
 
 bool IsShortBoxSide(const CRasterImage& page, const FrameLine& line, const FrameLine* lines, int32_t count) {

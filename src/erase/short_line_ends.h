@@ -15,6 +15,9 @@
 // and lines without pixels on the page count as free.
 bool VerticalLineEndsFree(const CRasterImage& page, const FrameLine& line);
 
+// The same test at one end only: the top one (smaller row) or the bottom one.
+bool VerticalLineEndFree(const CRasterImage& page, const FrameLine& line, bool top);
+
 // True when a stroke runs on along the line's axis past one of its ends, across
 // the rule it ends on: a pen stroke crossing a rule, whose part on one side was
 // taken for a tick, and not a box side or tick, beyond whose end the rule

@@ -457,3 +457,134 @@ TEST(CheckBoxSide, ClosedThinBoxesGetTheirFourSides) {
 }
 
 }  // namespace
+
+namespace {
+
+// Boxes 40 pixels a side crossed by an X through their corners, as a pen crosses
+// a check box: the pen cuts every side short of both corners, further than the
+// corner slack of CheckBoxSide alone. A box of bold 7-pixel sides crossed the same
+// way, and the strokes of an H written on a rule, are no check boxes either way.
+TEST(MarkedCheckBoxes, BoxesCrossedThroughTheirCornersGetTheirSides) {
+    fixtures::Page p(1000, 400);
+    auto box = [&p](int32_t x, int32_t y, int32_t side, int32_t w) {
+        fixtures::HLine(p, x, x + side, y, w);
+        fixtures::HLine(p, x, x + side, y + side - w + 1, w);
+        fixtures::VLine(p, x, y, y + side, w);
+        fixtures::VLine(p, x + side - w + 1, y, y + side, w);
+    };
+    auto cross = [&p](int32_t x, int32_t y, int32_t side) {
+        fixtures::Segment(p, x - side * 15 / 100, y - side / 10, x + side * 115 / 100, y + side * 110 / 100, 4,
+                          fixtures::kTextInk);
+        fixtures::Segment(p, x + side * 110 / 100, y - side * 15 / 100, x - side / 10, y + side * 115 / 100, 4,
+                          fixtures::kTextInk);
+    };
+    box(100, 100, 40, 2);
+    cross(100, 100, 40);
+    box(250, 100, 44, 3);
+    cross(250, 100, 44);
+    box(400, 100, 40, 7);
+    cross(400, 100, 40);
+    fixtures::HLine(p, 100, 600, 300, 2);
+    fixtures::VLine(p, 200, 260, 300, 3, fixtures::kTextInk);
+    fixtures::VLine(p, 230, 260, 300, 3, fixtures::kTextInk);
+    fixtures::HLine(p, 200, 232, 280, 3, fixtures::kTextInk);
+    CRasterImage page = fixtures::ToRaster(p, 1);
+    const Overrides base = {{"ShortLineLength", "40"}, {"AnchorVerLinesBelow", "200"}, {"CheckBoxSide", "64"}};
+    Overrides markedKeys = base;
+    markedKeys.push_back({"MarkedCheckBoxes", "1"});
+    Detection plain(page, base);
+    Detection marked(page, markedKeys);
+    auto inBox = [](const CDirLine& set, int32_t x0, int32_t y0, int32_t side) {
+        return CountLines(set, [&](const FrameLine& l) {
+            return std::min(l.x1, l.x2) >= x0 - 4 && std::max(l.x1, l.x2) <= x0 + side + 4 && l.y1 >= y0 - 4 &&
+                   l.y2 <= y0 + side + 4;
+        });
+    };
+    struct Case {
+        int32_t x, y, side;
+        bool box;
+    } cases[] = {{100, 100, 40, true}, {250, 100, 44, true}, {400, 100, 40, false}, {195, 255, 40, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        EXPECT_EQ(inBox(plain.det.horizontal, c.x, c.y, c.side) + inBox(plain.det.vertical, c.x, c.y, c.side), 0);
+        EXPECT_EQ(inBox(marked.det.horizontal, c.x, c.y, c.side) >= 2, c.box);
+        EXPECT_EQ(inBox(marked.det.vertical, c.x, c.y, c.side) >= 2, c.box);
+        if (!c.box) {
+            EXPECT_EQ(inBox(marked.det.horizontal, c.x, c.y, c.side) + inBox(marked.det.vertical, c.x, c.y, c.side), 0);
+        }
+    }
+    // Every line added inside a box is marked as a check-box side.
+    for (const CDirLine* set : {&marked.det.horizontal, &marked.det.vertical})
+        for (int32_t i = 0; i < set->lineCount; ++i) {
+            const FrameLine& l = set->lines[static_cast<size_t>(i)];
+            if (l.y1 < 200) {
+                EXPECT_TRUE(marked.det.IsCheckBoxSide(set->direction, l)) << l.x1 << "," << l.y1;
+            }
+        }
+}
+
+}  // namespace
+
+namespace {
+
+// At 200 dpi the side limit of 4 pixels at 300 dpi scales to 3, but binarization
+// makes thin sides 4 pixels wide at every resolution. With CheckBoxWidthFloor=4 a
+// box 30 pixels a side with 4-pixel sides is found; a bowl of 4-pixel strokes 20
+// pixels across (a small bold letter) is not, nor either box without the key.
+TEST(CheckBoxWidthFloor, ThickSidesMakeBoxesFromALargerSide) {
+    fixtures::Page p(600, 300);
+    auto box = [&p](int32_t x, int32_t y, int32_t side, int32_t w) {
+        fixtures::HLine(p, x, x + side, y, w);
+        fixtures::HLine(p, x, x + side, y + side - w + 1, w);
+        fixtures::VLine(p, x, y, y + side, w);
+        fixtures::VLine(p, x + side - w + 1, y, y + side, w);
+    };
+    box(100, 100, 30, 4);
+    box(300, 100, 20, 4);
+    CRasterImage page = fixtures::ToRaster(p, 1);
+    const Overrides base = {{"PageDpi", "200"}, {"ScaleWithDpi", "1"}, {"ShortLineLength", "40"},
+                            {"AnchorVerLinesBelow", "200"}, {"CheckBoxSide", "64"}, {"MarkedCheckBoxes", "1"}};
+    Overrides floorKeys = base;
+    floorKeys.push_back({"CheckBoxWidthFloor", "4"});
+    Detection plain(page, base);
+    Detection thick(page, floorKeys);
+    auto inBox = [](const CDirLine& set, int32_t x0, int32_t y0, int32_t side) {
+        return CountLines(set, [&](const FrameLine& l) {
+            return std::min(l.x1, l.x2) >= x0 - 4 && std::max(l.x1, l.x2) <= x0 + side + 4 && l.y1 >= y0 - 4 &&
+                   l.y2 <= y0 + side + 4;
+        });
+    };
+    EXPECT_EQ(inBox(plain.det.horizontal, 100, 100, 30) + inBox(plain.det.vertical, 100, 100, 30), 0);
+    EXPECT_EQ(inBox(thick.det.horizontal, 100, 100, 30), 2);
+    EXPECT_EQ(inBox(thick.det.vertical, 100, 100, 30), 2);
+    EXPECT_EQ(inBox(plain.det.horizontal, 300, 100, 20) + inBox(plain.det.vertical, 300, 100, 20), 0);
+    EXPECT_EQ(inBox(thick.det.horizontal, 300, 100, 20) + inBox(thick.det.vertical, 300, 100, 20), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Two groups of three strokes of one length, 30 pixels apart within a group,
+// stand far apart on a long rule (handwritten 1s on a table's rule). Counted at
+// their mean spacing they cover the rule as a comb of wide cells does; counted at
+// their pitch of 30 pixels (CombPitchCover) the rule could hold 30 ticks and they
+// are no comb. A comb of 18 ticks is found either way.
+TEST(CombPitchCover, GroupsOfStrokesFarApartOnALongRuleAreNoComb) {
+    fixtures::Page p(1200, 400);
+    fixtures::HLine(p, 100, 1000, 200, 2);
+    for (int32_t x : {150, 180, 210, 850, 880, 910}) fixtures::VLine(p, x, 176, 199, 3, fixtures::kTextInk);
+    fixtures::HLine(p, 100, 780, 330, 2);
+    for (int32_t k = 0; k < 18; ++k) fixtures::VLine(p, 100 + 40 * k, 318, 329, 2);
+    CRasterImage page = fixtures::ToRaster(p, 1);
+    Detection mean(page, {{"CombTickLength", "9"}});
+    Detection pitch(page, {{"CombTickLength", "9"}, {"CombPitchCover", "1"}});
+    auto strokes = [](const FrameLine& l) { return l.y1 < 200 && l.y2 <= 201; };
+    auto ticks = [](const FrameLine& l) { return l.y1 >= 316 && l.y2 <= 331; };
+    EXPECT_EQ(CountLines(mean.det.vertical, strokes), 6);
+    EXPECT_EQ(CountLines(pitch.det.vertical, strokes), 0);
+    EXPECT_GE(CountLines(mean.det.vertical, ticks), 16);
+    EXPECT_EQ(CountLines(pitch.det.vertical, ticks), CountLines(mean.det.vertical, ticks));
+}
+
+}  // namespace

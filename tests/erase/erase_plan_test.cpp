@@ -101,6 +101,22 @@ TEST(BuildErasePieces, EndBetweenTwoCrossingsSnapsToTheEarlierNode) {
     ExpectPieces(PiecesOf(d, 0), {{{90, 500}, {110, 500}}, {{110, 500}, {900, 500}}});
 }
 
+TEST(BuildErasePieces, EndNearTheCornerOfASmallBoxKeepsItsRuleWithOwnCrossingEnds) {
+    // The corner (110, 520) of a small box, where two other lines meet, lies 22
+    // pixels from the rule's left end: the usual plan cuts the end back to it,
+    // and the rule, crossed by nothing, keeps no node but its right end and no
+    // piece. Cut back only to its own crossings, it is one piece end to end.
+    CFrameDetector d;
+    SetLines(d, {Line(100, 500, 900, 500), Line(110, 520, 140, 520)}, {Line(110, 520, 110, 550)});
+    ASSERT_EQ(d.BuildErasePieces(30), 0);
+    EXPECT_TRUE(PiecesOf(d, 0).empty());
+    ASSERT_EQ(d.BuildErasePieces(30, true), 0);
+    ExpectPieces(PiecesOf(d, 0), {{{100, 500}, {900, 500}}});
+    // The box's own lines keep their pieces either way.
+    ExpectPieces(PiecesOf(d, 1), {{{110, 520}, {140, 520}}});
+    ExpectPieces(PiecesOf(d, 2), {{{110, 520}, {110, 550}}});
+}
+
 TEST(BuildErasePieces, CloseNodesMerge) {
     // End nodes at x = 400, 406 and 412 in node order (ends of three horizontal
     // lines): 400 and 406 form a group and move to 403; 412 is 12 from 400 and

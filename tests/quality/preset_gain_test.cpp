@@ -13,7 +13,7 @@ namespace {
 
 // Gains of the preset over the defaults on the guard pages, in shares (0.01 = one
 // point), and the least share the preset must reach. On these pages the preset
-// removes 84.1 % of the rule pixels against 75.4 %, keeps 99.99 % of the text
+// removes 84.4 % of the rule pixels against 75.4 %, keeps 99.99 % of the text
 // against 99.13 % and 98.6 % of the crossing strokes against 93.8 %; the bounds sit
 // a few points below, so that a small change of a key passes and a lost gain fails.
 constexpr double kRuleRemovedGain = 0.05;   // rule pixels removed, preset minus default
@@ -21,6 +21,7 @@ constexpr double kCrossKeptGain = 0.02;     // crossing-stroke pixels kept, pres
 constexpr double kTextKeptGain = 0.005;     // text and pen pixels kept, preset minus default
 constexpr double kPresetRuleRemoved = 0.82; // floor of the preset's rule pixels removed
 constexpr double kPresetTextKept = 0.995;   // floor of the preset's text pixels kept
+constexpr double kPresetPageTextKept = 0.99; // floor of text kept on each page of the box test
 
 struct GuardPage {
     const char* name;
@@ -82,6 +83,46 @@ TEST(QualityPreset, DoesAtLeastAsWellAsTheDefaultsOnPixelScores) {
     EXPECT_GE(textPreset, textBase + kTextKeptGain);
     EXPECT_GE(rulePreset, kPresetRuleRemoved);
     EXPECT_GE(textPreset, kPresetTextKept);
+}
+
+// Check boxes (empty, ticked, crossed) and comb ticks are too short for the
+// default erasure; the preset finds and erases them. On these pages it removes
+// 98 % of the check-box pixels and 89 % of the comb-tick pixels, the defaults
+// none; of the text it keeps 99.4 % and more (a stroke drawn right on a box
+// side goes with it).
+TEST(QualityPreset, ErasesCheckBoxesAndCombTicks) {
+    struct Case {
+        const char* name;
+        Layout layout;
+        uint32_t seed;
+        RuleRole role;
+        double presetFloor;
+    } cases[] = {
+        {"check_boxes", Layout::kFields, 12, RuleRole::kCheckSide, 0.9},
+        {"comb_ticks", Layout::kHandprint, 9, RuleRole::kCombTick, 0.8},
+    };
+    const std::vector<Variant> variants = {Parsed("default"), Parsed("ocr")};
+    EvalOptions options;
+    options.ocr = false;
+    options.timingRuns = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageRecipe r;
+        r.layout = c.layout;
+        r.dpi = 300;
+        r.bits = 1;
+        r.seed = c.seed;
+        r.height300 = 900;
+        const PageResult result = EvaluatePage(DrawPage(r), variants, options);
+        ASSERT_EQ(result.variants.size(), 2u);
+        const PixelScore& base = result.variants[0].pixels;
+        const PixelScore& preset = result.variants[1].pixels;
+        const int32_t role = static_cast<int32_t>(c.role);
+        ASSERT_GT(base.roleInk[role], 500);
+        EXPECT_LE(Share(base.roleGone[role], base.roleInk[role]), 0.05);
+        EXPECT_GE(Share(preset.roleGone[role], preset.roleInk[role]), c.presetFloor);
+        EXPECT_GE(Share(preset.textKept, preset.textInk), kPresetPageTextKept);
+    }
 }
 
 // Erasing with the drawing's own masks is the ideal the scores are measured
