@@ -119,6 +119,35 @@ TEST(GrayKernelsTest, EveryColourEqualsThePlainConversion) {
     }
 }
 
+TEST(GrayKernelsTest, GrayRunsAndColoursAmongThemEqualThePlainConversion) {
+    // Rows of gray levels (every level in every lane position over the rows), some
+    // with one colour among them every 37 pixels: either a colour whose 587 G + 299 R
+    // + 114 B is a multiple of 1000 and whose double sum truncates one below the
+    // quotient, or a random one; so that whole gray vectors, mixed ones and those
+    // done in double precision all occur, at every width of vector.
+    constexpr int32_t kWidth = 389;
+    constexpr uint8_t kMultiple[3] = {0, 118, 66};  // B, G, R: 587 * 118 + 299 * 66 = 89000
+    static_assert((114 * kMultiple[0] + 587 * kMultiple[1] + 299 * kMultiple[2]) % 1000 == 0, "a multiple of 1000");
+    CRasterImage colour;
+    ASSERT_EQ(colour.Create(kWidth, 3 * 256, 24, 300), 1);
+    uint32_t seed = 17;
+    for (int32_t y = 0; y < colour.height; ++y) {
+        const int32_t kind = y / 256;  // 0: gray only, 1: with a multiple, 2: with any colour
+        for (int32_t x = 0; x < kWidth; ++x) {
+            uint8_t* p = colour.rows[y] + 3 * x;
+            p[0] = p[1] = p[2] = static_cast<uint8_t>(x + y);
+            if (kind == 0 || (x + y) % 37 != 0) continue;
+            if (kind == 1) {
+                std::memcpy(p, kMultiple, 3);
+            } else {
+                for (int32_t c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(NextRandom(seed));
+            }
+        }
+    }
+    const std::vector<uint8_t> expected = Gray(colour, 0, false);
+    fixtures::ForEveryTarget([&] { EXPECT_TRUE(Gray(colour, 0, true) == expected); });
+}
+
 TEST(GrayKernelsTest, OddSizedPagesEqualThePlainConversionForEveryType) {
     const struct {
         int32_t w, h;
