@@ -31,6 +31,9 @@ public:
 
 private:
     void BlockStatistics(const uint8_t* const* gray, int32_t width, int32_t height);
+    // The same statistics, smoothing only the blocks whose pixels leave room for
+    // more than the minimum contrast; the others keep minimum and maximum 0.
+    void BlockStatisticsFast(const uint8_t* const* gray, int32_t width, int32_t height);
     void InitialThresholds();
     void BlockThresholds();
     void BlockThresholdsFast();
@@ -54,4 +57,6 @@ private:
     std::vector<uint16_t> mapSums;   // vector kernels: per-column counts and sums of the map
     std::vector<int16_t> rowScratch; // vector kernels: pair sums of a window, limits and sums of a row
     std::vector<uint8_t> bordered;   // vector kernels: two map planes and the frontier marks, bordered
+    std::vector<uint8_t> pixelRange; // vector kernels: column extremes of a block row, bordered, and spread
+    std::vector<int32_t> spans;      // vector kernels: column spans of a block row that are smoothed
 };
