@@ -232,7 +232,7 @@ void GroupExtremes(const uint8_t* lo, const uint8_t* hi, int32_t x0, int32_t x1,
 }
 
 // Spans of smoothed blocks closer than this many columns are smoothed as one.
-constexpr int32_t kSpanGap = 16;
+constexpr int32_t kSpanGap = 64;
 
 }  // namespace
 
