@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include <hwy/highway.h>
 
@@ -362,8 +363,14 @@ inline void DecideRows(const uint8_t* const* gray, uint8_t* const* out, int32_t 
     const size_t wholeColumns = w / 8 * 8;
     for (int32_t y = 1; y < height - 1; ++y) {
         const uint8_t* t = threshold + static_cast<size_t>(y / 8) * static_cast<size_t>(blockCols);
-        if (y == 1 || y % 8 == 0)
-            for (size_t x = 0; x < wholeColumns; ++x) limits[x] = static_cast<int16_t>(16 * t[x / 8]);
+        if (y == 1 || y % 8 == 0) {
+            // Each block's limit in its 8 columns, four columns to a 64-bit store.
+            for (size_t k = 0; k < wholeColumns / 8; ++k) {
+                const uint64_t four = static_cast<uint64_t>(16 * t[k]) * 0x0001000100010001u;
+                std::memcpy(limits + 8 * k, &four, sizeof four);
+                std::memcpy(limits + 8 * k + 4, &four, sizeof four);
+            }
+        }
         DecideRow(gray[y - 1], gray[y], gray[y + 1], t, limits, out[y], width, v);
     }
 }
