@@ -59,8 +59,8 @@ int32_t CLineEngine::LoadPageRows(uint8_t* const* hostRows, int32_t width, int32
     // A page that could not be held at its own depth is refused, as before any copy.
     if (!CImageData::CanCreate(width, height, bitsPerPixel)) return -1;
     if (bitsPerPixel == 1) {
-        // A black-and-white page is copied as it is.
-        if (image.Create(width, height, 1, kHostResolution) == 0) return -1;
+        // A black-and-white page is copied as it is, whole rows.
+        if (image.CreateForOverwrite(width, height, 1, kHostResolution) == 0) return -1;
         for (int32_t i = 0; i < height; ++i)
             std::memcpy(image.rows[i], hostRows[i], static_cast<size_t>(image.stride));
         return 0;
@@ -71,7 +71,8 @@ int32_t CLineEngine::LoadPageRows(uint8_t* const* hostRows, int32_t width, int32
     CRasterImage grayPage;
     const uint8_t* const* gray = hostRows;
     if (bitsPerPixel == 24) {
-        if (grayPage.Create(width, height, 8, kHostResolution) == 0) return -1;
+        // The conversion writes every pixel of every row.
+        if (grayPage.CreateForOverwrite(width, height, 8, kHostResolution) == 0) return -1;
         CGrayConverter::ConvertPixels(kGrayLuminance, hostRows, grayPage.rows, width, height);
         gray = grayPage.rows;
     }
