@@ -61,7 +61,9 @@ inline int32_t EdgeSmoothedSymmetric(const uint8_t* const* win, int32_t x, int32
 }  // namespace
 
 int32_t CFrameBinarizer::Run(const uint8_t* const* gray, uint8_t* const* out, int32_t width, int32_t height) {
+    preparedRows = 0;
     if (width < 8 || height < 8) {
+        PrepareRowsBefore(height);
         ThresholdRows(gray, out, width, height, kPlainThreshold);
         return 1;
     }
@@ -84,8 +86,15 @@ int32_t CFrameBinarizer::Run(const uint8_t* const* gray, uint8_t* const* out, in
     else BlockStatistics(gray, width, height);
     if (vectorKernels) BlockThresholdsFast();
     else BlockThresholds();
+    PrepareRowsBefore(height);
     PixelDecisions(gray, out, width, height);
     return 1;
+}
+
+void CFrameBinarizer::PrepareRowsBefore(int32_t end) {
+    if (end <= preparedRows) return;
+    if (prepareRows) prepareRows(preparedRows, end);
+    preparedRows = end;
 }
 
 namespace {
@@ -144,6 +153,7 @@ void CFrameBinarizer::BlockStatistics(const uint8_t* const* gray, int32_t width,
     std::fill(blockMax.begin(), blockMax.end(), uint8_t{0});
     const int32_t lastWindow = height - 7;
     for (int32_t j = 0; j <= lastWindow; ++j) {
+        PrepareRowsBefore(j + 7);
         const uint8_t* const* win = gray + j;
         if (vectorKernels) {
             SmoothWindowVector(win, rowScratch.data(), v, width, 0, width);
@@ -265,6 +275,7 @@ void CFrameBinarizer::BlockStatisticsFast(const uint8_t* const* gray, int32_t wi
         const int32_t j1 = std::min(j0 + 7, lastWindow);
         uint8_t* lo = blockMin.data() + static_cast<size_t>(j0 / 8) * static_cast<size_t>(blockCols);
         uint8_t* hi = blockMax.data() + static_cast<size_t>(j0 / 8) * static_cast<size_t>(blockCols);
+        PrepareRowsBefore(j1 + 7);
         ColumnExtremesVector(gray + j0, j1 + 7 - j0, pixelMin, pixelMax, width);
         SpreadExtremesVector(pixelMin, pixelMax, nearMin, nearMax, width);
         GroupExtremes(nearMin, nearMax, 0, width, lo, hi);

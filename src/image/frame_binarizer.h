@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CFrameBinarizer {
@@ -29,6 +30,11 @@ public:
     // them the plain loops run, which the golden tests use as the reference.
     bool vectorKernels = true;
 
+    // When set, called with rows [first, end) of the gray page before the run first
+    // reads any of them, in order and together covering the page, so that a caller
+    // can make each gray row just before it is needed (while it is still in cache).
+    std::function<void(int32_t first, int32_t end)> prepareRows;
+
 private:
     void BlockStatistics(const uint8_t* const* gray, int32_t width, int32_t height);
     // The same statistics, smoothing only the blocks whose pixels leave room for
@@ -40,8 +46,11 @@ private:
     // Copies the final plane into the map and gives blocks still 0 the plain threshold.
     void FinishThresholds(const uint8_t* map);
     size_t BorderedSize() const;
+    // Has the rows before `end` prepared (see prepareRows).
+    void PrepareRowsBefore(int32_t end);
     void PixelDecisions(const uint8_t* const* gray, uint8_t* const* out, int32_t width, int32_t height);
 
+    int32_t preparedRows = 0;
     int32_t blockCols = 0;
     int32_t blockRows = 0;
     std::vector<uint8_t> blockMin;
