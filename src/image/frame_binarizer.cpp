@@ -155,15 +155,10 @@ void CFrameBinarizer::BlockStatistics(const uint8_t* const* gray, int32_t width,
     for (int32_t j = 0; j <= lastWindow; ++j) {
         PrepareRowsBefore(j + 7);
         const uint8_t* const* win = gray + j;
-        if (vectorKernels) {
-            SmoothWindowVector(win, rowScratch.data(), v, width, 0, width);
-        } else {
-            PairRows(win, s06, s15, s24, s33, width);
-            SmoothInterior(s06, s15, s24, s33, v, width);
-        }
-        auto edge = vectorKernels ? EdgeSmoothedSymmetric : EdgeSmoothed;
-        for (int32_t x = 0; x < 3; ++x) v[x] = static_cast<uint8_t>(edge(win, x, width));
-        for (int32_t x = width - 3; x < width; ++x) v[x] = static_cast<uint8_t>(edge(win, x, width));
+        PairRows(win, s06, s15, s24, s33, width);
+        SmoothInterior(s06, s15, s24, s33, v, width);
+        for (int32_t x = 0; x < 3; ++x) v[x] = static_cast<uint8_t>(EdgeSmoothed(win, x, width));
+        for (int32_t x = width - 3; x < width; ++x) v[x] = static_cast<uint8_t>(EdgeSmoothed(win, x, width));
 
         // Per column over the windows of this block row, then per block once the
         // block row's last window is in: the same minimum and maximum.
@@ -171,14 +166,10 @@ void CFrameBinarizer::BlockStatistics(const uint8_t* const* gray, int32_t width,
             std::memset(colMin, 255, w);
             std::memset(colMax, 0, w);
         }
-        if (vectorKernels) RunningMinMaxVector(v, colMin, colMax, width);
-        else RunningMinMax(v, colMin, colMax, width);
+        RunningMinMax(v, colMin, colMax, width);
         if (j % 8 == 7 || j == lastWindow) {
             const size_t rowBase = static_cast<size_t>(j / 8) * static_cast<size_t>(blockCols);
-            const int32_t done = vectorKernels ? BlockExtremesVector(colMin, colMax, width, blockMin.data() + rowBase,
-                                                                     blockMax.data() + rowBase)
-                                               : 0;
-            for (int32_t c = done; c < blockCols; ++c) {
+            for (int32_t c = 0; c < blockCols; ++c) {
                 const int32_t x0 = 8 * c;
                 const int32_t x1 = std::min(x0 + 8, width);
                 uint8_t lo = 255, hi = 0;
@@ -221,10 +212,6 @@ const SmoothedBounds& Bounds() {
     static const SmoothedBounds bounds;
     return bounds;
 }
-
-}  // namespace
-
-namespace {
 
 // The minimum of lo and the maximum of hi over the columns [x0, x1) of each group of 8.
 void GroupExtremes(const uint8_t* lo, const uint8_t* hi, int32_t x0, int32_t x1, uint8_t* groupLo,

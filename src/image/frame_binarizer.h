@@ -26,8 +26,9 @@ public:
     static constexpr int32_t kMinContrast = 40;
 
     // Whether the fast paths run (the default): the vector kernels, the edge columns
-    // by the kernel's symmetries and the frontier passes on a bordered map. Without
-    // them the plain loops run, which the golden tests use as the reference.
+    // by the kernel's symmetries, no smoothing of blocks that cannot reach the
+    // minimum contrast, and the frontier passes on a bordered map. Without them the
+    // plain loops run, which the golden tests use as the reference.
     bool vectorKernels = true;
 
     // When set, called with rows [first, end) of the gray page before the run first
@@ -36,6 +37,7 @@ public:
     std::function<void(int32_t first, int32_t end)> prepareRows;
 
 private:
+    // The plain statistics: every window smoothed over the whole row.
     void BlockStatistics(const uint8_t* const* gray, int32_t width, int32_t height);
     // The same statistics, smoothing only the blocks whose pixels leave room for
     // more than the minimum contrast; the others keep minimum and maximum 0.
