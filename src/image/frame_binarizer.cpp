@@ -420,18 +420,21 @@ void CFrameBinarizer::BlockThresholdsFast() {
     // ceil(2^16 / n): (a * kReciprocal[n]) >> 16 is a / n for every a up to 2299,
     // beyond the largest rounded sum 8 * 255 + 4.
     constexpr int32_t kReciprocal[9] = {0, 0, 32768, 21846, 16384, 13108, 10923, 9363, 8192};
+    // The first frontier: zero blocks with a non-zero neighbour, marked by the
+    // kernel and listed eight marks at a time (the border stays marked).
+    FrontierMarksVector(planeRead, onFrontier, blockRows, blockCols, pitch);
     frontier.clear();
-    for (int32_t r = 1; r <= blockRows; ++r)
-        for (int32_t c = 1; c <= blockCols; ++c) {
-            const int32_t i = r * pitch + c;
-            if (planeRead[i] != 0) continue;
-            for (const int32_t d : around)
-                if (planeRead[i + d] != 0) {
-                    onFrontier[i] = 1;
-                    frontier.push_back(i);
-                    break;
-                }
+    for (int32_t r = 1; r <= blockRows; ++r) {
+        const int32_t rowStart = r * pitch;
+        for (int32_t c = 1; c <= blockCols; c += 8) {
+            const int32_t count = std::min(8, blockCols + 1 - c);
+            uint64_t eight = 0;
+            std::memcpy(&eight, onFrontier + rowStart + c, static_cast<size_t>(count));
+            if (eight == 0) continue;
+            for (int32_t k = 0; k < count; ++k)
+                if (onFrontier[rowStart + c + k] != 0) frontier.push_back(rowStart + c + k);
         }
+    }
     filled.clear();
     for (int32_t pass = 3; pass <= kMaxPasses; ++pass) {
         for (const int32_t i : filled) planeWrite[i] = planeRead[i];

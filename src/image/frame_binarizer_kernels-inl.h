@@ -215,6 +215,36 @@ inline int32_t BlockExtremes(const uint8_t* HWY_RESTRICT lo, const uint8_t* HWY_
 #endif
 }
 
+// In rows 1 .. rows and columns 1 .. cols of a map with a border of zero blocks and
+// `pitch` columns, marks[i] = 1 for the zero blocks with a non-zero neighbour, else 0.
+inline void FrontierMarks(const uint8_t* HWY_RESTRICT plane, uint8_t* HWY_RESTRICT marks, int32_t rows, int32_t cols,
+                          int32_t pitch) {
+    const hn::ScalableTag<uint8_t> d8;
+    const size_t n = hn::Lanes(d8);
+    const size_t end = static_cast<size_t>(cols) + 1;
+    const auto zero = hn::Zero(d8);
+    const auto one = hn::Set(d8, 1);
+    for (int32_t r = 1; r <= rows; ++r) {
+        const uint8_t* cur = plane + static_cast<size_t>(r) * static_cast<size_t>(pitch);
+        const uint8_t* up = cur - pitch;
+        const uint8_t* dn = cur + pitch;
+        uint8_t* m = marks + static_cast<size_t>(r) * static_cast<size_t>(pitch);
+        size_t c = 1;
+        for (; c + n <= end; c += n) {
+            auto any = hn::Or(hn::Or(hn::LoadU(d8, up + c - 1), hn::LoadU(d8, up + c)), hn::LoadU(d8, up + c + 1));
+            any = hn::Or(any, hn::Or(hn::LoadU(d8, cur + c - 1), hn::LoadU(d8, cur + c + 1)));
+            any = hn::Or(any, hn::Or(hn::Or(hn::LoadU(d8, dn + c - 1), hn::LoadU(d8, dn + c)), hn::LoadU(d8, dn + c + 1)));
+            const auto marked = hn::And(hn::Eq(hn::LoadU(d8, cur + c), zero), hn::Ne(any, zero));
+            hn::StoreU(hn::IfThenElseZero(marked, one), d8, m + c);
+        }
+        for (; c < end; ++c) {
+            const uint8_t any = static_cast<uint8_t>(up[c - 1] | up[c] | up[c + 1] | cur[c - 1] | cur[c + 1] |
+                                                     dn[c - 1] | dn[c] | dn[c + 1]);
+            m[c] = static_cast<uint8_t>(cur[c] == 0 && any != 0);
+        }
+    }
+}
+
 // Per map column, the count of non-zero blocks and their sum over the map rows
 // above, at and below r (those that exist), stored from index 1 with zero at both
 // ends, so that the 3 x 3 sums of column c are entries c .. c + 2.

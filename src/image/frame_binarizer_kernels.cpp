@@ -17,6 +17,7 @@ HWY_EXPORT(SpreadExtremes);
 HWY_EXPORT(ColumnExtremes);
 HWY_EXPORT(RunningMinMax);
 HWY_EXPORT(BlockExtremes);
+HWY_EXPORT(FrontierMarks);
 HWY_EXPORT(AverageMap);
 HWY_EXPORT(DecideRows);
 }  // namespace quillet
@@ -42,6 +43,10 @@ void RunningMinMaxVector(const uint8_t* v, uint8_t* lo, uint8_t* hi, int32_t wid
 int32_t BlockExtremesVector(const uint8_t* lo, const uint8_t* hi, int32_t width, uint8_t* blockLo,
                             uint8_t* blockHi) {
     return HWY_DYNAMIC_DISPATCH(quillet::BlockExtremes)(lo, hi, width, blockLo, blockHi);
+}
+
+void FrontierMarksVector(const uint8_t* plane, uint8_t* marks, int32_t rows, int32_t cols, int32_t pitch) {
+    HWY_DYNAMIC_DISPATCH(quillet::FrontierMarks)(plane, marks, rows, cols, pitch);
 }
 
 bool AverageMapVector(const uint8_t* in, uint8_t* out, int32_t rows, int32_t cols, uint16_t* scratch) {

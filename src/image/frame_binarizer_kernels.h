@@ -34,6 +34,10 @@ int32_t BlockExtremesVector(const uint8_t* lo, const uint8_t* hi, int32_t width,
 // any block was averaged. scratch holds 2 * (cols + 2) counters.
 bool AverageMapVector(const uint8_t* in, uint8_t* out, int32_t rows, int32_t cols, uint16_t* scratch);
 
+// In rows 1 .. rows and columns 1 .. cols of a map with a border of zero blocks and
+// `pitch` columns: marks[i] = 1 for the zero blocks with a non-zero neighbour, else 0.
+void FrontierMarksVector(const uint8_t* plane, uint8_t* marks, int32_t rows, int32_t cols, int32_t pitch);
+
 // The pixel decisions of rows 1 .. H - 2: each pixel's [1 2 1] x [1 2 1] sum against
 // 16 times the threshold of its block (map of blockCols columns). scratch holds
 // 2 * W + 2 counters.
