@@ -74,14 +74,7 @@ int32_t CFrameBinarizer::Run(const uint8_t* const* gray, uint8_t* const* out, in
     const size_t blocks = static_cast<size_t>(blockCols) * static_cast<size_t>(blockRows);
     const size_t w = static_cast<size_t>(width);
     // All working memory is had before any pixel is written; without it the output stays white.
-    if (!TryResize(blockMin, blocks) || !TryResize(blockMax, blocks) || !TryResize(threshold, blocks) ||
-        !TryResize(spare, blocks) || !TryResize(listed, blocks) || !TryReserve(frontier, blocks) ||
-        !TryReserve(kept, blocks) || !TryReserve(filled, blocks) || !TryResize(rowSums, 4 * w) ||
-        !TryResize(rowBytes, 3 * w) || !TryResize(columnSums, 2 * w + 8) ||
-        !TryResize(mapSums, 2 * static_cast<size_t>(blockCols) + 4) || !TryResize(rowScratch, 4 * w + 2) ||
-        !TryResize(bordered, 3 * BorderedSize()) || !TryResize(pixelRange, 4 * w + 12) ||
-        !TryReserve(spans, 2 * static_cast<size_t>(blockCols)))
-        return 0;
+    if (!AllocateWorkingMemory(blocks, w)) return 0;
     if (vectorKernels) BlockStatisticsFast(gray, width, height);
     else BlockStatistics(gray, width, height);
     if (vectorKernels) BlockThresholdsFast();
@@ -89,6 +82,19 @@ int32_t CFrameBinarizer::Run(const uint8_t* const* gray, uint8_t* const* out, in
     PrepareRowsBefore(height);
     PixelDecisions(gray, out, width, height);
     return 1;
+}
+
+bool CFrameBinarizer::AllocateWorkingMemory(size_t blocks, size_t w) {
+    const bool both = TryResize(blockMin, blocks) && TryResize(blockMax, blocks) && TryResize(threshold, blocks) &&
+                      TryResize(spare, blocks) && TryReserve(frontier, blocks) && TryReserve(kept, blocks) &&
+                      TryReserve(filled, blocks) && TryResize(rowBytes, 3 * w);
+    if (!both) return false;
+    // Each way has its own buffers besides.
+    if (!vectorKernels)
+        return TryResize(listed, blocks) && TryResize(rowSums, 4 * w) && TryResize(columnSums, 2 * w + 8);
+    return TryResize(mapSums, 2 * static_cast<size_t>(blockCols) + 4) && TryResize(rowScratch, 4 * w + 2) &&
+           TryResize(bordered, 3 * BorderedSize()) && TryResize(pixelRange, 4 * w + 12) &&
+           TryReserve(spans, 2 * static_cast<size_t>(blockCols));
 }
 
 void CFrameBinarizer::PrepareRowsBefore(int32_t end) {

@@ -48,6 +48,8 @@ private:
     // Copies the final plane into the map and gives blocks still 0 the plain threshold.
     void FinishThresholds(const uint8_t* map);
     size_t BorderedSize() const;
+    // The working memory of the plain or the fast way; false when it cannot be had.
+    bool AllocateWorkingMemory(size_t blocks, size_t w);
     // Has the rows before `end` prepared (see prepareRows).
     void PrepareRowsBefore(int32_t end);
     void PixelDecisions(const uint8_t* const* gray, uint8_t* const* out, int32_t width, int32_t height);
