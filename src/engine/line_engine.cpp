@@ -10,6 +10,7 @@
 #include "erase/bridged_gaps.h"
 #include "erase/ocr_erase_params.h"
 #include "image/binarizer.h"
+#include "image/frame_binarizer.h"
 #include "image/gray_converter.h"
 #include "match/normalise.h"
 #include "platform/try_alloc.h"
@@ -20,7 +21,7 @@ namespace {
 constexpr int32_t kHostResolution = 300;
 // Gray conversion of colour pages: standard luminance.
 constexpr int32_t kGrayLuminance = 0;
-// Binarization of gray pages: the frame binarizer.
+// Binarization of gray pages: the frame binarizer (CFrameBinarizer).
 constexpr int32_t kFrameBinarizer = 6;
 
 }  // namespace
@@ -59,25 +60,30 @@ int32_t CLineEngine::LoadPageRows(uint8_t* const* hostRows, int32_t width, int32
     // A page that could not be held at its own depth is refused, as before any copy.
     if (!CImageData::CanCreate(width, height, bitsPerPixel)) return -1;
     if (bitsPerPixel == 1) {
-        // A black-and-white page is copied as it is.
-        if (image.Create(width, height, 1, kHostResolution) == 0) return -1;
+        // A black-and-white page is copied as it is, whole rows.
+        if (image.CreateForOverwrite(width, height, 1, kHostResolution) == 0) return -1;
         for (int32_t i = 0; i < height; ++i)
             std::memcpy(image.rows[i], hostRows[i], static_cast<size_t>(image.stride));
         return 0;
     }
-    // Colour is converted straight from the host's rows into a gray page; gray is
-    // binarized from the rows it is in (the host's or that page) into the white
-    // 1-bit image. Neither conversion changes its source, so no private copy is made.
-    CRasterImage grayPage;
-    const uint8_t* const* gray = hostRows;
-    if (bitsPerPixel == 24) {
-        if (grayPage.Create(width, height, 8, kHostResolution) == 0) return -1;
-        CGrayConverter::ConvertPixels(kGrayLuminance, hostRows, grayPage.rows, width, height);
-        gray = grayPage.rows;
-    }
+    // Gray is binarized from the host's rows into the white 1-bit image; colour is
+    // converted from the host's rows into a gray page, row by row as the binarizer
+    // comes to them, so that each gray row is read back while still in cache.
+    // Neither conversion changes its source, so no private copy is made.
     if (image.Create(width, height, 1, kHostResolution) == 0) return -1;
-    // A binarizer short of working memory leaves the page white, which is still a page.
-    (void)CBinarizer::RunMethod(kFrameBinarizer, gray, image.rows, width, height);
+    if (bitsPerPixel != 24) {
+        // A binarizer short of working memory leaves the page white, which is still a page.
+        (void)CBinarizer::RunMethod(kFrameBinarizer, hostRows, image.rows, width, height);
+        return 0;
+    }
+    CRasterImage grayPage;
+    // The conversion writes every pixel of every row.
+    if (grayPage.CreateForOverwrite(width, height, 8, kHostResolution) == 0) return -1;
+    CFrameBinarizer binarizer;
+    binarizer.prepareRows = [&](int32_t first, int32_t end) {
+        CGrayConverter::ConvertPixels(kGrayLuminance, hostRows + first, grayPage.rows + first, width, end - first);
+    };
+    (void)binarizer.Run(grayPage.rows, image.rows, width, height);
     return 0;
 }
 

@@ -61,7 +61,9 @@ inline int32_t EdgeSmoothedSymmetric(const uint8_t* const* win, int32_t x, int32
 }  // namespace
 
 int32_t CFrameBinarizer::Run(const uint8_t* const* gray, uint8_t* const* out, int32_t width, int32_t height) {
+    preparedRows = 0;
     if (width < 8 || height < 8) {
+        PrepareRowsBefore(height);
         ThresholdRows(gray, out, width, height, kPlainThreshold);
         return 1;
     }
@@ -72,18 +74,33 @@ int32_t CFrameBinarizer::Run(const uint8_t* const* gray, uint8_t* const* out, in
     const size_t blocks = static_cast<size_t>(blockCols) * static_cast<size_t>(blockRows);
     const size_t w = static_cast<size_t>(width);
     // All working memory is had before any pixel is written; without it the output stays white.
-    if (!TryResize(blockMin, blocks) || !TryResize(blockMax, blocks) || !TryResize(threshold, blocks) ||
-        !TryResize(spare, blocks) || !TryResize(listed, blocks) || !TryReserve(frontier, blocks) ||
-        !TryReserve(kept, blocks) || !TryReserve(filled, blocks) || !TryResize(rowSums, 4 * w) ||
-        !TryResize(rowBytes, 3 * w) || !TryResize(columnSums, 2 * w + 8) ||
-        !TryResize(mapSums, 2 * static_cast<size_t>(blockCols) + 4) || !TryResize(rowScratch, 4 * w + 2) ||
-        !TryResize(bordered, 3 * BorderedSize()))
-        return 0;
-    BlockStatistics(gray, width, height);
+    if (!AllocateWorkingMemory(blocks, w)) return 0;
+    if (vectorKernels) BlockStatisticsFast(gray, width, height);
+    else BlockStatistics(gray, width, height);
     if (vectorKernels) BlockThresholdsFast();
     else BlockThresholds();
+    PrepareRowsBefore(height);
     PixelDecisions(gray, out, width, height);
     return 1;
+}
+
+bool CFrameBinarizer::AllocateWorkingMemory(size_t blocks, size_t w) {
+    const bool both = TryResize(blockMin, blocks) && TryResize(blockMax, blocks) && TryResize(threshold, blocks) &&
+                      TryResize(spare, blocks) && TryReserve(frontier, blocks) && TryReserve(kept, blocks) &&
+                      TryReserve(filled, blocks) && TryResize(rowBytes, 3 * w);
+    if (!both) return false;
+    // Each way has its own buffers besides.
+    if (!vectorKernels)
+        return TryResize(listed, blocks) && TryResize(rowSums, 4 * w) && TryResize(columnSums, 2 * w + 8);
+    return TryResize(mapSums, 2 * static_cast<size_t>(blockCols) + 4) && TryResize(rowScratch, 4 * w + 2) &&
+           TryResize(bordered, 3 * BorderedSize()) && TryResize(pixelRange, 4 * w + 12) &&
+           TryReserve(spans, 2 * static_cast<size_t>(blockCols));
+}
+
+void CFrameBinarizer::PrepareRowsBefore(int32_t end) {
+    if (end <= preparedRows) return;
+    if (prepareRows) prepareRows(preparedRows, end);
+    preparedRows = end;
 }
 
 namespace {
@@ -142,16 +159,12 @@ void CFrameBinarizer::BlockStatistics(const uint8_t* const* gray, int32_t width,
     std::fill(blockMax.begin(), blockMax.end(), uint8_t{0});
     const int32_t lastWindow = height - 7;
     for (int32_t j = 0; j <= lastWindow; ++j) {
+        PrepareRowsBefore(j + 7);
         const uint8_t* const* win = gray + j;
-        if (vectorKernels) {
-            SmoothWindowVector(win, rowScratch.data(), v, width);
-        } else {
-            PairRows(win, s06, s15, s24, s33, width);
-            SmoothInterior(s06, s15, s24, s33, v, width);
-        }
-        auto edge = vectorKernels ? EdgeSmoothedSymmetric : EdgeSmoothed;
-        for (int32_t x = 0; x < 3; ++x) v[x] = static_cast<uint8_t>(edge(win, x, width));
-        for (int32_t x = width - 3; x < width; ++x) v[x] = static_cast<uint8_t>(edge(win, x, width));
+        PairRows(win, s06, s15, s24, s33, width);
+        SmoothInterior(s06, s15, s24, s33, v, width);
+        for (int32_t x = 0; x < 3; ++x) v[x] = static_cast<uint8_t>(EdgeSmoothed(win, x, width));
+        for (int32_t x = width - 3; x < width; ++x) v[x] = static_cast<uint8_t>(EdgeSmoothed(win, x, width));
 
         // Per column over the windows of this block row, then per block once the
         // block row's last window is in: the same minimum and maximum.
@@ -159,14 +172,10 @@ void CFrameBinarizer::BlockStatistics(const uint8_t* const* gray, int32_t width,
             std::memset(colMin, 255, w);
             std::memset(colMax, 0, w);
         }
-        if (vectorKernels) RunningMinMaxVector(v, colMin, colMax, width);
-        else RunningMinMax(v, colMin, colMax, width);
+        RunningMinMax(v, colMin, colMax, width);
         if (j % 8 == 7 || j == lastWindow) {
             const size_t rowBase = static_cast<size_t>(j / 8) * static_cast<size_t>(blockCols);
-            const int32_t done = vectorKernels ? BlockExtremesVector(colMin, colMax, width, blockMin.data() + rowBase,
-                                                                     blockMax.data() + rowBase)
-                                               : 0;
-            for (int32_t c = done; c < blockCols; ++c) {
+            for (int32_t c = 0; c < blockCols; ++c) {
                 const int32_t x0 = 8 * c;
                 const int32_t x1 = std::min(x0 + 8, width);
                 uint8_t lo = 255, hi = 0;
@@ -178,6 +187,122 @@ void CFrameBinarizer::BlockStatistics(const uint8_t* const* gray, int32_t width,
                 blockMax[rowBase + c] = hi;
             }
         }
+    }
+}
+
+namespace {
+
+// Bounds of the smoothed values of pixels between lo and hi: from lowest[lo] to
+// highest[hi]. Interior columns weigh the 25 cells of even row + column and shift by
+// 14, then clamp at 255; the edge columns weigh all 49 and shift by 15. With
+// non-negative weights both are monotonic in every pixel.
+struct SmoothedBounds {
+    uint8_t lowest[256], highest[256];
+    SmoothedBounds() {
+        int32_t interior = 0, edge = 0;
+        for (int32_t r = 0; r < 7; ++r)
+            for (int32_t c = 0; c < 7; ++c) {
+                edge += CFrameBinarizer::kKernel[r][c];
+                if ((r + c) % 2 == 0) interior += CFrameBinarizer::kKernel[r][c];
+            }
+        for (int32_t p = 0; p < 256; ++p) {
+            const int32_t inner = std::min((interior * p) >> 14, 255);
+            const int32_t outer = (edge * p) >> 15;
+            lowest[p] = static_cast<uint8_t>(std::min(inner, outer));
+            highest[p] = static_cast<uint8_t>(std::max(inner, outer));
+        }
+    }
+};
+
+const SmoothedBounds& Bounds() {
+    static const SmoothedBounds bounds;
+    return bounds;
+}
+
+// The minimum of lo and the maximum of hi over the columns [x0, x1) of each group of 8.
+void GroupExtremes(const uint8_t* lo, const uint8_t* hi, int32_t x0, int32_t x1, uint8_t* groupLo,
+                   uint8_t* groupHi) {
+    const int32_t done = BlockExtremesVector(lo + x0, hi + x0, x1 - x0, groupLo + x0 / 8, groupHi + x0 / 8);
+    for (int32_t g = x0 + 8 * done; g < x1; g += 8) {
+        uint8_t a = 255, b = 0;
+        for (int32_t x = g; x < std::min(g + 8, x1); ++x) {
+            a = std::min(a, lo[x]);
+            b = std::max(b, hi[x]);
+        }
+        groupLo[g / 8] = a;
+        groupHi[g / 8] = b;
+    }
+}
+
+// Spans of smoothed blocks closer than this many columns are smoothed as one.
+constexpr int32_t kSpanGap = 64;
+
+}  // namespace
+
+// A block's minimum and maximum matter only when their difference exceeds
+// kMinContrast; otherwise its first threshold is 0 whatever they are. The windows of
+// block row R read rows 8R .. 8R + 13 (fewer at the bottom) and block c's columns
+// read columns 8c - 3 .. 8c + 10 (within the page), so the extremes of those pixels
+// bound its smoothed values. Blocks whose bounds are within kMinContrast are not
+// smoothed and keep 0 and 0; the others are smoothed in spans of whole blocks, which
+// give them the very values of BlockStatistics.
+void CFrameBinarizer::BlockStatisticsFast(const uint8_t* const* gray, int32_t width, int32_t height) {
+    const size_t w = static_cast<size_t>(width);
+    uint8_t* v = rowBytes.data();
+    uint8_t* colMin = v + w;
+    uint8_t* colMax = colMin + w;
+    // Column extremes with 3 columns at each side that change nothing, then spread.
+    uint8_t* pixelMin = pixelRange.data() + 3;
+    uint8_t* pixelMax = pixelMin + w + 6;
+    uint8_t* nearMin = pixelMax + w + 3;
+    uint8_t* nearMax = nearMin + w;
+    std::memset(pixelMin - 3, 255, 3);
+    std::memset(pixelMin + w, 255, 3);
+    std::memset(pixelMax - 3, 0, 3);
+    std::memset(pixelMax + w, 0, 3);
+    std::fill(blockMin.begin(), blockMin.end(), uint8_t{0});
+    std::fill(blockMax.begin(), blockMax.end(), uint8_t{0});
+    const SmoothedBounds& bounds = Bounds();
+    const int32_t lastWindow = height - 7;
+    for (int32_t j0 = 0; j0 <= lastWindow; j0 += 8) {
+        const int32_t j1 = std::min(j0 + 7, lastWindow);
+        uint8_t* lo = blockMin.data() + static_cast<size_t>(j0 / 8) * static_cast<size_t>(blockCols);
+        uint8_t* hi = blockMax.data() + static_cast<size_t>(j0 / 8) * static_cast<size_t>(blockCols);
+        PrepareRowsBefore(j1 + 7);
+        ColumnExtremesVector(gray + j0, j1 + 7 - j0, pixelMin, pixelMax, width);
+        SpreadExtremesVector(pixelMin, pixelMax, nearMin, nearMax, width);
+        GroupExtremes(nearMin, nearMax, 0, width, lo, hi);
+        spans.clear();
+        for (int32_t c = 0; c < blockCols; ++c) {
+            if (bounds.highest[hi[c]] - bounds.lowest[lo[c]] <= kMinContrast) continue;
+            const int32_t x0 = 8 * c;
+            const int32_t x1 = std::min(x0 + 8, width);
+            if (!spans.empty() && x0 - spans.back() < kSpanGap) {
+                spans.back() = x1;
+            } else {
+                spans.push_back(x0);
+                spans.push_back(x1);
+            }
+        }
+        std::memset(lo, 0, static_cast<size_t>(blockCols));
+        std::memset(hi, 0, static_cast<size_t>(blockCols));
+        if (spans.empty()) continue;
+        std::memset(colMin, 255, w);
+        std::memset(colMax, 0, w);
+        for (int32_t j = j0; j <= j1; ++j) {
+            const uint8_t* const* win = gray + j;
+            for (size_t s = 0; s < spans.size(); s += 2) {
+                const int32_t x0 = spans[s];
+                const int32_t x1 = spans[s + 1];
+                SmoothWindowVector(win, rowScratch.data(), v, width, x0, x1);
+                for (int32_t x = x0; x < std::min(x1, 3); ++x)
+                    v[x] = static_cast<uint8_t>(EdgeSmoothedSymmetric(win, x, width));
+                for (int32_t x = std::max(x0, width - 3); x < x1; ++x)
+                    v[x] = static_cast<uint8_t>(EdgeSmoothedSymmetric(win, x, width));
+                RunningMinMaxVector(v + x0, colMin + x0, colMax + x0, x1 - x0);
+            }
+        }
+        for (size_t s = 0; s < spans.size(); s += 2) GroupExtremes(colMin, colMax, spans[s], spans[s + 1], lo, hi);
     }
 }
 
@@ -301,18 +426,21 @@ void CFrameBinarizer::BlockThresholdsFast() {
     // ceil(2^16 / n): (a * kReciprocal[n]) >> 16 is a / n for every a up to 2299,
     // beyond the largest rounded sum 8 * 255 + 4.
     constexpr int32_t kReciprocal[9] = {0, 0, 32768, 21846, 16384, 13108, 10923, 9363, 8192};
+    // The first frontier: zero blocks with a non-zero neighbour, marked by the
+    // kernel and listed eight marks at a time (the border stays marked).
+    FrontierMarksVector(planeRead, onFrontier, blockRows, blockCols, pitch);
     frontier.clear();
-    for (int32_t r = 1; r <= blockRows; ++r)
-        for (int32_t c = 1; c <= blockCols; ++c) {
-            const int32_t i = r * pitch + c;
-            if (planeRead[i] != 0) continue;
-            for (const int32_t d : around)
-                if (planeRead[i + d] != 0) {
-                    onFrontier[i] = 1;
-                    frontier.push_back(i);
-                    break;
-                }
+    for (int32_t r = 1; r <= blockRows; ++r) {
+        const int32_t rowStart = r * pitch;
+        for (int32_t c = 1; c <= blockCols; c += 8) {
+            const int32_t count = std::min(8, blockCols + 1 - c);
+            uint64_t eight = 0;
+            std::memcpy(&eight, onFrontier + rowStart + c, static_cast<size_t>(count));
+            if (eight == 0) continue;
+            for (int32_t k = 0; k < count; ++k)
+                if (onFrontier[rowStart + c + k] != 0) frontier.push_back(rowStart + c + k);
         }
+    }
     filled.clear();
     for (int32_t pass = 3; pass <= kMaxPasses; ++pass) {
         for (const int32_t i : filled) planeWrite[i] = planeRead[i];

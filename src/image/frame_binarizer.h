@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CFrameBinarizer {
@@ -25,20 +26,35 @@ public:
     static constexpr int32_t kMinContrast = 40;
 
     // Whether the fast paths run (the default): the vector kernels, the edge columns
-    // by the kernel's symmetries and the frontier passes on a bordered map. Without
-    // them the plain loops run, which the golden tests use as the reference.
+    // by the kernel's symmetries, no smoothing of blocks that cannot reach the
+    // minimum contrast, and the frontier passes on a bordered map. Without them the
+    // plain loops run, which the golden tests use as the reference.
     bool vectorKernels = true;
 
+    // When set, called with rows [first, end) of the gray page before the run first
+    // reads any of them, in order and together covering the page, so that a caller
+    // can make each gray row just before it is needed (while it is still in cache).
+    std::function<void(int32_t first, int32_t end)> prepareRows;
+
 private:
+    // The plain statistics: every window smoothed over the whole row.
     void BlockStatistics(const uint8_t* const* gray, int32_t width, int32_t height);
+    // The same statistics, smoothing only the blocks whose pixels leave room for
+    // more than the minimum contrast; the others keep minimum and maximum 0.
+    void BlockStatisticsFast(const uint8_t* const* gray, int32_t width, int32_t height);
     void InitialThresholds();
     void BlockThresholds();
     void BlockThresholdsFast();
     // Copies the final plane into the map and gives blocks still 0 the plain threshold.
     void FinishThresholds(const uint8_t* map);
     size_t BorderedSize() const;
+    // The working memory of the plain or the fast way; false when it cannot be had.
+    bool AllocateWorkingMemory(size_t blocks, size_t w);
+    // Has the rows before `end` prepared (see prepareRows).
+    void PrepareRowsBefore(int32_t end);
     void PixelDecisions(const uint8_t* const* gray, uint8_t* const* out, int32_t width, int32_t height);
 
+    int32_t preparedRows = 0;
     int32_t blockCols = 0;
     int32_t blockRows = 0;
     std::vector<uint8_t> blockMin;
@@ -54,4 +70,6 @@ private:
     std::vector<uint16_t> mapSums;   // vector kernels: per-column counts and sums of the map
     std::vector<int16_t> rowScratch; // vector kernels: pair sums of a window, limits and sums of a row
     std::vector<uint8_t> bordered;   // vector kernels: two map planes and the frontier marks, bordered
+    std::vector<uint8_t> pixelRange; // vector kernels: column extremes of a block row, bordered, and spread
+    std::vector<int32_t> spans;      // vector kernels: column spans of a block row that are smoothed
 };

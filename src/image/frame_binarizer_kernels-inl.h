@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include <hwy/highway.h>
 
@@ -31,10 +32,14 @@ namespace hn = hwy::HWY_NAMESPACE;
 // sums are stored interleaved, (p06, p24) and (p15, p33) per column, so that one
 // multiply-add of 16-bit pairs into 32-bit lanes gives each offset's part with the
 // pixels in their own order; the symmetric offsets are added first (at most 1020).
+// Only the interior columns of [x0, x1) are asked for; the last vector may run past
+// x1 (never past W - 4), and the pair sums cover the columns those read.
 inline void SmoothWindow(const uint8_t* const* win, int16_t* HWY_RESTRICT scratch, uint8_t* HWY_RESTRICT v,
-                         int32_t width) {
+                         int32_t width, int32_t x0, int32_t x1) {
     const size_t w = static_cast<size_t>(width);
-    const size_t end = w - 3;  // interior columns are 3 .. W - 4; W is at least 8
+    const size_t start = static_cast<size_t>(std::max(x0, 3));
+    size_t end = std::min(static_cast<size_t>(x1), w - 3);  // interior columns are 3 .. W - 4; W is at least 8
+    if (start >= end) return;
     const uint8_t* r0 = win[0];
     const uint8_t* r1 = win[1];
     const uint8_t* r2 = win[2];
@@ -44,24 +49,35 @@ inline void SmoothWindow(const uint8_t* const* win, int16_t* HWY_RESTRICT scratc
     const uint8_t* r6 = win[6];
     int16_t* HWY_RESTRICT q = scratch;      // (p06, p24) of column x at 2x, 2x + 1
     int16_t* HWY_RESTRICT r = scratch + 2 * w;  // (p15, p33)
-    size_t x = 0;
+#if HWY_TARGET != HWY_SCALAR
+    {
+        // The whole vectors of the span, as far as the interior allows.
+        const size_t lanes = hn::Lanes(hn::ScalableTag<int32_t>());
+        const size_t whole = start + (end - start + lanes - 1) / lanes * lanes;
+        if (whole + 3 <= w) end = std::max(end, whole);
+    }
+#endif
+    size_t pairEnd = end + 3;
+    size_t x = start - 3;
 #if HWY_TARGET != HWY_SCALAR
     const hn::ScalableTag<int16_t> d16;
     const hn::Rebind<uint8_t, decltype(d16)> d8;
     const size_t n16 = hn::Lanes(d16);
+    // Pair sums of whole vectors too, as far as the page allows.
+    pairEnd = std::max(pairEnd, std::min(w, x + (pairEnd - x + n16 - 1) / n16 * n16));
     auto row = [&](const uint8_t* p) { return hn::PromoteTo(d16, hn::LoadU(d8, p + x)); };
-    for (; x + n16 <= w; x += n16) {
+    for (; x + n16 <= pairEnd; x += n16) {
         hn::StoreInterleaved2(hn::Add(row(r0), row(r6)), hn::Add(row(r2), row(r4)), d16, q + 2 * x);
         hn::StoreInterleaved2(hn::Add(row(r1), row(r5)), row(r3), d16, r + 2 * x);
     }
 #endif
-    for (; x < w; ++x) {
+    for (; x < pairEnd; ++x) {
         q[2 * x] = static_cast<int16_t>(r0[x] + r6[x]);
         q[2 * x + 1] = static_cast<int16_t>(r2[x] + r4[x]);
         r[2 * x] = static_cast<int16_t>(r1[x] + r5[x]);
         r[2 * x + 1] = static_cast<int16_t>(r3[x]);
     }
-    x = 3;
+    x = start;
 #if HWY_TARGET != HWY_SCALAR
     const hn::Repartition<int32_t, decltype(d16)> d32;
     const hn::Rebind<uint8_t, decltype(d32)> dq;
@@ -89,6 +105,64 @@ inline void SmoothWindow(const uint8_t* const* win, int16_t* HWY_RESTRICT scratc
                             540 * (r[2 * x - 4] + r[2 * x + 4]) + 1056 * (r[2 * x - 3] + r[2 * x + 5]) +
                             1056 * r[2 * x] + 2113 * r[2 * x + 1];
         v[x] = static_cast<uint8_t>(std::min(sum >> 14, 255));
+    }
+}
+
+// The minimum of lo and the maximum of hi over the 7 columns x - 3 .. x + 3 of every
+// column x; lo and hi have 3 readable columns before the first and after the last.
+inline void SpreadExtremes(const uint8_t* HWY_RESTRICT lo, const uint8_t* HWY_RESTRICT hi,
+                           uint8_t* HWY_RESTRICT spreadLo, uint8_t* HWY_RESTRICT spreadHi, int32_t width) {
+    const hn::ScalableTag<uint8_t> d8;
+    const size_t n = hn::Lanes(d8);
+    const size_t w = static_cast<size_t>(width);
+    size_t x = 0;
+    for (; x + n <= w; x += n) {
+        auto a = hn::LoadU(d8, lo + x - 3);
+        auto b = hn::LoadU(d8, hi + x - 3);
+        for (size_t k = 1; k < 7; ++k) {
+            a = hn::Min(a, hn::LoadU(d8, lo + x - 3 + k));
+            b = hn::Max(b, hn::LoadU(d8, hi + x - 3 + k));
+        }
+        hn::StoreU(a, d8, spreadLo + x);
+        hn::StoreU(b, d8, spreadHi + x);
+    }
+    for (; x < w; ++x) {
+        uint8_t a = 255, b = 0;
+        for (size_t k = 0; k < 7; ++k) {
+            a = std::min(a, lo[x - 3 + k]);
+            b = std::max(b, hi[x - 3 + k]);
+        }
+        spreadLo[x] = a;
+        spreadHi[x] = b;
+    }
+}
+
+// The minimum and maximum of each column over `count` rows.
+inline void ColumnExtremes(const uint8_t* const* rows, int32_t count, uint8_t* HWY_RESTRICT lo,
+                           uint8_t* HWY_RESTRICT hi, int32_t width) {
+    const hn::ScalableTag<uint8_t> d8;
+    const size_t n = hn::Lanes(d8);
+    const size_t w = static_cast<size_t>(width);
+    size_t x = 0;
+    for (; x + n <= w; x += n) {
+        auto a = hn::LoadU(d8, rows[0] + x);
+        auto b = a;
+        for (int32_t k = 1; k < count; ++k) {
+            const auto value = hn::LoadU(d8, rows[k] + x);
+            a = hn::Min(a, value);
+            b = hn::Max(b, value);
+        }
+        hn::StoreU(a, d8, lo + x);
+        hn::StoreU(b, d8, hi + x);
+    }
+    for (; x < w; ++x) {
+        uint8_t a = rows[0][x], b = rows[0][x];
+        for (int32_t k = 1; k < count; ++k) {
+            a = std::min(a, rows[k][x]);
+            b = std::max(b, rows[k][x]);
+        }
+        lo[x] = a;
+        hi[x] = b;
     }
 }
 
@@ -139,6 +213,36 @@ inline int32_t BlockExtremes(const uint8_t* HWY_RESTRICT lo, const uint8_t* HWY_
     }
     return static_cast<int32_t>(x / 8);
 #endif
+}
+
+// In rows 1 .. rows and columns 1 .. cols of a map with a border of zero blocks and
+// `pitch` columns, marks[i] = 1 for the zero blocks with a non-zero neighbour, else 0.
+inline void FrontierMarks(const uint8_t* HWY_RESTRICT plane, uint8_t* HWY_RESTRICT marks, int32_t rows, int32_t cols,
+                          int32_t pitch) {
+    const hn::ScalableTag<uint8_t> d8;
+    const size_t n = hn::Lanes(d8);
+    const size_t end = static_cast<size_t>(cols) + 1;
+    const auto zero = hn::Zero(d8);
+    const auto one = hn::Set(d8, 1);
+    for (int32_t r = 1; r <= rows; ++r) {
+        const uint8_t* cur = plane + static_cast<size_t>(r) * static_cast<size_t>(pitch);
+        const uint8_t* up = cur - pitch;
+        const uint8_t* dn = cur + pitch;
+        uint8_t* m = marks + static_cast<size_t>(r) * static_cast<size_t>(pitch);
+        size_t c = 1;
+        for (; c + n <= end; c += n) {
+            auto any = hn::Or(hn::Or(hn::LoadU(d8, up + c - 1), hn::LoadU(d8, up + c)), hn::LoadU(d8, up + c + 1));
+            any = hn::Or(any, hn::Or(hn::LoadU(d8, cur + c - 1), hn::LoadU(d8, cur + c + 1)));
+            any = hn::Or(any, hn::Or(hn::Or(hn::LoadU(d8, dn + c - 1), hn::LoadU(d8, dn + c)), hn::LoadU(d8, dn + c + 1)));
+            const auto marked = hn::And(hn::Eq(hn::LoadU(d8, cur + c), zero), hn::Ne(any, zero));
+            hn::StoreU(hn::IfThenElseZero(marked, one), d8, m + c);
+        }
+        for (; c < end; ++c) {
+            const uint8_t any = static_cast<uint8_t>(up[c - 1] | up[c] | up[c + 1] | cur[c - 1] | cur[c + 1] |
+                                                     dn[c - 1] | dn[c] | dn[c + 1]);
+            m[c] = static_cast<uint8_t>(cur[c] == 0 && any != 0);
+        }
+    }
 }
 
 // Per map column, the count of non-zero blocks and their sum over the map rows
@@ -289,8 +393,14 @@ inline void DecideRows(const uint8_t* const* gray, uint8_t* const* out, int32_t 
     const size_t wholeColumns = w / 8 * 8;
     for (int32_t y = 1; y < height - 1; ++y) {
         const uint8_t* t = threshold + static_cast<size_t>(y / 8) * static_cast<size_t>(blockCols);
-        if (y == 1 || y % 8 == 0)
-            for (size_t x = 0; x < wholeColumns; ++x) limits[x] = static_cast<int16_t>(16 * t[x / 8]);
+        if (y == 1 || y % 8 == 0) {
+            // Each block's limit in its 8 columns, four columns to a 64-bit store.
+            for (size_t k = 0; k < wholeColumns / 8; ++k) {
+                const uint64_t four = static_cast<uint64_t>(16 * t[k]) * 0x0001000100010001u;
+                std::memcpy(limits + 8 * k, &four, sizeof four);
+                std::memcpy(limits + 8 * k + 4, &four, sizeof four);
+            }
+        }
         DecideRow(gray[y - 1], gray[y], gray[y + 1], t, limits, out[y], width, v);
     }
 }

@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "image/image_codec.h"
-#include "platform/try_alloc.h"
 
 namespace {
 // Largest pixel buffer an image may have: byte counts are passed around as int32.
@@ -37,7 +36,22 @@ bool CImageData::CanCreate(int32_t width, int32_t height, int32_t bitCount) {
     return StrideFor(width, bitCount) <= kMaxImageBytes / height;
 }
 
-int32_t CImageData::Create(int32_t newWidth, int32_t newHeight, int32_t newBitCount, int32_t resolution) {
+namespace {
+
+// Resizes v to n elements; false, with v unchanged, when the memory cannot be had.
+template <class Vector>
+bool TryResizeStore(Vector& v, size_t n) noexcept {
+    try {
+        v.resize(n);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+int32_t CImageData::Allocate(int32_t newWidth, int32_t newHeight, int32_t newBitCount, int32_t resolution) {
     FreeBits();
     width = newWidth;
     height = newHeight;
@@ -47,7 +61,7 @@ int32_t CImageData::Create(int32_t newWidth, int32_t newHeight, int32_t newBitCo
     stride = static_cast<int32_t>(rowBytes);
     const size_t total = static_cast<size_t>(rowBytes) * static_cast<size_t>(height);
     // Both allocations or neither: a half-made image is released at once.
-    if (!TryResize(pixelStore, total) || !TryResize(rowStore, static_cast<size_t>(height))) {
+    if (!TryResizeStore(pixelStore, total) || !TryResizeStore(rowStore, static_cast<size_t>(height))) {
         FreeBits();
         return 0;
     }
@@ -59,8 +73,24 @@ int32_t CImageData::Create(int32_t newWidth, int32_t newHeight, int32_t newBitCo
     return 1;
 }
 
+int32_t CImageData::Create(int32_t newWidth, int32_t newHeight, int32_t newBitCount, int32_t resolution) {
+    if (Allocate(newWidth, newHeight, newBitCount, resolution) == 0) return 0;
+    std::memset(bits, 0, static_cast<size_t>(stride) * static_cast<size_t>(height));
+    return 1;
+}
+
+int32_t CImageData::CreateForOverwrite(int32_t newWidth, int32_t newHeight, int32_t newBitCount,
+                                       int32_t resolution) {
+    if (Allocate(newWidth, newHeight, newBitCount, resolution) == 0) return 0;
+    const size_t used = static_cast<size_t>((static_cast<int64_t>(width) * bitCount + 7) / 8);
+    const size_t padding = static_cast<size_t>(stride) - used;
+    if (padding > 0)
+        for (int32_t i = 0; i < height; ++i) std::memset(rows[i] + used, 0, padding);
+    return 1;
+}
+
 void CImageData::FreeBits() {
-    std::vector<uint8_t>().swap(pixelStore);
+    decltype(pixelStore)().swap(pixelStore);
     std::vector<uint8_t*>().swap(rowStore);
     bits = nullptr;
     rows = nullptr;
@@ -68,7 +98,8 @@ void CImageData::FreeBits() {
 
 int32_t CImageData::CopyFrom(const CImageData& source) {
     if (!source.HasPixels() || &source == this) return source.HasPixels() ? 1 : 0;
-    if (Create(source.width, source.height, source.bitCount, source.xResolution) == 0) return 0;
+    // The whole buffer is copied, padding included, so it is not zero-filled first.
+    if (Allocate(source.width, source.height, source.bitCount, source.xResolution) == 0) return 0;
     std::memcpy(bits, source.bits, static_cast<size_t>(height) * stride);
     return 1;
 }

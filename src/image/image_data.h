@@ -6,9 +6,33 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 class CImageCodec;
+
+// An allocator whose new elements are left uninitialised, so that a pixel buffer is
+// written once by whoever makes it (zeros, a copy or converted pixels).
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <class U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible<U>::value) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 class CImageData {
 public:
@@ -23,6 +47,10 @@ public:
     // unsupported depth, a size whose buffer cannot exist, or a failed allocation.
     // width, height and bitCount stay stored even when the depth is refused.
     [[nodiscard]] int32_t Create(int32_t width, int32_t height, int32_t bitCount, int32_t resolution);
+    // The same image for a caller that writes every pixel of every row itself: the
+    // pixels are left as they come, only the padding after each row's last pixel
+    // byte is zero-filled.
+    [[nodiscard]] int32_t CreateForOverwrite(int32_t width, int32_t height, int32_t bitCount, int32_t resolution);
     // Releases the pixels and the row table; the other fields keep their values.
     void FreeBits();
     // Recreates this image as a copy of source (both resolutions: the source's x
@@ -56,8 +84,11 @@ public:
 
 private:
     friend class CImageCodec;
+    // Allocates the buffers and the row table, leaving the pixels as they come.
+    int32_t Allocate(int32_t width, int32_t height, int32_t bitCount, int32_t resolution);
+
     // Owners of the two allocations behind `bits` and `rows`.
-    std::vector<uint8_t> pixelStore;
+    std::vector<uint8_t, UninitialisedAllocator<uint8_t>> pixelStore;
     std::vector<uint8_t*> rowStore;
 };
 

@@ -33,6 +33,32 @@ TEST(ImageDataTest, CreateGivesZeroFilledRowsAtStrideOffsets) {
     }
 }
 
+TEST(ImageDataTest, CreateForOverwriteZeroFillsOnlyThePaddingOfEachRow) {
+    const StrideCase cases[] = {
+        {"1bit_10", 10, 1, 4}, {"1bit_32", 32, 1, 4}, {"8bit_10", 10, 8, 12}, {"24bit_1", 1, 24, 4}, {"24bit_10", 10, 24, 32},
+    };
+    for (const StrideCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRasterImage img;
+        // A buffer that held other pixels before: the heap is likely to give it back.
+        ASSERT_EQ(img.Create(c.width, 5, c.bitCount, 300), 1);
+        std::memset(img.bits, 0xA5, static_cast<size_t>(img.stride) * 5);
+        img.FreeBits();
+        ASSERT_EQ(img.CreateForOverwrite(c.width, 5, c.bitCount, 200), 1);
+        EXPECT_EQ(img.stride, c.stride);
+        EXPECT_EQ(img.xResolution, 200);
+        const int32_t used = (c.width * c.bitCount + 7) / 8;
+        for (int32_t y = 0; y < 5; ++y) {
+            EXPECT_EQ(img.rows[y], img.bits + static_cast<size_t>(y) * img.stride);
+            for (int32_t x = used; x < img.stride; ++x) EXPECT_EQ(img.rows[y][x], 0) << "row " << y << " byte " << x;
+            std::memset(img.rows[y], 0x5A, static_cast<size_t>(used));  // every pixel byte can be written
+        }
+    }
+    CRasterImage refused;
+    EXPECT_EQ(refused.CreateForOverwrite(10, 5, 16, 300), 0);
+    EXPECT_FALSE(refused.HasPixels());
+}
+
 TEST(ImageDataTest, UnsupportedDepthKeepsSizesButHasNoPixels) {
     CRasterImage img;
     EXPECT_EQ(img.Create(10, 3, 16, 300), 0);

@@ -37,6 +37,34 @@ CRasterImage DrawnGray(int32_t w, int32_t h, uint32_t seed) {
     return img;
 }
 
+// Flat paper with patches of noise and steps whose spread is near the least
+// contrast a block needs (40 levels), some near white so that smoothing clamps, at
+// every offset to the blocks and the page edges: blocks on both sides of the bound
+// the binarizer uses to leave blocks unsmoothed.
+CRasterImage PatchedGray(int32_t w, int32_t h, uint32_t seed) {
+    CRasterImage img;
+    EXPECT_EQ(img.Create(w, h, 8, 300), 1);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) img.rows[y][x] = static_cast<uint8_t>(200 + NextRandom(seed) % 5);
+    const int32_t patches = w * h / 60 + 4;
+    for (int32_t p = 0; p < patches; ++p) {
+        const int32_t pw = 3 + static_cast<int32_t>(NextRandom(seed) % 22);
+        const int32_t ph = 3 + static_cast<int32_t>(NextRandom(seed) % 22);
+        const int32_t x0 = static_cast<int32_t>(NextRandom(seed) % static_cast<uint32_t>(w));
+        const int32_t y0 = static_cast<int32_t>(NextRandom(seed) % static_cast<uint32_t>(h));
+        const int32_t spread = 34 + static_cast<int32_t>(NextRandom(seed) % 13);
+        const int32_t base = NextRandom(seed) % 4 == 0 ? 255 - spread : 10 + static_cast<int32_t>(NextRandom(seed) % 200);
+        const bool step = NextRandom(seed) % 2 == 0;
+        for (int32_t y = y0; y < std::min(y0 + ph, h); ++y)
+            for (int32_t x = x0; x < std::min(x0 + pw, w); ++x) {
+                const int32_t v = step ? base + (x - x0 < pw / 2 ? 0 : spread)
+                                       : base + static_cast<int32_t>(NextRandom(seed) % static_cast<uint32_t>(spread + 1));
+                img.rows[y][x] = static_cast<uint8_t>(v);
+            }
+    }
+    return img;
+}
+
 std::vector<uint8_t> FrameBinarized(const CRasterImage& gray, bool vectorKernels) {
     CRasterImage out;
     EXPECT_EQ(out.Create(gray.width, gray.height, 1, 300), 1);
@@ -49,7 +77,7 @@ std::vector<uint8_t> FrameBinarized(const CRasterImage& gray, bool vectorKernels
 struct GrayPage {
     const char* name;
     int32_t width, height;
-    enum Kind { kNoise, kBright, kDrawn } kind;
+    enum Kind { kNoise, kBright, kDrawn, kPatched } kind;
 };
 
 // Widths around multiples of 8, 16, 32 and 64, and the smallest pages.
@@ -61,6 +89,9 @@ constexpr GrayPage kGrayPages[] = {
     {"Width63", 63, 30, GrayPage::kNoise},     {"Width65", 65, 19, GrayPage::kNoise},
     {"Width127", 127, 64, GrayPage::kBright},  {"Width131", 131, 71, GrayPage::kNoise},
     {"Drawn301x233", 301, 233, GrayPage::kDrawn}, {"Drawn517x389", 517, 389, GrayPage::kDrawn},
+    {"Patched8x8", 8, 8, GrayPage::kPatched},     {"Patched13x11", 13, 11, GrayPage::kPatched},
+    {"Patched64x64", 64, 64, GrayPage::kPatched}, {"Patched97x61", 97, 61, GrayPage::kPatched},
+    {"Patched203x150", 203, 150, GrayPage::kPatched}, {"Patched611x97", 611, 97, GrayPage::kPatched},
 };
 
 void PrintTo(const GrayPage& p, std::ostream* os) { *os << p.name; }
@@ -71,9 +102,10 @@ TEST_P(FrameBinarizerKernels, EqualThePlainLoopsOnEveryTarget) {
     const GrayPage& p = GetParam();
     const uint32_t seed = static_cast<uint32_t>(p.width * 131 + p.height);
     // Bright noise drives the smoothed values into the 255 clamp.
-    const CRasterImage page = p.kind == GrayPage::kDrawn   ? DrawnGray(p.width, p.height, seed)
-                              : p.kind == GrayPage::kBright ? RandomGray(p.width, p.height, seed, 200, 255)
-                                                            : RandomGray(p.width, p.height, seed, 0, 255);
+    const CRasterImage page = p.kind == GrayPage::kDrawn     ? DrawnGray(p.width, p.height, seed)
+                              : p.kind == GrayPage::kPatched ? PatchedGray(p.width, p.height, seed)
+                              : p.kind == GrayPage::kBright  ? RandomGray(p.width, p.height, seed, 200, 255)
+                                                             : RandomGray(p.width, p.height, seed, 0, 255);
     const std::vector<uint8_t> expected = FrameBinarized(page, false);
     fixtures::ForEveryTarget([&] { EXPECT_EQ(FrameBinarized(page, true), expected); });
 }
@@ -87,6 +119,31 @@ TEST(FrameBinarizerKernelsTest, ThresholdsSpreadFarAcrossABlankPage) {
     CRasterImage page = RandomGray(403, 299, 5, 228, 232);
     for (int32_t y = 260; y < 299; ++y)
         for (int32_t x = 360; x < 403; ++x) page.rows[y][x] = static_cast<uint8_t>((x + y) % 5 == 0 ? 20 : 230);
+    const std::vector<uint8_t> expected = FrameBinarized(page, false);
+    fixtures::ForEveryTarget([&] { EXPECT_EQ(FrameBinarized(page, true), expected); });
+}
+
+TEST(FrameBinarizerKernelsTest, StepsAtTheLeastContrastEqualThePlainLoops) {
+    // Steps up by 38 .. 45 levels from a different level each, 20 x 20 pixels, at
+    // every offset to the blocks and against the page edges, on flat paper: blocks
+    // whose smoothed spread is at, just below or just above the least contrast,
+    // where a threshold of their own or one borrowed from other steps decides the
+    // darker half of the step differently.
+    const int32_t w = 8 * 24 + 5, h = 8 * 20 + 3;
+    CRasterImage page;
+    ASSERT_EQ(page.Create(w, h, 8, 300), 1);
+    for (int32_t y = 0; y < h; ++y) std::memset(page.rows[y], 230, static_cast<size_t>(w));
+    int32_t spread = 38, step = 0;
+    for (int32_t y0 = 0; y0 < h; y0 += 27)
+        for (int32_t x0 = 0; x0 < w; x0 += 25) {
+            const int32_t left = std::min(x0 + (y0 / 27) % 8, w - 20);  // every offset; the last touches the edge
+            const int32_t low = 40 + (37 * step) % 170;
+            for (int32_t y = y0; y < std::min(y0 + 20, h); ++y)
+                for (int32_t x = left; x < left + 20; ++x)
+                    page.rows[y][x] = static_cast<uint8_t>(x - left < 10 ? low : low + spread);
+            spread = spread == 45 ? 38 : spread + 1;
+            ++step;
+        }
     const std::vector<uint8_t> expected = FrameBinarized(page, false);
     fixtures::ForEveryTarget([&] { EXPECT_EQ(FrameBinarized(page, true), expected); });
 }
@@ -117,6 +174,35 @@ TEST(GrayKernelsTest, EveryColourEqualsThePlainConversion) {
         const std::vector<uint8_t> expected = Gray(colours, type, false);
         fixtures::ForEveryTarget([&] { EXPECT_TRUE(Gray(colours, type, true) == expected); });
     }
+}
+
+TEST(GrayKernelsTest, GrayRunsAndColoursAmongThemEqualThePlainConversion) {
+    // Rows of gray levels (every level in every lane position over the rows), some
+    // with one colour among them every 37 pixels: either a colour whose 587 G + 299 R
+    // + 114 B is a multiple of 1000 and whose double sum truncates one below the
+    // quotient, or a random one; so that whole gray vectors, mixed ones and those
+    // done in double precision all occur, at every width of vector.
+    constexpr int32_t kWidth = 389;
+    constexpr uint8_t kMultiple[3] = {0, 118, 66};  // B, G, R: 587 * 118 + 299 * 66 = 89000
+    static_assert((114 * kMultiple[0] + 587 * kMultiple[1] + 299 * kMultiple[2]) % 1000 == 0, "a multiple of 1000");
+    CRasterImage colour;
+    ASSERT_EQ(colour.Create(kWidth, 3 * 256, 24, 300), 1);
+    uint32_t seed = 17;
+    for (int32_t y = 0; y < colour.height; ++y) {
+        const int32_t kind = y / 256;  // 0: gray only, 1: with a multiple, 2: with any colour
+        for (int32_t x = 0; x < kWidth; ++x) {
+            uint8_t* p = colour.rows[y] + 3 * x;
+            p[0] = p[1] = p[2] = static_cast<uint8_t>(x + y);
+            if (kind == 0 || (x + y) % 37 != 0) continue;
+            if (kind == 1) {
+                std::memcpy(p, kMultiple, 3);
+            } else {
+                for (int32_t c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(NextRandom(seed));
+            }
+        }
+    }
+    const std::vector<uint8_t> expected = Gray(colour, 0, false);
+    fixtures::ForEveryTarget([&] { EXPECT_TRUE(Gray(colour, 0, true) == expected); });
 }
 
 TEST(GrayKernelsTest, OddSizedPagesEqualThePlainConversionForEveryType) {
