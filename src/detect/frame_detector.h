@@ -51,7 +51,9 @@ public:
     // Length-weighted mean line angle over every line; sets `skew`, `skewValid`
     // and the offSkew marks. Without voters the skew is 0.0.
     double EstimateSkew();
-    // The same from long lines of quality above 0.9 only.
+    // The same from long lines of quality above 0.9 only. With PageSkewFallback,
+    // a page without such voters takes the estimate from lines of quality above
+    // 0.9 of any length (character boxes, short rules).
     double EstimatePageSkew();
 
     // ---- cross-direction cleanup ----
@@ -146,8 +148,11 @@ public:
     int32_t erasedLines = 0;
 
 private:
-    // Shared body of the two estimators; `strict` selects the long-line vote.
-    double EstimateSkewWith(bool strict);
+    // Which lines vote in a skew estimate.
+    enum class SkewVote { kEveryLine, kLongClean, kClean };
+    // Shared body of the estimators. Sets `skewFromVoters` to whether any line voted.
+    double EstimateSkewWith(SkewVote vote);
+    bool skewFromVoters = false;
     // One direction of the cleanup over `own`, with `other` as the crossing lines.
     void CleanDirection(CDirLine& own, const CDirLine& other, int32_t joinLength);
 };

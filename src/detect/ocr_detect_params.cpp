@@ -44,6 +44,7 @@ OcrDetectParams OcrDetectParamsFromProfile(const CProfileFile& profile) {
     p.markedCheckBoxes = on(kMarkedCheckBoxesKey);
     p.checkBoxWidthFloor = number(kCheckBoxWidthFloorKey);
     p.combPitchCover = on(kCombPitchCoverKey);
+    p.pageSkewFallback = on(kPageSkewFallbackKey);
     return p;
 }
 

@@ -74,6 +74,9 @@ const std::vector<Preset>& Presets() {
              // box near it. The rules it lets erasure take carry text whose
              // pixels on them stroke repair does not all keep yet.
              {"OwnCrossingEnds", "0"},
+             // Skew: a page without long clean lines (boxes, short rules) takes
+             // its skew from its clean lines of any length.
+             {"PageSkewFallback", "1"},
          }},
     };
     return presets;

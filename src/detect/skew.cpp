@@ -18,12 +18,18 @@ int32_t LineLength(const FrameLine& l) { return RoundedDistance({l.x1, l.y1}, {l
 
 }  // namespace
 
-double CFrameDetector::EstimateSkew() { return EstimateSkewWith(false); }
+double CFrameDetector::EstimateSkew() { return EstimateSkewWith(SkewVote::kEveryLine); }
 
-double CFrameDetector::EstimatePageSkew() { return EstimateSkewWith(true); }
+double CFrameDetector::EstimatePageSkew() {
+    const double s = EstimateSkewWith(SkewVote::kLongClean);
+    if (skewFromVoters || ocrParams.pageSkewFallback == 0) return s;
+    return EstimateSkewWith(SkewVote::kClean);
+}
 
-double CFrameDetector::EstimateSkewWith(bool strict) {
+double CFrameDetector::EstimateSkewWith(SkewVote vote) {
     skew = 0.0;
+    skewFromVoters = false;
+    const bool strict = vote != SkewVote::kEveryLine;
     const int32_t nH = horizontal.lineCount;
     const int32_t nV = vertical.lineCount;
     if (nH <= 0) {
@@ -34,7 +40,7 @@ double CFrameDetector::EstimateSkewWith(bool strict) {
     // its height (vertical); computed in 64 bits so a wide page cannot overflow.
     int64_t minHorVote = 0;
     int64_t minVerVote = 0;
-    if (strict) {
+    if (vote == SkewVote::kLongClean) {
         if (image != nullptr) {
             minHorVote = (3 * int64_t{image->width}) / 4;
             minVerVote = int64_t{image->height} / 2;
@@ -88,12 +94,14 @@ double CFrameDetector::EstimateSkewWith(bool strict) {
                 a2 += static_cast<double>(w) * (vl[i].angle + kHalfPi);
             }
         }
-        // The guard is the coarse weight of the set looked at last.
-        guard = wv;
+        // The guard is the coarse weight of the set looked at last. The fallback
+        // vote of short clean lines takes any voter of either set.
+        guard = vote == SkewVote::kClean ? w1 + wv : wv;
     }
     // A non-zero guard with no fine voter would give 0 / 0; no estimate then.
     if (guard != 0 && w2 != 0) {
         skew = a2 / static_cast<double>(w2);
+        skewFromVoters = true;
     }
     FrameLine* hm = horizontal.lines.data();
     FrameLine* vm = vertical.lines.data();

@@ -588,3 +588,38 @@ TEST(CombPitchCover, GroupsOfStrokesFarApartOnALongRuleAreNoComb) {
 }
 
 }  // namespace
+
+// A form of short rules only, turned 1.5 degrees: no line is long enough for the
+// page skew's strict vote, so it is 0 without PageSkewFallback and the turn with
+// it. A page framed by long rules keeps its strict estimate either way.
+TEST(PageSkewFallback, PagesWithoutLongRulesGetTheirSkewFromShortOnes) {
+    const double turn = 1.5 * 3.14159265358979 / 180.0;
+    fixtures::Page fields(1600, 1200);
+    for (int32_t row = 0; row < 6; ++row) {
+        const int32_t y = 200 + row * 150;
+        fixtures::HLine(fields, 150, 650, y, 2);
+        fixtures::HLine(fields, 900, 1450, y, 2);
+    }
+    fixtures::Page ruled = fields;
+    for (int32_t row = 0; row < 3; ++row) fixtures::HLine(ruled, 60, 1540, 120 + row * 460, 3);
+    for (int32_t x : {60, 1540}) fixtures::VLine(ruled, x, 120, 1040, 3);
+    struct Case {
+        const fixtures::Page* page;
+        bool longRules;
+    };
+    for (const Case& c : {Case{&fields, false}, Case{&ruled, true}}) {
+        CRasterImage a = fixtures::ToRaster(fixtures::Rotate(*c.page, turn), 1);
+        CRasterImage b = fixtures::ToRaster(fixtures::Rotate(*c.page, turn), 1);
+        Detection plain(a, {});
+        Detection fallback(b, {{"PageSkewFallback", "1"}});
+        const double strict = plain.det.EstimatePageSkew();
+        const double withKey = fallback.det.EstimatePageSkew();
+        if (c.longRules) {
+            EXPECT_NEAR(strict, turn, 0.003);
+            EXPECT_EQ(withKey, strict);
+        } else {
+            EXPECT_EQ(strict, 0.0);
+            EXPECT_NEAR(withKey, turn, 0.003);
+        }
+    }
+}
