@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "image/image_data.h"
+#include "image/jpeg_reader.h"
 #include "image/pix_bridge.h"
 #include "image/pnm_reader.h"
 #include "platform/atomic_file.h"
@@ -373,6 +374,21 @@ int32_t DecodeBinaryPnm(const std::vector<uint8_t>& data, int64_t maxPixels, Pix
     return pix ? 1 : 0;
 }
 
+// A JPEG through the codec's own quiet decoder: its header, then the limit, then the pixels.
+int32_t DecodeQuietJpeg(const std::vector<uint8_t>& data, int64_t maxPixels, PixPtr& pix, std::string& reason) {
+    int64_t width = 0, height = 0;
+    if (!ReadJpegSize(data.data(), data.size(), width, height)) {
+        reason = "damaged or unsupported image file";
+        return 0;
+    }
+    if (!WithinPixelLimit(width, height, maxPixels)) {
+        reason = TooLargeReason(width, height, maxPixels);
+        return CImagePages::kPageAboveLimit;
+    }
+    pix = DecodeJpeg(data.data(), data.size(), reason);
+    return pix ? 1 : 0;
+}
+
 // Decodes the first page of a file into a normalised Pix, its size checked
 // against the limit first. Returns 1; 0 with a reason;
 // CImagePages::kPageAboveLimit with a reason for a page above the limit.
@@ -381,6 +397,8 @@ int32_t DecodeFirstPage(std::vector<uint8_t>& data, l_int32 format, int64_t maxP
     PixPtr decoded;
     if (format == IFF_PNM && IsBinaryPnm(data.data(), data.size())) {
         if (const int32_t r = DecodeBinaryPnm(data, maxPixels, decoded, reason); r != 1) return r;
+    } else if (format == IFF_JFIF_JPEG) {
+        if (const int32_t r = DecodeQuietJpeg(data, maxPixels, decoded, reason); r != 1) return r;
     } else {
         // Before the header is read: the header reader refuses what the decoder refuses.
         if (format == IFF_BMP) ClearAbsurdBmpResolution(data);

@@ -911,3 +911,72 @@ TEST_F(ImageCodecTest, ABmpWithAnAbsurdResolutionLoadsWithItUnknown) {
         EXPECT_EQ(back.resolutionKnown, c.xBack != 0 || c.yBack != 0 ? 1 : 0);
     }
 }
+
+TEST_F(ImageCodecTest, DamagedJpegIsRefusedWithoutAWordOnStderr) {
+    CRasterImage src = Pattern(64, 48, 24);
+    ASSERT_EQ(codec.Save(src, Path("good.jpg"), 0), 1);
+    const std::vector<uint8_t> good = ReadBytes(Path("good.jpg"));
+    ASSERT_GT(good.size(), 400u);
+    size_t frame = 0;  // the baseline frame header: FF C0, length, precision, height, width
+    for (size_t i = 2; i + 9 < good.size() && frame == 0; ++i)
+        if (good[i] == 0xFF && good[i + 1] == 0xC0) frame = i;
+    ASSERT_NE(frame, 0u);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool loads;
+    };
+    std::vector<uint8_t> scrambled = good;  // a marker amid the rows: the library warns, the page is refused
+    scrambled[good.size() / 2] = 0xFF;
+    scrambled[good.size() / 2 + 1] = 0xC8;
+    std::vector<uint8_t> junk(good.begin(), good.end() - 2);  // bytes before the end marker
+    junk.insert(junk.end(), {0x12, 0x34, 0x56, 0xFF, 0xD9});
+    std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<long>(good.size() * 2 / 3));
+    cut.insert(cut.end(), {0xFF, 0xD9});  // rows missing, end marker present
+    std::vector<uint8_t> precision = good;
+    precision[frame + 4] = 12;
+    std::vector<uint8_t> components = good;
+    components[frame + 9] = 2;
+    const Case cases[] = {
+        {"whole", good, true},
+        {"marker amid the rows", scrambled, false},
+        {"junk before the end", junk, true},
+        {"cut with its end marker", cut, false},
+        {"12-bit precision", precision, false},
+        {"two components", components, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(Path("in.jpg"), c.bytes);
+        CRasterImage img = Pattern(3, 2, 8);
+        std::string reason;
+        testing::internal::CaptureStderr();
+        const int32_t loaded = codec.LoadFile(img, Path("in.jpg"), reason);
+        CRasterImage thumb;
+        const int32_t thumbLoaded = codec.LoadThumbnail(thumb, Path("in.jpg"), 8, 8);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(loaded, c.loads ? 1 : 0) << reason;
+        EXPECT_EQ(thumbLoaded, loaded);
+        if (c.loads) {
+            EXPECT_EQ(img.width, 64);
+            EXPECT_EQ(img.height, 48);
+        } else {
+            EXPECT_EQ(reason, "damaged or unsupported image file");
+            EXPECT_TRUE(SamePixels(img, Pattern(3, 2, 8)));
+        }
+    }
+    // The frame size is checked against the limit before any row is decoded.
+    std::vector<uint8_t> huge = good;
+    for (const size_t at : {frame + 5, frame + 7}) {
+        huge[at] = 0xEA;  // 60000
+        huge[at + 1] = 0x60;
+    }
+    WriteBytes(Path("huge.jpg"), huge);
+    CRasterImage img;
+    std::string reason;
+    EXPECT_EQ(codec.LoadFile(img, Path("huge.jpg"), reason), 0);
+    EXPECT_NE(reason.find("60000x60000"), std::string::npos) << reason;
+    CImagePages pages;
+    ASSERT_EQ(pages.Open(Path("huge.jpg"), reason), 1);
+    EXPECT_EQ(pages.LoadPage(0, img, reason), CImagePages::kPageAboveLimit);
+}
