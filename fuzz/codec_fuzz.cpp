@@ -40,6 +40,12 @@ void RoundTrip(const CImageData& image, CImageCodec& codec) {
         const std::string path = fuzz::ScratchPath(name);
         std::string reason;
         const int32_t option = 3;  // group 4 for 1-bit TIFF
+        if (!CImageCodec::PageFitsFormat(image.width, image.height, path)) {
+            // Too large for the format: refused with a reason, nothing written.
+            if (codec.SaveFile(image, path, option, reason) != 0 || reason.find("too large") == std::string::npos)
+                Fail("a page too large for its format was not refused:", name);
+            continue;
+        }
         if (codec.SaveFile(image, path, option, reason) != 1) Fail("a loaded page could not be written:", std::string(name) + ": " + reason);
         CImageData back;
         if (codec.LoadFile(back, path, reason) != 1) Fail("a written page could not be read:", std::string(name) + ": " + reason);

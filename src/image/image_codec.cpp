@@ -487,6 +487,30 @@ bool CImageCodec::IsKnownExtension(const std::string& path) { return KindOf(path
 
 bool CImageCodec::IsTiffPath(const std::string& path) { return KindOf(path) == FileKind::kTiff; }
 
+namespace {
+
+// The widest and tallest page a format writes and reads back: a JPEG frame's
+// limit, and the BMP decoder's and libpng's default limits when reading.
+int64_t MaxSideOf(FileKind kind) {
+    switch (kind) {
+        case FileKind::kJpeg: return 65500;
+        case FileKind::kBmp:
+        case FileKind::kPng: return 1000000;
+        default: return std::numeric_limits<int32_t>::max();
+    }
+}
+
+// The BMP decoder also refuses more pixels than this.
+constexpr int64_t kMaxBmpPixels = 400000000;
+
+}  // namespace
+
+bool CImageCodec::PageFitsFormat(int64_t width, int64_t height, const std::string& path) {
+    const FileKind kind = KindOf(path);
+    const int64_t side = MaxSideOf(kind);
+    return width <= side && height <= side && (kind != FileKind::kBmp || width * height <= kMaxBmpPixels);
+}
+
 void CImageCodec::Adopt(CImageData& image, CImageData& loaded) {
     image.FreeBits();
     image.pixelStore.swap(loaded.pixelStore);
@@ -552,6 +576,11 @@ int32_t CImageCodec::SaveFile(const CImageData& image, const std::string& path, 
     const FileKind kind = KindOf(path);
     if (kind == FileKind::kNone) {
         reason = "unknown image file extension";
+        return 0;
+    }
+    if (!PageFitsFormat(image.width, image.height, path)) {
+        reason = "a page of " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+                 " pixels is too large for a ." + LowerExtension(path) + " file";
         return 0;
     }
     PixPtr pix = ImageToPix(image);

@@ -65,6 +65,11 @@ public:
     static bool IsKnownExtension(const std::string& path);
     // True when the extension is tif or tiff, in any case.
     static bool IsTiffPath(const std::string& path);
+    // True when a page of this size fits the format of the path's extension, so
+    // that Save writes it and Load reads it back: JPEG holds at most 65,500 pixels
+    // a side; BMP and PNG are read back up to 1,000,000 a side, BMP up to 400
+    // million pixels. Save refuses a page that does not fit, with a reason.
+    static bool PageFitsFormat(int64_t width, int64_t height, const std::string& path);
 
     // A new codec, or null when it cannot be allocated.
     static std::unique_ptr<CImageCodec> CreateNothrow();

@@ -148,7 +148,7 @@ bool IsDecodablePnm(const PnmHeader& header) {
 }
 
 PixPtr DecodePnmRaster(const uint8_t* data, size_t size, const PnmHeader& header, std::string& reason) {
-    if (!IsDecodablePnm(header) || header.rasterOffset > size) {
+    if (!IsDecodablePnm(header) || header.width <= 0 || header.height <= 0 || header.rasterOffset > size) {
         reason = "damaged or unsupported image file";
         return nullptr;
     }

@@ -980,3 +980,43 @@ TEST_F(ImageCodecTest, DamagedJpegIsRefusedWithoutAWordOnStderr) {
     ASSERT_EQ(pages.Open(Path("huge.jpg"), reason), 1);
     EXPECT_EQ(pages.LoadPage(0, img, reason), CImagePages::kPageAboveLimit);
 }
+
+TEST_F(ImageCodecTest, APageTooLargeForItsFormatIsRefusedBeforeEncoding) {
+    struct Case {
+        const char* file;
+        int32_t width, height;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"a.jpg", 65500, 2, true},   {"a.jpg", 65501, 2, false},  {"a.jpg", 2, 65501, false},
+        {"a.png", 1000000, 1, true}, {"a.png", 1000001, 1, false}, {"a.bmp", 1000000, 1, true},
+        {"a.bmp", 1, 1000001, false}, {"a.tif", 1000001, 1, true}, {"a.pnm", 1000001, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << " " << c.width << "x" << c.height);
+        EXPECT_EQ(CImageCodec::PageFitsFormat(c.width, c.height, c.file), c.fits);
+        CRasterImage page;
+        ASSERT_EQ(page.Create(c.width, c.height, 8, 300), 1);
+        std::memset(page.bits, 0xC0, static_cast<size_t>(page.stride) * static_cast<size_t>(page.height));
+        std::string reason;
+        testing::internal::CaptureStderr();
+        const int32_t saved = codec.SaveFile(page, Path(c.file), 0, reason);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        if (c.fits) {
+            ASSERT_EQ(saved, 1) << reason;
+            CRasterImage back;
+            ASSERT_EQ(codec.LoadFile(back, Path(c.file), reason), 1) << reason;
+            EXPECT_EQ(back.width, c.width);
+            EXPECT_EQ(back.height, c.height);
+        } else {
+            EXPECT_EQ(saved, 0);
+            EXPECT_NE(reason.find("too large for a ."), std::string::npos) << reason;
+            EXPECT_FALSE(fs::exists(Path(c.file)));
+        }
+        fs::remove(Path(c.file));
+    }
+    // BMP's decoder also has a limit on the pixel count.
+    EXPECT_TRUE(CImageCodec::PageFitsFormat(20000, 20000, "a.bmp"));
+    EXPECT_FALSE(CImageCodec::PageFitsFormat(20000, 20001, "a.BMP"));
+    EXPECT_TRUE(CImageCodec::PageFitsFormat(20000, 20001, "a.png"));
+}
