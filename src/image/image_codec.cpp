@@ -1,6 +1,8 @@
-// Image file codec on Leptonica, used for file input and output only. Files are
-// read whole into memory and decoded there, and encoded into memory before one
-// write, so a failure never leaves a half-loaded image or a half-written file.
+// Image file codec on Leptonica, used for file input and output only; binary PNM
+// and JPEG are decoded by the codec's own readers (pnm_reader, jpeg_reader) into
+// the same Pix the general decoder gives. Files are read whole into memory and
+// decoded there, and encoded into memory before one write, so a failure never
+// leaves a half-loaded image or a half-written file.
 // Leptonica's Pix keeps pixels in 32-bit words, leftmost pixel in the most
 // significant bits, 1 bit set = black; the copies below assemble the words from the
 // image's bytes explicitly, so they do not depend on the machine's byte order.
