@@ -1,9 +1,10 @@
 // Image file bytes through the codec: the file is loaded whole and as a
 // thumbnail; a page that loads is written back in every format and read again,
-// and must come back with its size and depth.
+// and must come back with its size and depth and, but for JPEG, its pixels.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "fuzz_support.h"
@@ -19,27 +20,39 @@ namespace {
 
 // Pages larger than this are not written back: encoding them would only slow the run.
 constexpr int64_t kMaxRoundTripPixels = 1 << 20;
-// A page whose resolution is above this is written with it, and the BMP reader
-// then refuses the file (a fault of the codec's writer, left to its owner); such
-// pages skip the round trip so that the run goes on finding other things.
-constexpr int32_t kMaxRoundTripResolution = 100000;
+
+// True when the pixels of two pages of one size and depth are equal (row padding aside).
+bool SamePixels(const CImageData& a, const CImageData& b) {
+    const int64_t rowBits = int64_t{a.width} * a.bitCount;
+    const size_t whole = static_cast<size_t>(rowBits / 8);
+    const int32_t tail = static_cast<int32_t>(rowBits % 8);
+    const uint8_t mask = static_cast<uint8_t>(0xFF00u >> tail);
+    for (int32_t y = 0; y < a.height; ++y) {
+        if (std::memcmp(a.rows[y], b.rows[y], whole) != 0) return false;
+        if (tail != 0 && ((a.rows[y][whole] ^ b.rows[y][whole]) & mask) != 0) return false;
+    }
+    return true;
+}
 
 void RoundTrip(const CImageData& image, CImageCodec& codec) {
     static const char* const kNames[] = {"out.tif", "out.png", "out.bmp", "out.pnm", "out.jpg"};
     for (const char* name : kNames) {
-        // A 1-bit PNM whose first pixel byte is a white-space byte (0x09-0x0D, 0x20)
-        // is written, but the reader takes that byte for header space and refuses the
-        // file: a fault of the PNM path left to the codec's owner, skipped here.
-        if (image.bitCount == 1 && std::string(name) == "out.pnm") continue;
         const std::string path = fuzz::ScratchPath(name);
         std::string reason;
         const int32_t option = 3;  // group 4 for 1-bit TIFF
+        if (!CImageCodec::PageFitsFormat(image.width, image.height, path)) {
+            // Too large for the format: refused with a reason, nothing written.
+            if (codec.SaveFile(image, path, option, reason) != 0 || reason.find("too large") == std::string::npos)
+                Fail("a page too large for its format was not refused:", name);
+            continue;
+        }
         if (codec.SaveFile(image, path, option, reason) != 1) Fail("a loaded page could not be written:", std::string(name) + ": " + reason);
         CImageData back;
         if (codec.LoadFile(back, path, reason) != 1) Fail("a written page could not be read:", std::string(name) + ": " + reason);
         if (back.width != image.width || back.height != image.height) Fail("a written page changed its size");
         const bool jpeg = std::string(name) == "out.jpg";
         if (!jpeg && back.bitCount != image.bitCount) Fail("a written page changed its depth");
+        if (!jpeg && !SamePixels(image, back)) Fail("a written page changed its pixels:", name);
         std::remove(path.c_str());
     }
 }
@@ -55,9 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (r == 1) {
         if (!image.HasPixels() || image.width <= 0 || image.height <= 0) Fail("a loaded page has no pixels");
         if (image.bitCount != 1 && image.bitCount != 8 && image.bitCount != 24) Fail("a loaded page of odd depth");
-        if (int64_t{image.width} * image.height <= kMaxRoundTripPixels &&
-            image.xResolution <= kMaxRoundTripResolution && image.yResolution <= kMaxRoundTripResolution)
-            RoundTrip(image, codec);
+        if (int64_t{image.width} * image.height <= kMaxRoundTripPixels) RoundTrip(image, codec);
     } else if (reason.empty()) {
         Fail("a refused file without a reason");
     }

@@ -101,6 +101,23 @@ bool CodecSeeds(const fs::path& dir) {
     WriteFile(dir / "ascii.pgm", "P2\n3 2\n255\n0 128 255\n255 128 0\n");
     WriteFile(dir / "ascii.ppm", "P3\n2 1\n255\n255 0 0 0 0 255\n");
     WriteFile(dir / "huge.pgm", "P5\n60000 60000\n255\n" + std::string(64, '\x80'));
+    // Binary PNM kinds the codec's own reader takes: rows starting with white-space
+    // bytes, comments between the fields, levels of 2, 4 and 16 bits.
+    WriteFile(dir / "blank.pbm", "P4 #w\n16 #h\n3\n" + std::string("\x20\x81\x09\xff\x0a\x0d", 6));
+    WriteFile(dir / "levels2.pgm", "P5 4 2 3\n" + std::string("\x00\x01\x02\x03\x03\x02\x01\x00", 8));
+    WriteFile(dir / "levels4.pgm", "P5 4 1 15\n" + std::string("\x00\x05\x0a\x0f", 4));
+    WriteFile(dir / "deep.pgm", "P5\n2 2\n65535\n" + std::string("\x20\x00\x80\x40\xff\xff\x00\x10", 8));
+    WriteFile(dir / "deep.ppm", "P6\n2 1\n65535\n" + std::string("\x20\x00\x80\x40\xff\xff\x00\x10\x12\x34\x56\x78", 12));
+    // A progressive JPEG.
+    {
+        PIX* pix = pixCreate(48, 32, 8);
+        if (pix == nullptr) return false;
+        for (int32_t y = 0; y < 32; ++y)
+            for (int32_t x = 0; x < 48; ++x) pixSetPixel(pix, x, y, static_cast<l_uint32>((x * 5 + y * 3) & 255));
+        const l_int32 failed = pixWriteJpeg((dir / "progressive.jpg").string().c_str(), pix, 75, 1);
+        pixDestroy(&pix);
+        if (failed != 0) return false;
+    }
     return true;
 }
 

@@ -1,6 +1,8 @@
-// Image file codec on Leptonica, used for file input and output only. Files are
-// read whole into memory and decoded there, and encoded into memory before one
-// write, so a failure never leaves a half-loaded image or a half-written file.
+// Image file codec on Leptonica, used for file input and output only; binary PNM
+// and JPEG are decoded by the codec's own readers (pnm_reader, jpeg_reader) into
+// the same Pix the general decoder gives. Files are read whole into memory and
+// decoded there, and encoded into memory before one write, so a failure never
+// leaves a half-loaded image or a half-written file.
 // Leptonica's Pix keeps pixels in 32-bit words, leftmost pixel in the most
 // significant bits, 1 bit set = black; the copies below assemble the words from the
 // image's bytes explicitly, so they do not depend on the machine's byte order.
@@ -15,11 +17,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <vector>
 
 #include "image/image_data.h"
+#include "image/jpeg_reader.h"
 #include "image/pix_bridge.h"
+#include "image/pnm_reader.h"
 #include "platform/atomic_file.h"
 #include "platform/try_alloc.h"
 
@@ -291,6 +296,8 @@ std::string TooLargeReason(int64_t width, int64_t height, int64_t maxPixels) {
 // its Leptonica format, or IFF_UNKNOWN with a reason.
 l_int32 ReadImageBytes(const std::string& path, std::vector<uint8_t>& data, std::string& reason) {
     if (!ReadWholeFile(path, data, reason)) return IFF_UNKNOWN;
+    // A binary PNM of a few pixels can be shorter than the other formats' signatures.
+    if (IsBinaryPnm(data.data(), data.size())) return IFF_PNM;
     l_int32 format = IFF_UNKNOWN;
     if (data.size() < 12 || findFileFormatBuffer(data.data(), &format) != 0 || format == IFF_UNKNOWN) {
         reason = "not an image file";
@@ -335,12 +342,107 @@ PixPtr NormalisedOrReason(PixPtr pix, std::string& reason) {
     return normal;
 }
 
+// A BMP stores its resolution in pixels per metre; the decoder refuses a file
+// whose value is negative or above this, so such a value is read as unknown.
+constexpr int32_t kMaxBmpPixelsPerMetre = 10000000;
+constexpr size_t kBmpXPixelsPerMetre = 38;  // file header 14 bytes, then the info header's field at 24
+
+int32_t LittleEndian32(const uint8_t* p) {
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Sets both resolution fields of a BMP to 0 (unknown) when either is out of range.
+void ClearAbsurdBmpResolution(std::vector<uint8_t>& data) {
+    if (data.size() < kBmpXPixelsPerMetre + 8) return;
+    const int32_t x = LittleEndian32(&data[kBmpXPixelsPerMetre]);
+    const int32_t y = LittleEndian32(&data[kBmpXPixelsPerMetre + 4]);
+    if (x >= 0 && x <= kMaxBmpPixelsPerMetre && y >= 0 && y <= kMaxBmpPixelsPerMetre) return;
+    std::fill(data.begin() + kBmpXPixelsPerMetre, data.begin() + kBmpXPixelsPerMetre + 8, uint8_t{0});
+}
+
+// A binary PNM through the codec's own reader: its header, then the limit, then the raster.
+int32_t DecodeBinaryPnm(const std::vector<uint8_t>& data, int64_t maxPixels, PixPtr& pix, std::string& reason) {
+    PnmHeader header;
+    if (!ReadPnmHeader(data.data(), data.size(), header) || !IsDecodablePnm(header)) {
+        reason = "damaged or unsupported image file";
+        return 0;
+    }
+    if (!WithinPixelLimit(header.width, header.height, maxPixels)) {
+        reason = TooLargeReason(header.width, header.height, maxPixels);
+        return CImagePages::kPageAboveLimit;
+    }
+    pix = DecodePnmRaster(data.data(), data.size(), header, reason);
+    return pix ? 1 : 0;
+}
+
+// A JPEG through the codec's own quiet decoder: its header, then the limit, then the pixels.
+int32_t DecodeQuietJpeg(const std::vector<uint8_t>& data, int64_t maxPixels, PixPtr& pix, std::string& reason) {
+    int64_t width = 0, height = 0;
+    if (!ReadJpegSize(data.data(), data.size(), width, height)) {
+        reason = "damaged or unsupported image file";
+        return 0;
+    }
+    if (!WithinPixelLimit(width, height, maxPixels)) {
+        reason = TooLargeReason(width, height, maxPixels);
+        return CImagePages::kPageAboveLimit;
+    }
+    pix = DecodeJpeg(data.data(), data.size(), reason);
+    return pix ? 1 : 0;
+}
+
+// Decodes the first page of a file into a normalised Pix, its size checked
+// against the limit first. Returns 1; 0 with a reason;
+// CImagePages::kPageAboveLimit with a reason for a page above the limit.
+int32_t DecodeFirstPage(std::vector<uint8_t>& data, l_int32 format, int64_t maxPixels, PixPtr& pix,
+                         std::string& reason) {
+    PixPtr decoded;
+    if (format == IFF_PNM && IsBinaryPnm(data.data(), data.size())) {
+        if (const int32_t r = DecodeBinaryPnm(data, maxPixels, decoded, reason); r != 1) return r;
+    } else if (format == IFF_JFIF_JPEG) {
+        if (const int32_t r = DecodeQuietJpeg(data, maxPixels, decoded, reason); r != 1) return r;
+    } else {
+        // Before the header is read: the header reader refuses what the decoder refuses.
+        if (format == IFF_BMP) ClearAbsurdBmpResolution(data);
+        if (const int32_t size = CheckHeaderSize(data, maxPixels, reason); size != 1) return size;
+        decoded.reset(pixReadMem(data.data(), data.size()));
+    }
+    pix = NormalisedOrReason(std::move(decoded), reason);
+    return pix ? 1 : 0;
+}
+
 // Decodes the file's first page into a normalised Pix, with a reason on failure.
 PixPtr DecodeFile(const std::string& path, int64_t maxPixels, std::string& reason) {
     std::vector<uint8_t> data;
-    if (ReadImageBytes(path, data, reason) == IFF_UNKNOWN) return nullptr;
-    if (CheckHeaderSize(data, maxPixels, reason) != 1) return nullptr;
-    return NormalisedOrReason(PixPtr(pixReadMem(data.data(), data.size())), reason);
+    const l_int32 format = ReadImageBytes(path, data, reason);
+    if (format == IFF_UNKNOWN) return nullptr;
+    PixPtr pix;
+    DecodeFirstPage(data, format, maxPixels, pix, reason);
+    return pix;
+}
+
+// The largest resolution each format holds and reads back: BMP and PNG store
+// pixels per metre (the BMP decoder refuses more than 10^7, PNG's field has 31
+// bits) and JPEG 16-bit dots per inch. TIFF is left as it is: its writer puts its
+// default in place of an unknown resolution, and its decoder reads an absurd one
+// as unknown. PNM stores none.
+int32_t MaxResolutionOf(l_int32 format) {
+    switch (format) {
+        case IFF_BMP: return 254000;
+        case IFF_PNG: return 54546000;
+        case IFF_JFIF_JPEG: return 65535;
+        default: return std::numeric_limits<int32_t>::max();
+    }
+}
+
+// A resolution the format cannot hold is written as unknown (0), both axes together.
+void DropResolutionTheFormatCannotHold(Pix* pix, l_int32 format) {
+    l_int32 xres = 0, yres = 0;
+    pixGetResolution(pix, &xres, &yres);
+    const int32_t most = MaxResolutionOf(format);
+    if (xres >= 0 && yres >= 0 && xres <= most && yres <= most) return;
+    pixSetXRes(pix, 0);  // pixSetResolution leaves a field alone when given 0
+    pixSetYRes(pix, 0);
 }
 
 inline uint32_t TiffWord32(const uint8_t* p, bool little) {
@@ -387,6 +489,30 @@ bool CImageCodec::IsKnownExtension(const std::string& path) { return KindOf(path
 
 bool CImageCodec::IsTiffPath(const std::string& path) { return KindOf(path) == FileKind::kTiff; }
 
+namespace {
+
+// The widest and tallest page a format writes and reads back: a JPEG frame's
+// limit, and the BMP decoder's and libpng's default limits when reading.
+int64_t MaxSideOf(FileKind kind) {
+    switch (kind) {
+        case FileKind::kJpeg: return 65500;
+        case FileKind::kBmp:
+        case FileKind::kPng: return 1000000;
+        default: return std::numeric_limits<int32_t>::max();
+    }
+}
+
+// The BMP decoder also refuses more pixels than this.
+constexpr int64_t kMaxBmpPixels = 400000000;
+
+}  // namespace
+
+bool CImageCodec::PageFitsFormat(int64_t width, int64_t height, const std::string& path) {
+    const FileKind kind = KindOf(path);
+    const int64_t side = MaxSideOf(kind);
+    return width <= side && height <= side && (kind != FileKind::kBmp || width * height <= kMaxBmpPixels);
+}
+
 void CImageCodec::Adopt(CImageData& image, CImageData& loaded) {
     image.FreeBits();
     image.pixelStore.swap(loaded.pixelStore);
@@ -414,6 +540,7 @@ int32_t AdoptDecoded(Pix* pix, CImageData& image, std::string& reason) {
     }
     l_int32 xres = 0, yres = 0;
     pixGetResolution(pix, &xres, &yres);
+    if (xres < 0 || yres < 0) xres = yres = 0;  // no decoder should give one; unknown if it does
     CImageCodec::Adopt(image, loaded);
     image.xResolution = xres;
     image.yResolution = yres;
@@ -451,6 +578,11 @@ int32_t CImageCodec::SaveFile(const CImageData& image, const std::string& path, 
     const FileKind kind = KindOf(path);
     if (kind == FileKind::kNone) {
         reason = "unknown image file extension";
+        return 0;
+    }
+    if (!PageFitsFormat(image.width, image.height, path)) {
+        reason = "a page of " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+                 " pixels is too large for a ." + LowerExtension(path) + " file";
         return 0;
     }
     PixPtr pix = ImageToPix(image);
@@ -503,6 +635,7 @@ int32_t CImageCodec::SaveFile(const CImageData& image, const std::string& path, 
         return 0;
     }
     if (pixGetDepth(pix.get()) == 32) pixSetSpp(pix.get(), 3);
+    DropResolutionTheFormatCannotHold(pix.get(), format);
     l_uint8* raw = nullptr;
     size_t size = 0;
     const l_int32 failed = pixWriteMem(&raw, &size, pix.get(), format);
@@ -559,8 +692,7 @@ int32_t CImagePages::Open(const std::string& path, std::string& reason) {
     if (format != IFF_TIFF && format != IFF_TIFF_G4 && format != IFF_TIFF_G3 && format != IFF_TIFF_LZW &&
         format != IFF_TIFF_ZIP && format != IFF_TIFF_PACKBITS && format != IFF_TIFF_RLE &&
         format != IFF_TIFF_JPEG) {
-        format = IFF_UNKNOWN + 1;  // any single-page format
-        pageCount = 1;
+        pageCount = 1;  // any single-page format, kept as it is
         return 1;
     }
     format = IFF_TIFF;
@@ -602,9 +734,8 @@ int32_t CImagePages::LoadPage(int32_t index, CImageData& image, std::string& rea
             return kPageAboveLimit;
         }
         pix = NormalisedOrReason(PixPtr(pixReadMemTiff(data.data(), data.size(), index)), reason);
-    } else {
-        if (const int32_t size = CheckHeaderSize(data, maxPixels, reason); size != 1) return size;
-        pix = NormalisedOrReason(PixPtr(pixReadMem(data.data(), data.size())), reason);
+    } else if (const int32_t r = DecodeFirstPage(data, format, maxPixels, pix, reason); r != 1) {
+        return r;
     }
     if (!pix) return 0;
     return AdoptDecoded(pix.get(), image, reason);

@@ -35,12 +35,17 @@ public:
     // 1 bit, other gray palettes as 8-bit gray, colour palettes as 24 bits. Other
     // gray files load as 8 bits, colour files as 24 bits (transparency over white).
     // The resolution comes from the file; resolutionKnown is 1 when it is non-zero.
+    // A resolution out of the format's range (a BMP's negative or above 10^7
+    // pixels per metre) loads as unknown. Binary PNM rasters start right after the
+    // one white-space byte that ends the header, whatever that first byte is.
     [[nodiscard]] int32_t Load(CImageData& image, const std::string& path) override;
     // Extensions, in any case: bmp, tif, tiff, jpg, jpeg, png, pbm, pgm, ppm, pnm.
     // TIFF is LZW-compressed, or CCITT group 4 for a 1-bit image with option 3.
     // JPEG stores 1-bit images as gray. pnm takes the image's own kind (P4, P5, P6);
     // pbm, pgm and ppm accept the kinds they can hold without loss (pgm 1 and 8
     // bits, ppm any) and refuse the others. Nothing is left on disk after a failure.
+    // A resolution the format cannot hold is written as unknown: BMP above 254,000
+    // dots per inch, PNG above 54,546,000, JPEG above 65,535.
     [[nodiscard]] int32_t Save(const CImageData& image, const std::string& path, int32_t option) override;
     // Loads the file as Load does and scales it to fit maxWidth x maxHeight keeping
     // its aspect (at least 1 x 1), keeping its depth. The resolution fields are left
@@ -60,6 +65,11 @@ public:
     static bool IsKnownExtension(const std::string& path);
     // True when the extension is tif or tiff, in any case.
     static bool IsTiffPath(const std::string& path);
+    // True when a page of this size fits the format of the path's extension, so
+    // that Save writes it and Load reads it back: JPEG holds at most 65,500 pixels
+    // a side; BMP and PNG are read back up to 1,000,000 a side, BMP up to 400
+    // million pixels. Save refuses a page that does not fit, with a reason.
+    static bool PageFitsFormat(int64_t width, int64_t height, const std::string& path);
 
     // A new codec, or null when it cannot be allocated.
     static std::unique_ptr<CImageCodec> CreateNothrow();

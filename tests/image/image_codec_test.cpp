@@ -701,3 +701,322 @@ TEST_F(ImageCodecTest, TruncatedMultiPageTiffFailsPageByPageWithoutCrashing) {
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     }
 }
+
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& header, const std::vector<uint8_t>& raster) {
+    std::vector<uint8_t> b(header.begin(), header.end());
+    b.insert(b.end(), raster.begin(), raster.end());
+    return b;
+}
+
+}  // namespace
+
+TEST_F(ImageCodecTest, BinaryPnmRasterStartsAfterOneWhiteSpaceByte) {
+    // Exactly one white-space byte (or a comment through its line end) follows the
+    // header's last field; every byte after it is raster, white-space-like or not.
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int32_t width, height, bits;
+        std::vector<int32_t> firstRow;  // PixelAt of the first pixels of row 0
+    };
+    const Case cases[] = {
+        {"p4 blank", Bytes("P4\n8 1\n", {0x20}), 8, 1, 1, {0, 0, 1, 0, 0, 0, 0, 0}},
+        {"p4 tab", Bytes("P4\n8 2\n", {0x09, 0x81}), 8, 2, 1, {0, 0, 0, 0, 1, 0, 0, 1}},
+        {"p4 line feed", Bytes("P4\n4 1\n", {0x0A}), 4, 1, 1, {0, 0, 0, 0}},
+        {"p4 vertical tab", Bytes("P4 8 1 ", {0x0B}), 8, 1, 1, {0, 0, 0, 0, 1, 0, 1, 1}},
+        {"p4 form feed", Bytes("P4\n8 1\n", {0x0C}), 8, 1, 1, {0, 0, 0, 0, 1, 1, 0, 0}},
+        {"p4 carriage return", Bytes("P4\r\n8 1\r", {0x0D}), 8, 1, 1, {0, 0, 0, 0, 1, 1, 0, 1}},
+        {"p4 comment ends the header", Bytes("P4 8 1#x y\n", {0x20}), 8, 1, 1, {0, 0, 1, 0, 0, 0, 0, 0}},
+        {"p4 comments between fields", Bytes("P4 # a\n#b\n 8#c\n1\n", {0x80}), 8, 1, 1, {1, 0, 0}},
+        {"p4 of one pixel", Bytes("P4 1 1\n", {0x80}), 1, 1, 1, {1}},
+        {"p4 pad bits ignored", Bytes("P4\n9 1\n", {0xFF, 0xFF}), 9, 1, 1, {1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"p5 blank", Bytes("P5\n3 1\n255\n", {0x20, 0x09, 7}), 3, 1, 8, {0x20, 0x09, 7}},
+        {"p5 crlf keeps the line feed", Bytes("P5\r\n2 1\r\n255\r\n", {9}), 2, 1, 8, {0x0A, 9}},
+        {"p5 comments", Bytes("P5 #a\n2 #b\n1 #c\n255\n", {1, 2}), 2, 1, 8, {1, 2}},
+        {"p5 maxval 3", Bytes("P5 4 1 3\n", {0, 1, 2, 3}), 4, 1, 8, {0, 85, 170, 255}},
+        {"p5 maxval 15", Bytes("P5 3 1 15\n", {0, 1, 15}), 3, 1, 8, {0, 17, 255}},
+        {"p5 16 bits", Bytes("P5 2 1 65535\n", {0x20, 0x34, 0x56, 0x78}), 2, 1, 8, {0x34, 0x78}},
+        {"p6 blank", Bytes("P6\n1 1\n255\n", {0x20, 0x0A, 0x0D}), 1, 1, 24, {0x0D | 0x0A << 8 | 0x20 << 16}},
+        {"p6 16 bits", Bytes("P6 1 1 65535\n", {0x20, 1, 2, 3, 4, 5}), 1, 1, 24, {4 | 2 << 8 | 0x20 << 16}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(Path("in.pnm"), c.bytes);
+        CRasterImage img;
+        std::string reason;
+        ASSERT_EQ(codec.LoadFile(img, Path("in.pnm"), reason), 1) << reason;
+        EXPECT_EQ(img.width, c.width);
+        EXPECT_EQ(img.height, c.height);
+        EXPECT_EQ(img.bitCount, c.bits);
+        EXPECT_EQ(img.resolutionKnown, 0);
+        for (size_t x = 0; x < c.firstRow.size(); ++x) EXPECT_EQ(PixelAt(img, static_cast<int32_t>(x), 0), c.firstRow[x]) << x;
+        if (c.bits == 1 && (c.width & 7) != 0) {
+            EXPECT_EQ(img.rows[0][c.width >> 3] & (0xFF >> (c.width & 7)), 0);
+        }
+        CImagePages pages;
+        ASSERT_EQ(pages.Open(Path("in.pnm"), reason), 1) << reason;
+        CRasterImage page;
+        ASSERT_EQ(pages.LoadPage(0, page, reason), 1) << reason;
+        EXPECT_TRUE(SamePixels(img, page));
+    }
+}
+
+TEST_F(ImageCodecTest, DamagedBinaryPnmIsRefusedWithAReason) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* reason;
+    };
+    const char* const kDamaged = "damaged or unsupported image file";
+    const Case cases[] = {
+        {"raster cut short", Bytes("P4\n9 2\n", {0xFF, 0x80, 0xFF}), "pixel data cut short"},
+        {"16-bit raster cut short", Bytes("P5 2 1 65535\n", {1, 2, 3}), "pixel data cut short"},
+        {"colour raster cut short", Bytes("P6 2 1 255\n", {1, 2, 3, 4, 5}), "pixel data cut short"},
+        {"no raster", Bytes("P5 2 1 255\n", {}), "pixel data cut short"},
+        {"header without its delimiter", Bytes("P5\n2 1\n255", {}), kDamaged},
+        {"header cut in a comment", Bytes("P4\n8 1# no end", {}), kDamaged},
+        {"raster glued to the maxval", Bytes("P5\n2 1\n255", {0x10, 0x20}), kDamaged},
+        {"letters for the width", Bytes("P5\nab 1\n255\n", {1, 2}), kDamaged},
+        {"width 0", Bytes("P4\n0 1\n", {0}), kDamaged},
+        {"negative height", Bytes("P4\n8 -1\n", {0}), kDamaged},
+        {"width above 2^31 - 1", Bytes("P4\n2147483648 1\n", {0}), kDamaged},
+        {"maxval 0", Bytes("P5 1 1 0\n", {0}), kDamaged},
+        {"maxval 65536", Bytes("P5 1 1 65536\n", {0, 0}), kDamaged},
+        {"maxval the decoder has no depth for", Bytes("P5 1 1 254\n", {0}), kDamaged},
+        {"colour maxval the decoder has no depth for", Bytes("P6 1 1 15\n", {0, 0, 0}), kDamaged},
+        {"magic number only", Bytes("P6", {}), kDamaged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(Path("in.pnm"), c.bytes);
+        CRasterImage img = Pattern(3, 2, 8);
+        std::string reason;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(codec.LoadFile(img, Path("in.pnm"), reason), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_TRUE(SamePixels(img, Pattern(3, 2, 8)));
+        CImagePages pages;
+        if (pages.Open(Path("in.pnm"), reason) == 1) {
+            EXPECT_EQ(pages.LoadPage(0, img, reason), 0);
+        }
+    }
+    // The size in the header is checked against the limit before the raster is looked at.
+    WriteBytes(Path("huge.pbm"), Bytes("P4\n60000 60000\n", {0x20, 0}));
+    CRasterImage img;
+    std::string reason;
+    EXPECT_EQ(codec.LoadFile(img, Path("huge.pbm"), reason), 0);
+    EXPECT_NE(reason.find("above the limit"), std::string::npos) << reason;
+    CImagePages pages;
+    ASSERT_EQ(pages.Open(Path("huge.pbm"), reason), 1);
+    EXPECT_EQ(pages.LoadPage(0, img, reason), CImagePages::kPageAboveLimit);
+}
+
+TEST_F(ImageCodecTest, PnmRowsStartingWithWhiteSpaceBytesRoundTrip) {
+    // Every white-space byte as the first raster byte, from the codec's own writer.
+    for (const uint8_t first : {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20}) {
+        SCOPED_TRACE(static_cast<int>(first));
+        for (const int32_t bits : {1, 8, 24}) {
+            CRasterImage src = Pattern(21, 6, bits);
+            for (int32_t y = 0; y < src.height; ++y) src.rows[y][0] = first;
+            for (const char* name : {"a.pnm", "a.pbm", "a.pgm", "a.ppm"}) {
+                const std::string file(name);
+                if ((file == "a.pbm" && bits != 1) || (file == "a.pgm" && bits == 24)) continue;
+                SCOPED_TRACE(name);
+                ASSERT_EQ(codec.Save(src, Path(name), 0), 1);
+                CRasterImage back;
+                std::string reason;
+                ASSERT_EQ(codec.LoadFile(back, Path(name), reason), 1) << reason;
+                EXPECT_EQ(back.width, 21);
+                EXPECT_EQ(back.height, 6);
+                if (back.bitCount == bits) {
+                    EXPECT_TRUE(SamePixels(src, back));
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ImageCodecTest, AResolutionTheFormatCannotHoldIsWrittenAsUnknown) {
+    // Each page must read back, with its resolution or with it unknown.
+    constexpr int32_t kMost = 2147483647;
+    struct Case {
+        const char* file;
+        int32_t bits;
+        int32_t resolution;
+        int32_t readBack;  // 0: unknown
+    };
+    const Case cases[] = {
+        {"a.bmp", 8, 254000, 254000},        {"a.bmp", 8, 254001, 0},         {"a.bmp", 1, kMost, 0},
+        {"a.bmp", 24, 300000, 0},            {"a.png", 8, 1000000, 1000000},  {"a.png", 8, 54546001, 0},
+        {"a.png", 24, kMost, 0},             {"a.jpg", 8, 65535, 65535},      {"a.jpg", 8, 65536, 0},
+        {"a.jpg", 1, kMost, 0},              {"a.tif", 8, 100000000, 100000000}, {"a.tif", 1, kMost, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << " " << c.bits << " bits at " << c.resolution);
+        CRasterImage src = Pattern(17, 9, c.bits);
+        src.xResolution = 300;
+        src.yResolution = c.resolution;
+        ASSERT_EQ(codec.Save(src, Path(c.file), 3), 1);
+        CRasterImage back;
+        std::string reason;
+        ASSERT_EQ(codec.LoadFile(back, Path(c.file), reason), 1) << reason;
+        EXPECT_EQ(back.resolutionKnown, c.readBack != 0 ? 1 : 0);
+        EXPECT_EQ(back.xResolution, c.readBack != 0 ? 300 : 0);
+        EXPECT_EQ(back.yResolution, c.readBack);
+    }
+    // TIFF keeps what it is given; its decoder reads an absurd value as unknown, in multi-page files too.
+    CTiffPageWriter writer;
+    std::string reason;
+    ASSERT_EQ(writer.Open(Path("doc.tif"), reason), 1);
+    CRasterImage page = Pattern(17, 9, 1);
+    page.xResolution = page.yResolution = kMost;
+    ASSERT_EQ(writer.Append(page, reason), 1);
+    ASSERT_EQ(writer.Commit(reason), 1);
+    CRasterImage back;
+    ASSERT_EQ(codec.LoadFile(back, Path("doc.tif"), reason), 1) << reason;
+    EXPECT_EQ(back.resolutionKnown, 0);
+}
+
+TEST_F(ImageCodecTest, ABmpWithAnAbsurdResolutionLoadsWithItUnknown) {
+    CRasterImage src = Pattern(19, 7, 24);
+    ASSERT_EQ(codec.Save(src, Path("a.bmp"), 0), 1);
+    const std::vector<uint8_t> good = ReadBytes(Path("a.bmp"));
+    struct Case {
+        const char* name;
+        uint32_t x, y;  // pixels per metre as stored
+        int32_t xBack, yBack;
+    };
+    const Case cases[] = {
+        {"negative", 0xFFFFFFFFu, 11811, 0, 0},
+        {"above 10^7 per metre", 11811, 0x7FFFFFFFu, 0, 0},
+        {"at 10^7 per metre", 10000000, 11811, 254001, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = good;
+        for (int32_t k = 0; k < 4; ++k) {
+            bytes[38 + k] = static_cast<uint8_t>(c.x >> (8 * k));
+            bytes[42 + k] = static_cast<uint8_t>(c.y >> (8 * k));
+        }
+        WriteBytes(Path("odd.bmp"), bytes);
+        CRasterImage back;
+        std::string reason;
+        ASSERT_EQ(codec.LoadFile(back, Path("odd.bmp"), reason), 1) << reason;
+        EXPECT_TRUE(SamePixels(src, back));
+        EXPECT_EQ(back.xResolution, c.xBack);
+        EXPECT_EQ(back.yResolution, c.yBack);
+        EXPECT_EQ(back.resolutionKnown, c.xBack != 0 || c.yBack != 0 ? 1 : 0);
+    }
+}
+
+TEST_F(ImageCodecTest, DamagedJpegIsRefusedWithoutAWordOnStderr) {
+    CRasterImage src = Pattern(64, 48, 24);
+    ASSERT_EQ(codec.Save(src, Path("good.jpg"), 0), 1);
+    const std::vector<uint8_t> good = ReadBytes(Path("good.jpg"));
+    ASSERT_GT(good.size(), 400u);
+    size_t frame = 0;  // the baseline frame header: FF C0, length, precision, height, width
+    for (size_t i = 2; i + 9 < good.size() && frame == 0; ++i)
+        if (good[i] == 0xFF && good[i + 1] == 0xC0) frame = i;
+    ASSERT_NE(frame, 0u);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool loads;
+    };
+    std::vector<uint8_t> scrambled = good;  // a marker amid the rows: the library warns, the page is refused
+    scrambled[good.size() / 2] = 0xFF;
+    scrambled[good.size() / 2 + 1] = 0xC8;
+    std::vector<uint8_t> junk(good.begin(), good.end() - 2);  // bytes before the end marker
+    junk.insert(junk.end(), {0x12, 0x34, 0x56, 0xFF, 0xD9});
+    std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<long>(good.size() * 2 / 3));
+    cut.insert(cut.end(), {0xFF, 0xD9});  // rows missing, end marker present
+    std::vector<uint8_t> precision = good;
+    precision[frame + 4] = 12;
+    std::vector<uint8_t> components = good;
+    components[frame + 9] = 2;
+    const Case cases[] = {
+        {"whole", good, true},
+        {"marker amid the rows", scrambled, false},
+        {"junk before the end", junk, true},
+        {"cut with its end marker", cut, false},
+        {"12-bit precision", precision, false},
+        {"two components", components, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(Path("in.jpg"), c.bytes);
+        CRasterImage img = Pattern(3, 2, 8);
+        std::string reason;
+        testing::internal::CaptureStderr();
+        const int32_t loaded = codec.LoadFile(img, Path("in.jpg"), reason);
+        CRasterImage thumb;
+        const int32_t thumbLoaded = codec.LoadThumbnail(thumb, Path("in.jpg"), 8, 8);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(loaded, c.loads ? 1 : 0) << reason;
+        EXPECT_EQ(thumbLoaded, loaded);
+        if (c.loads) {
+            EXPECT_EQ(img.width, 64);
+            EXPECT_EQ(img.height, 48);
+        } else {
+            EXPECT_EQ(reason, "damaged or unsupported image file");
+            EXPECT_TRUE(SamePixels(img, Pattern(3, 2, 8)));
+        }
+    }
+    // The frame size is checked against the limit before any row is decoded.
+    std::vector<uint8_t> huge = good;
+    for (const size_t at : {frame + 5, frame + 7}) {
+        huge[at] = 0xEA;  // 60000
+        huge[at + 1] = 0x60;
+    }
+    WriteBytes(Path("huge.jpg"), huge);
+    CRasterImage img;
+    std::string reason;
+    EXPECT_EQ(codec.LoadFile(img, Path("huge.jpg"), reason), 0);
+    EXPECT_NE(reason.find("60000x60000"), std::string::npos) << reason;
+    CImagePages pages;
+    ASSERT_EQ(pages.Open(Path("huge.jpg"), reason), 1);
+    EXPECT_EQ(pages.LoadPage(0, img, reason), CImagePages::kPageAboveLimit);
+}
+
+TEST_F(ImageCodecTest, APageTooLargeForItsFormatIsRefusedBeforeEncoding) {
+    struct Case {
+        const char* file;
+        int32_t width, height;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"a.jpg", 65500, 2, true},   {"a.jpg", 65501, 2, false},  {"a.jpg", 2, 65501, false},
+        {"a.png", 1000000, 1, true}, {"a.png", 1000001, 1, false}, {"a.bmp", 1000000, 1, true},
+        {"a.bmp", 1, 1000001, false}, {"a.tif", 1000001, 1, true}, {"a.pnm", 1000001, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << " " << c.width << "x" << c.height);
+        EXPECT_EQ(CImageCodec::PageFitsFormat(c.width, c.height, c.file), c.fits);
+        CRasterImage page;
+        ASSERT_EQ(page.Create(c.width, c.height, 8, 300), 1);
+        std::memset(page.bits, 0xC0, static_cast<size_t>(page.stride) * static_cast<size_t>(page.height));
+        std::string reason;
+        testing::internal::CaptureStderr();
+        const int32_t saved = codec.SaveFile(page, Path(c.file), 0, reason);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        if (c.fits) {
+            ASSERT_EQ(saved, 1) << reason;
+            CRasterImage back;
+            ASSERT_EQ(codec.LoadFile(back, Path(c.file), reason), 1) << reason;
+            EXPECT_EQ(back.width, c.width);
+            EXPECT_EQ(back.height, c.height);
+        } else {
+            EXPECT_EQ(saved, 0);
+            EXPECT_NE(reason.find("too large for a ."), std::string::npos) << reason;
+            EXPECT_FALSE(fs::exists(Path(c.file)));
+        }
+        fs::remove(Path(c.file));
+    }
+    // BMP's decoder also has a limit on the pixel count.
+    EXPECT_TRUE(CImageCodec::PageFitsFormat(20000, 20000, "a.bmp"));
+    EXPECT_FALSE(CImageCodec::PageFitsFormat(20000, 20001, "a.BMP"));
+    EXPECT_TRUE(CImageCodec::PageFitsFormat(20000, 20001, "a.png"));
+}
