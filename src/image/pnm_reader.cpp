@@ -88,9 +88,9 @@ void DecodeGrayRows(const uint8_t* raster, int64_t width, int64_t height, int32_
     l_uint32* data = pixGetData(pix);
     for (int64_t y = 0; y < height; ++y) {
         l_uint32* line = data + static_cast<size_t>(y) * wpl;
-        // Of a 16-bit sample the second byte: the general decoder reads the two
-        // bytes in the machine's order and keeps the high byte of the result.
-        const uint8_t* in = raster + static_cast<size_t>(y) * bytesPerRow + (sampleBytes - 1);
+        // Of a 16-bit sample the first byte, its most significant (samples are
+        // stored high byte first).
+        const uint8_t* in = raster + static_cast<size_t>(y) * bytesPerRow;
         for (int64_t x = 0; x < width; ++x) SET_DATA_BYTE(line, x, lut[in[x * sampleBytes]]);
     }
 }

@@ -737,7 +737,7 @@ TEST_F(ImageCodecTest, BinaryPnmRasterStartsAfterOneWhiteSpaceByte) {
         {"p5 comments", Bytes("P5 #a\n2 #b\n1 #c\n255\n", {1, 2}), 2, 1, 8, {1, 2}},
         {"p5 maxval 3", Bytes("P5 4 1 3\n", {0, 1, 2, 3}), 4, 1, 8, {0, 85, 170, 255}},
         {"p5 maxval 15", Bytes("P5 3 1 15\n", {0, 1, 15}), 3, 1, 8, {0, 17, 255}},
-        {"p5 16 bits", Bytes("P5 2 1 65535\n", {0x20, 0x34, 0x56, 0x78}), 2, 1, 8, {0x34, 0x78}},
+        {"p5 16 bits, high byte first", Bytes("P5 2 1 65535\n", {0x20, 0x34, 0x56, 0x78}), 2, 1, 8, {0x20, 0x56}},
         {"p6 blank", Bytes("P6\n1 1\n255\n", {0x20, 0x0A, 0x0D}), 1, 1, 24, {0x0D | 0x0A << 8 | 0x20 << 16}},
         {"p6 16 bits", Bytes("P6 1 1 65535\n", {0x20, 1, 2, 3, 4, 5}), 1, 1, 24, {4 | 2 << 8 | 0x20 << 16}},
     };
