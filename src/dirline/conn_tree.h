@@ -74,6 +74,17 @@ inline int32_t NextOnLine(const RunNode* nodes, int32_t i) {
     return __builtin_expect(nodes[i].next < 0, 0) ? -1 : i + 1;
 }
 
+// Asks the cache for the node a chain (runs linked one to one through downFirst,
+// one a scan line) most likely reaches after `run`, which it reached from `from`:
+// each step to the next scan line passes about as many nodes, the runs of a line.
+// A walk along a chain loads each node from the one before, so without the hint
+// every step waits for its load in full. Only a hint: no result depends on it.
+// `count` is the number of nodes, at least 1.
+inline void PrefetchChainStep(const RunNode* nodes, int32_t count, int32_t from, int32_t run) {
+    const int64_t guess = 2 * int64_t{run} - from;
+    __builtin_prefetch(nodes + (guess < 0 ? 0 : guess >= count ? count - 1 : guess));
+}
+
 // t of a node, without the `excluded` mark.
 inline int32_t RunLine(const RunNode& n) { return n.line & kLineMask; }
 inline bool IsExcluded(const RunNode& n) { return (static_cast<uint32_t>(n.line) & kExcludedMask) != 0; }
