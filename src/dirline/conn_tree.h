@@ -2,6 +2,7 @@
 // as a node, linked to the overlapping runs of the neighbouring scan lines.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -76,13 +77,14 @@ inline int32_t NextOnLine(const RunNode* nodes, int32_t i) {
 
 // Asks the cache for the node a chain (runs linked one to one through downFirst,
 // one a scan line) most likely reaches after `run`, which it reached from `from`:
-// each step to the next scan line passes about as many nodes, the runs of a line.
+// each step to the next scan line passes about as many nodes, the runs of a line,
+// give or take a few, so the guess and two nodes either side of it are asked for.
 // A walk along a chain loads each node from the one before, so without the hint
 // every step waits for its load in full. Only a hint: no result depends on it.
 // `count` is the number of nodes, at least 1.
 inline void PrefetchChainStep(const RunNode* nodes, int32_t count, int32_t from, int32_t run) {
     const int64_t guess = 2 * int64_t{run} - from;
-    __builtin_prefetch(nodes + (guess < 0 ? 0 : guess >= count ? count - 1 : guess));
+    for (int64_t g = guess - 2; g <= guess + 2; g += 2) __builtin_prefetch(nodes + std::clamp<int64_t>(g, 0, count - 1));
 }
 
 // t of a node, without the `excluded` mark.
