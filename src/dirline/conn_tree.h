@@ -182,6 +182,16 @@ private:
     int32_t MeasureGapUp(int32_t a, int32_t b, int32_t& thickness, int32_t& uncovered);
     int32_t MeasureGapDown(int32_t a, int32_t b, int32_t& thickness, int32_t& uncovered);
 
+    // The boxes of LabelComponents for a tree whose lines with runs are all
+    // ordered: their links are then symmetric, every pair of overlapping runs
+    // listing each other, so the walks' components are the sets of runs joined by
+    // links, and are found by joining sets in one pass over the nodes, in order,
+    // instead of walks that jump from line to line. A set is named by its first
+    // node, where the walks start it, so the boxes come in the walks' order.
+    // Returns 0, 1 for a box spanning kLineMask or more along t or c (the walks
+    // stop there), or -1 when memory cannot be had.
+    [[nodiscard]] int32_t LabelBySetJoins(std::vector<ComponentBox>& boxes);
+
     // Labels every node with its component, once, for ComponentOf. Returns 0 or -1.
     [[nodiscard]] int32_t LabelNodes();
 
