@@ -1,8 +1,9 @@
 // Speed of the directional line extractors on a 1-bit A4 page at 300 dpi
 // (2480 x 3508) with a ruled form and dense text: both extractors end to end, the
-// front half alone (strip scanning, run trees and chain items), scanning alone, and
-// the column scan by the vector transposition, byte column by byte column and with
-// the plain pixel-by-pixel finder for comparison.
+// front half alone (strip scanning, run trees and chain items), scanning alone, the
+// component labelling of the run trees, and the column scan by the vector
+// transposition, byte column by byte column and with the plain pixel-by-pixel
+// finder for comparison.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -139,6 +140,29 @@ BENCHMARK(BM_FrontHalf)
     ->Args({0, 0})
     ->Args({0, 1})
     ->Unit(benchmark::kMillisecond);
+
+// Component labelling of every strip's run tree, as the size estimate asks for it
+// on its first strips: the trees of one extractor's scan, labelled afresh each time.
+void BM_LabelComponents(benchmark::State& state) {
+    const int32_t direction = static_cast<int32_t>(state.range(0));
+    CRasterImage work(Page());
+    CDirLine d;
+    d.SetParameters(direction, ProfileDefaults());
+    Refresh(work);
+    FrontHalf(d, work, false);
+    int64_t components = 0;
+    for (auto _ : state) {
+        components = 0;
+        for (const auto& t : d.trees) {
+            if (!t || t->LabelComponents() != 0) continue;
+            components += t->componentCount;
+        }
+        benchmark::DoNotOptimize(components);
+    }
+    state.counters["components"] = static_cast<double>(components);
+    state.counters["runs"] = static_cast<double>(RunCount(d));
+}
+BENCHMARK(BM_LabelComponents)->ArgName("horizontal")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // Finding the column runs of the whole page strip by strip: 2, the strip's columns
 // transposed by the vector kernel of the machine; 1, byte column by byte column;

@@ -90,6 +90,7 @@ int32_t CDirLine::ExtractChains() {
                 const RunNode& last = nd[lastRun];
                 if (last.downCount != 1) break;
                 const int32_t n = last.downFirst;
+                PrefetchChainStep(nd, tree.nextFree, lastRun, n);
                 const RunNode& next = nd[n];
                 if (next.hi - next.lo >= kLongEdgeRun && (next.lo == edgeLo || next.hi == edgeHi)) break;
                 if (next.upCount != 1 || next.upFirst != lastRun) break;

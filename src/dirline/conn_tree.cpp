@@ -504,6 +504,21 @@ int32_t CConnTree::LabelComponents() {
     std::vector<uint8_t> marks;
     if (!TryResize(marks, static_cast<size_t>(nextFree))) return -1;
     visited.swap(marks);
+    bool allOrdered = true;
+    for (int32_t k = 0; k < lineCount && allOrdered; ++k)
+        allOrdered = lineHeads[static_cast<size_t>(k)] < 0 || lineOrdered[static_cast<size_t>(k)] != 0;
+    if (allOrdered) {
+        std::vector<ComponentBox> exact;
+        const int32_t joined = LabelBySetJoins(exact);
+        if (joined < 0) return -1;
+        if (joined == 0) {
+            std::fill(visited.begin(), visited.end(), uint8_t{1});
+            components.swap(exact);
+            componentCount = static_cast<int32_t>(components.size());
+            return 0;
+        }
+        // A box too wide for the walks: they fail on it, and say so as they do.
+    }
     std::vector<ComponentBox> boxes;
     // Room for boxes is added in blocks of at least 1000.
     if (!TryReserve(boxes, 1000)) return -1;
@@ -527,6 +542,63 @@ int32_t CConnTree::LabelComponents() {
     exact.assign(boxes.begin(), boxes.end());
     components.swap(exact);
     componentCount = static_cast<int32_t>(components.size());
+    return 0;
+}
+
+int32_t CConnTree::LabelBySetJoins(std::vector<ComponentBox>& boxes) {
+    std::vector<int32_t> set;
+    if (!TryResize(set, static_cast<size_t>(nextFree))) return -1;
+    int32_t* up = set.data();
+    const RunNode* nd = nodes.data();
+    // Each set's root is its least node, and every other node points to a smaller
+    // one: joining two sets hangs the larger root under the smaller.
+    for (int32_t i = 0; i < nextFree; ++i) up[i] = i;
+    const auto root = [up](int32_t i) {
+        while (up[i] != i) {
+            up[i] = up[up[i]];
+            i = up[i];
+        }
+        return i;
+    };
+    int32_t roots = nextFree;
+    for (int32_t i = 0; i < nextFree; ++i) {
+        const RunNode& r = nd[i];
+        for (int32_t q = r.upFirst, end = r.upFirst + r.upCount; q < end; ++q) {
+            const int32_t a = root(i);
+            const int32_t b = root(q);
+            if (a == b) continue;
+            up[std::max(a, b)] = std::min(a, b);
+            --roots;
+        }
+    }
+    std::vector<int64_t> pixels;
+    if (!TryResize(boxes, static_cast<size_t>(roots)) || !TryResize(pixels, static_cast<size_t>(roots))) return -1;
+    // In node order each root takes the next box, and every other node the box of
+    // the smaller node it points to, already numbered; `up` then holds box numbers.
+    int32_t count = 0;
+    for (int32_t i = 0; i < nextFree; ++i) {
+        const RunNode& r = nd[i];
+        const int32_t t = RunLine(r);
+        if (up[i] == i) {
+            up[i] = count;
+            boxes[static_cast<size_t>(count)] = ComponentBox{i, 0, t, r.lo, t, r.hi};
+            ++count;
+            continue;
+        }
+        const int32_t id = up[up[i]];
+        up[i] = id;
+        ComponentBox& b = boxes[static_cast<size_t>(id)];
+        b.tMin = std::min(b.tMin, t);
+        b.tMax = std::max(b.tMax, t);
+        b.cMin = std::min(b.cMin, r.lo);
+        b.cMax = std::max(b.cMax, r.hi);
+        pixels[static_cast<size_t>(id)] += r.end - r.start + 1;
+    }
+    for (int32_t k = 0; k < count; ++k) {
+        ComponentBox& b = boxes[static_cast<size_t>(k)];
+        b.pixelCount = SaturatedCount(pixels[static_cast<size_t>(k)]);
+        if (int64_t{b.tMax} - b.tMin >= kLineMask || int64_t{b.cMax} - b.cMin >= kLineMask) return 1;
+    }
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // as a node, linked to the overlapping runs of the neighbouring scan lines.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -72,6 +73,18 @@ static_assert(std::is_trivially_copyable_v<ComponentBox>);
 // wait for the one before.
 inline int32_t NextOnLine(const RunNode* nodes, int32_t i) {
     return __builtin_expect(nodes[i].next < 0, 0) ? -1 : i + 1;
+}
+
+// Asks the cache for the node a chain (runs linked one to one through downFirst,
+// one a scan line) most likely reaches after `run`, which it reached from `from`:
+// each step to the next scan line passes about as many nodes, the runs of a line,
+// give or take a few, so the guess and two nodes either side of it are asked for.
+// A walk along a chain loads each node from the one before, so without the hint
+// every step waits for its load in full. Only a hint: no result depends on it.
+// `count` is the number of nodes, at least 1.
+inline void PrefetchChainStep(const RunNode* nodes, int32_t count, int32_t from, int32_t run) {
+    const int64_t guess = 2 * int64_t{run} - from;
+    for (int64_t g = guess - 2; g <= guess + 2; g += 2) __builtin_prefetch(nodes + std::clamp<int64_t>(g, 0, count - 1));
 }
 
 // t of a node, without the `excluded` mark.
@@ -168,6 +181,16 @@ private:
                                int32_t maxExtent = kLineMask);
     int32_t MeasureGapUp(int32_t a, int32_t b, int32_t& thickness, int32_t& uncovered);
     int32_t MeasureGapDown(int32_t a, int32_t b, int32_t& thickness, int32_t& uncovered);
+
+    // The boxes of LabelComponents for a tree whose lines with runs are all
+    // ordered: their links are then symmetric, every pair of overlapping runs
+    // listing each other, so the walks' components are the sets of runs joined by
+    // links, and are found by joining sets in one pass over the nodes, in order,
+    // instead of walks that jump from line to line. A set is named by its first
+    // node, where the walks start it, so the boxes come in the walks' order.
+    // Returns 0, 1 for a box spanning kLineMask or more along t or c (the walks
+    // stop there), or -1 when memory cannot be had.
+    [[nodiscard]] int32_t LabelBySetJoins(std::vector<ComponentBox>& boxes);
 
     // Labels every node with its component, once, for ComponentOf. Returns 0 or -1.
     [[nodiscard]] int32_t LabelNodes();

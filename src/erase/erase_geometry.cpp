@@ -91,7 +91,9 @@ int32_t EraseItemRuns(const CDirLine& ex, CRasterImage& img, int32_t item, int32
             (void)PaintRun(img.bits, img.stride, img.height, pos, n.start, static_cast<int32_t>(len), ex.direction,
                            img.bitCount, n.peak);
         if (r == it.lastRun) break;
+        const int32_t from = r;
         r = n.downFirst;
+        if (r >= 0) PrefetchChainStep(tree.nodes.data(), nodeCount, from, r);
     }
     return 0;
 }

@@ -442,3 +442,73 @@ TEST(ConnTree, ComponentOfFollowsLinesAddedLater) {
     EXPECT_EQ(box.cMax, 30);
     EXPECT_EQ(box.pixelCount, 7 * 2 + 26);
 }
+
+namespace {
+
+// The components as the walks give them: from each run, in node order, that no
+// earlier walk reached.
+std::vector<ComponentBox> WalksFromUnreachedRuns(CConnTree& tree) {
+    std::vector<ComponentBox> walks;
+    std::vector<uint8_t> marks(static_cast<size_t>(tree.nextFree), 0);
+    for (int32_t n = 0; n < tree.nextFree; ++n) {
+        if (marks[static_cast<size_t>(n)] != 0) continue;
+        ComponentBox box{};
+        EXPECT_EQ(tree.WalkComponent(box, n, marks.data()), 0);
+        walks.push_back(box);
+    }
+    return walks;
+}
+
+struct LabelCase {
+    const char* name;
+    uint32_t seed;
+    int32_t lines, cross, maxLength, maxGap;
+    bool shuffled;     // lines added in a random order instead of one after another
+    int32_t unordered; // this line gets two runs whose cores overlap (-1: none)
+};
+
+}  // namespace
+
+TEST(ConnTree, LabelledComponentsEqualTheWalksOnOrderedAndUnorderedTrees) {
+    // Trees whose lines are all ordered are labelled by joining sets in node order;
+    // the others by the walks. Both must give the walks' components, in their order.
+    const LabelCase cases[] = {
+        {"ordered, dense", 11, 200, 120, 7, 2, false, -1},
+        {"ordered, sparse", 12, 150, 90, 3, 6, false, -1},
+        {"ordered, lines added out of order", 13, 120, 80, 6, 3, true, -1},
+        {"one unordered line", 14, 120, 80, 6, 3, false, 40},
+        {"one unordered line, added out of order", 15, 100, 70, 5, 2, true, 0},
+    };
+    for (const LabelCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(c.seed);
+        auto tree = MakeTree(c.lines, c.cross);
+        std::vector<int32_t> order(static_cast<size_t>(c.lines));
+        for (int32_t t = 0; t < c.lines; ++t) order[static_cast<size_t>(t)] = t;
+        if (c.shuffled) std::shuffle(order.begin(), order.end(), rng);
+        for (int32_t t : order) {
+            std::vector<ScanRun> runs;
+            if (t == c.unordered) runs = {Seg(2, 30), Seg(10, 12), Seg(40, 45)};
+            for (int32_t p = 50 + static_cast<int32_t>(rng() % 3); p < c.cross - 2;) {
+                const int32_t len = 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(c.maxLength));
+                if (rng() % 3 != 0) runs.push_back(Seg(p, std::min(p + len - 1, c.cross - 1)));
+                p += len + 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(c.maxGap));
+            }
+            if (t != c.unordered)
+                for (int32_t p = 0; p < 48; p += 4) runs.insert(runs.begin() + p / 4, Seg(p, p + 1 + static_cast<int32_t>(rng() % 2)));
+            Add(*tree, t, runs);
+        }
+        const std::vector<ComponentBox> walks = WalksFromUnreachedRuns(*tree);
+        ASSERT_EQ(tree->LabelComponents(), 0);
+        ASSERT_EQ(tree->componentCount, static_cast<int32_t>(walks.size()));
+        EXPECT_GT(walks.size(), 20u);
+        for (size_t k = 0; k < walks.size(); ++k) {
+            const ComponentBox& a = tree->components[k];
+            const ComponentBox& w = walks[k];
+            ASSERT_EQ(std::tie(a.originRun, a.pixelCount, a.tMin, a.cMin, a.tMax, a.cMax),
+                      std::tie(w.originRun, w.pixelCount, w.tMin, w.cMin, w.tMax, w.cMax))
+                << "component " << k;
+        }
+        EXPECT_EQ(tree->visited, std::vector<uint8_t>(static_cast<size_t>(tree->nextFree), 1));
+    }
+}
