@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <utility>
 
 #include "image/bit_pixels.h"
@@ -39,18 +40,43 @@ struct Band {
         else
             SetBitAt(page, c, t, false);
     }
+    // Black pixels at t from c0 to c1 across, those off the page white; with
+    // `stopAtInk`, 1 at the first one. Bounds are tested once for the cross-section.
+    int32_t BlackAcross(const CRasterImage& page, int32_t t, int64_t c0, int64_t c1, bool stopAtInk) const {
+        const int32_t scanLines = horizontal ? page.width : page.height;
+        const int32_t across = horizontal ? page.height : page.width;
+        if (t < 0 || t >= scanLines) return 0;
+        const int32_t lo = static_cast<int32_t>(std::max<int64_t>(c0, 0));
+        const int32_t hi = static_cast<int32_t>(std::min<int64_t>(c1, int64_t{across} - 1));
+        const size_t stride = static_cast<size_t>(page.stride);
+        int32_t n = 0;
+        if (horizontal) {
+            // Down page column t: one bit of the same byte of each row.
+            const uint8_t* column = page.bits + static_cast<size_t>(t / 8);
+            const uint8_t bit = static_cast<uint8_t>(0x80u >> (t % 8));
+            for (int32_t c = lo; c <= hi; ++c) {
+                if ((column[static_cast<size_t>(c) * stride] & bit) == 0) continue;
+                if (stopAtInk) return 1;
+                ++n;
+            }
+        } else {
+            const uint8_t* row = page.bits + static_cast<size_t>(t) * stride;
+            for (int32_t c = lo; c <= hi; ++c) {
+                if (((row[static_cast<size_t>(c / 8)] >> (7 - c % 8)) & 1) == 0) continue;
+                if (stopAtInk) return 1;
+                ++n;
+            }
+        }
+        return n;
+    }
     bool InkInside(const CRasterImage& page, int32_t t) const {
-        const int32_t a = AxisAt(t);
-        for (int32_t c = a - half; c <= a + half; ++c)
-            if (Black(page, t, c)) return true;
-        return false;
+        const int64_t a = AxisAt(t);
+        return BlackAcross(page, t, a - half, a + half, true) != 0;
     }
     // Black pixels inside the band at t.
     int32_t InkCount(const CRasterImage& page, int32_t t) const {
-        const int32_t a = AxisAt(t);
-        int32_t n = 0;
-        for (int32_t c = a - half; c <= a + half; ++c) n += Black(page, t, c) ? 1 : 0;
-        return n;
+        const int64_t a = AxisAt(t);
+        return BlackAcross(page, t, a - half, a + half, false);
     }
     // Ink on the first pixel beyond either band edge at t.
     bool InkJustOutside(const CRasterImage& page, int32_t t) const {
