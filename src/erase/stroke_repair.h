@@ -16,7 +16,9 @@
 // Erases the stretch `piece` of line `index` of ex's set as EraseLinePiece does,
 // then repairs the strokes on the rule as described above. Pages of another
 // depth than 1 bit are only erased. Returns 0. `plainScans` reads and scans the
-// window's cells one at a time, the reference of the word-wise scans (same result).
+// window's cells one at a time, and reads the erased page again, the reference of
+// the word-wise scans, which take the cells after erasure from the runs it
+// cleared (same result).
 int32_t EraseLinePieceKeepingStrokes(const CDirLine& ex, CRasterImage& img, const LinePiece& piece, int32_t index,
                                      bool plainScans = false);
 
