@@ -65,7 +65,7 @@ struct Arrival {
 // The state of one repair: the window, its cells before and now, and the band.
 struct Repair {
     const BandWindow& w;
-    std::vector<uint8_t> cur;
+    std::vector<uint8_t>& cur;
     std::vector<int32_t> b0;  // first and last band cell of each column; -1: unknown
     std::vector<int32_t> b1;
     int32_t first = -1;  // columns where erasure cleared something
@@ -524,15 +524,21 @@ void ClearRunCells(const BandWindow& w, const ClearedRuns& cleared, uint8_t* cel
 
 // RepairStrokes, with the cells after erasure made from `cleared` when it is
 // given and complete (the word-wise path only) instead of read from the page.
+// The cells of `room`, from a caller's earlier repairs or new, are reused: the
+// current cells are all written before they are read, the others start white.
 int32_t RepairStrokesAfter(CRasterImage& img, const BandWindow& window, double width, bool plainScans,
-                           const ClearedRuns* cleared) {
+                           const ClearedRuns* cleared, RepairCells* room) {
     if (!img.HasPixels() || img.bitCount != 1 || window.count <= 0 || window.span <= 0) return 0;
     const size_t cells = static_cast<size_t>(window.count) * static_cast<size_t>(window.span);
     if (window.before.size() != cells || window.base.size() != static_cast<size_t>(window.count)) return 0;
     std::vector<uint8_t> after;  // the cell-by-cell path: the window as erasure left it
-    std::vector<uint8_t> restored;
-    std::vector<uint8_t> keep;
-    Repair r{window, {}, {}, {}, -1, -1, plainScans, {}, {}, {}};
+    RepairCells own;
+    RepairCells& c = room != nullptr ? *room : own;
+    std::vector<uint8_t>& restored = c.restored;
+    std::vector<uint8_t>& keep = c.keep;
+    restored.clear();
+    keep.clear();
+    Repair r{window, c.cur, {}, {}, -1, -1, plainScans, {}, {}, {}};
     const size_t columns = static_cast<size_t>(window.count);
     if (!TryResize(r.cur, cells) || (plainScans && !TryResize(after, cells)) || !TryResize(restored, cells) ||
         !TryResize(keep, cells) || !TryResize(r.b0, columns) || !TryResize(r.b1, columns) ||
@@ -583,11 +589,11 @@ int32_t RepairStrokesAfter(CRasterImage& img, const BandWindow& window, double w
 }  // namespace
 
 int32_t RepairStrokes(CRasterImage& img, const BandWindow& window, double width, bool plainScans) {
-    return RepairStrokesAfter(img, window, width, plainScans, nullptr);
+    return RepairStrokesAfter(img, window, width, plainScans, nullptr, nullptr);
 }
 
 int32_t EraseLinePieceKeepingStrokes(const CDirLine& ex, CRasterImage& img, const LinePiece& piece, int32_t index,
-                                     bool plainScans) {
+                                     bool plainScans, RepairCells* room) {
     if (img.bitCount != 1 || index < 0 || index >= ex.lineCount || static_cast<size_t>(index) >= ex.lines.size())
         return EraseLinePiece(ex, img, piece, index, 1);
     const FrameLine& line = ex.lines[static_cast<size_t>(index)];
@@ -608,6 +614,6 @@ int32_t EraseLinePieceKeepingStrokes(const CDirLine& ex, CRasterImage& img, cons
     // the reference reads them from the page.
     ClearedRuns cleared;
     (void)EraseLinePiece(ex, img, piece, index, 1, have && !plainScans ? &cleared : nullptr);
-    if (have) (void)RepairStrokesAfter(img, window, line.width, plainScans, plainScans ? nullptr : &cleared);
+    if (have) (void)RepairStrokesAfter(img, window, line.width, plainScans, plainScans ? nullptr : &cleared, room);
     return 0;
 }
