@@ -99,6 +99,19 @@ int32_t WholeWidth(double width) {
     return TruncateToInt32(std::ceil(w));
 }
 
+// Of the page columns t0 .. t1 (on the page, in one byte column), those holding
+// ink on rows c0 .. c1 (clamped to the page).
+int32_t InkedInByte(const CRasterImage& page, int32_t t0, int32_t t1, int64_t c0, int64_t c1) {
+    const int64_t lo = std::max<int64_t>(c0, 0);
+    const int64_t hi = std::min<int64_t>(c1, int64_t{page.height} - 1);
+    const uint8_t* column = page.bits + static_cast<size_t>(t0 / 8);
+    const size_t stride = static_cast<size_t>(page.stride);
+    uint32_t any = 0;
+    for (int64_t y = lo; y <= hi; ++y) any |= column[static_cast<size_t>(y) * stride];
+    const uint32_t mask = (0xFFu >> (t0 % 8)) & (0xFFu << (7 - t1 % 8));
+    return __builtin_popcount(any & mask);
+}
+
 // Half height of the band of a line `width` pixels wide.
 int32_t BandHalf(double width) { return (WholeWidth(width) + 1) / 2 + kBandSlack; }
 
@@ -110,7 +123,24 @@ double BandInkedShare(const CRasterImage& page, const FrameLine& line, const Lin
     const auto [from, to] = StretchRange(page, piece, horizontal);
     if (to < from) return 1.0;
     int32_t inked = 0;
-    for (int32_t t = from; t <= to; ++t) inked += band.InkInside(page, t) ? 1 : 0;
+    int32_t t = from;
+    while (t <= to) {
+        // The cross-sections of a horizontal rule in one byte column share their
+        // band when its axis is the same at the first and the last (the axis
+        // moves monotonically along the line): one OR down the band's rows then
+        // tells all of them.
+        const int32_t last = std::min(to, t | 7);
+        if (horizontal && last > t) {
+            const int32_t a = band.AxisAt(t);
+            if (band.AxisAt(last) == a) {
+                inked += InkedInByte(page, t, last, int64_t{a} - band.half, int64_t{a} + band.half);
+                t = last + 1;
+                continue;
+            }
+        }
+        inked += band.InkInside(page, t) ? 1 : 0;
+        ++t;
+    }
     return static_cast<double>(inked) / static_cast<double>(to - from + 1);
 }
 
