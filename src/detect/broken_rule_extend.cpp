@@ -87,13 +87,42 @@ int32_t SampleAt(const Band& b, int32_t t) {
     return 2;
 }
 
+// Of the scan lines t0 .. t1 (on the page), those whose band holds ink. Down a
+// 1-bit page the scan lines of one byte column whose fit rounds to the same row
+// at the first and the last (the fit moves monotonically) share their band: one
+// OR down its rows tells all of them.
+int32_t InkedScanLines(const Band& b, int32_t t0, int32_t t1) {
+    const CRasterImage& page = *b.page;
+    const bool byBytes = b.horizontal && page.bitCount == 1;
+    int32_t ink = 0;
+    int32_t t = t0;
+    while (t <= t1) {
+        const int32_t last = std::min(t1, t | 7);
+        if (byBytes && last > t && t >= 0 && last < page.width) {
+            const int32_t c = CrossOf(b, t);
+            if (CrossOf(b, last) == c) {
+                const int64_t lo = std::max<int64_t>(int64_t{c} - b.half, 0);
+                const int64_t hi = std::min<int64_t>(int64_t{c} + b.half, int64_t{page.height} - 1);
+                const size_t byte = static_cast<size_t>(t >> 3);
+                uint32_t any = 0;
+                for (int64_t y = lo; y <= hi; ++y) any |= page.rows[y][byte];
+                ink += __builtin_popcount(any & (0xFFu >> (t & 7)) & (0xFFu << (7 - (last & 7))));
+                t = last + 1;
+                continue;
+            }
+        }
+        ink += InkAt(b, t) ? 1 : 0;
+        ++t;
+    }
+    return ink;
+}
+
 // The longest gap the walk may cross: one and a half of the line's median gap
 // plus 2 pixels. 0 when the line is solid, shows too few gaps to tell, or its own
 // ink is not mostly clear (a row of text: ascenders and descenders leave the band).
 int32_t GapLimit(const Band& b, int32_t t0, int32_t t1) {
     // Most lines are solid: told by the band alone before anything else is read.
-    int32_t ink = 0;
-    for (int32_t t = t0; t <= t1; ++t) ink += InkAt(b, t) ? 1 : 0;
+    const int32_t ink = InkedScanLines(b, t0, t1);
     if (ink >= kMaxSolidShare * (t1 - t0 + 1)) return 0;
     std::vector<int32_t> gaps;
     int32_t clear = 0;
