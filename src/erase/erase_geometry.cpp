@@ -53,7 +53,12 @@ bool ValidItem(const CDirLine& ex, int32_t item) {
 // Notes a run PaintRun painted in `cleared`, when given.
 void NoteRun(ClearedRuns* cleared, int32_t pos, int32_t from, int32_t count) {
     if (cleared == nullptr || !cleared->complete) return;
-    if (!TryAppend(cleared->runs, ClearedRun{pos, from, count})) cleared->complete = false;
+    std::vector<ClearedRun>& runs = cleared->runs;
+    if (runs.size() < runs.capacity()) {
+        runs.push_back({pos, from, count});  // within capacity: no allocation
+        return;
+    }
+    if (!TryAppend(runs, ClearedRun{pos, from, count})) cleared->complete = false;
 }
 
 // Paints the cap runs on scan lines first .. last (already inside the image),

@@ -612,7 +612,10 @@ int32_t EraseLinePieceKeepingStrokes(const CDirLine& ex, CRasterImage& img, cons
                                    static_cast<int32_t>(std::min<int64_t>(to, INT32_MAX)), window, plainScans);
     // The word-wise path takes the cells after erasure from the runs it cleared;
     // the reference reads them from the page.
-    ClearedRuns cleared;
+    ClearedRuns own;
+    ClearedRuns& cleared = room != nullptr ? room->cleared : own;
+    cleared.runs.clear();
+    cleared.complete = true;
     (void)EraseLinePiece(ex, img, piece, index, 1, have && !plainScans ? &cleared : nullptr);
     if (have) (void)RepairStrokesAfter(img, window, line.width, plainScans, plainScans ? nullptr : &cleared, room);
     return 0;

@@ -11,6 +11,7 @@
 
 #include "detect/line_piece.h"
 #include "dirline/dir_line.h"
+#include "erase/erase_geometry.h"
 #include "erase/stroke_cells.h"
 #include "image/image_data.h"
 
@@ -20,6 +21,7 @@ struct RepairCells {
     std::vector<uint8_t> cur;
     std::vector<uint8_t> restored;
     std::vector<uint8_t> keep;
+    ClearedRuns cleared;  // the runs erasure cleared
 };
 
 // Erases the stretch `piece` of line `index` of ex's set as EraseLinePiece does,
