@@ -7,6 +7,8 @@
 // the band, white just beside it), so it never ends inside a word.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "detect/frame_detector.h"
@@ -41,13 +43,37 @@ Band BandOf(const CRasterImage* page, const CDirLine& ex, const FrameLine& l, in
     return {page, ex.direction == 1, static_cast<int32_t>(std::ceil(0.5 * l.width)) + kBandSlack, a - slope * t0, slope};
 }
 
-int32_t CrossOf(const Band& b, int32_t t) { return static_cast<int32_t>(std::lround(b.c0 + b.slope * t)); }
+// std::lround of the fit at t, without the library call where the value is far
+// inside the range of int32: truncation, then a step away from zero from half on
+// (x minus its truncation is exact, so the halves are told exactly).
+int32_t CrossOf(const Band& b, int32_t t) {
+    const double x = b.c0 + b.slope * t;
+    if (!(std::fabs(x) < 1e9)) return static_cast<int32_t>(std::lround(x));
+    double r = static_cast<double>(static_cast<int64_t>(x));
+    if (std::fabs(x - r) >= 0.5) r += x < 0.0 ? -1.0 : 1.0;
+    return static_cast<int32_t>(r);
+}
 
-bool InkAcross(const Band& b, int32_t t, int32_t c) {
-    for (int32_t d = -b.half; d <= b.half; ++d)
-        if (BlackAt(*b.page, b.horizontal, t, c + d) != 0) return true;
+// Whether a pixel from c0 to c1 across at t is black. Down a column of a 1-bit
+// page the bounds are tested once and each row gives one bit of the same byte.
+bool BlackBetween(const Band& b, int32_t t, int64_t c0, int64_t c1) {
+    const CRasterImage& page = *b.page;
+    if (b.horizontal && page.bitCount == 1) {
+        if (t < 0 || t >= page.width) return false;
+        const int64_t lo = std::max<int64_t>(c0, 0);
+        const int64_t hi = std::min<int64_t>(c1, int64_t{page.height} - 1);
+        const size_t byte = static_cast<size_t>(t >> 3);
+        const uint8_t bit = static_cast<uint8_t>(0x80u >> (t & 7));
+        for (int64_t y = lo; y <= hi; ++y)
+            if ((page.rows[y][byte] & bit) != 0) return true;
+        return false;
+    }
+    for (int64_t c = c0; c <= c1; ++c)
+        if (BlackAt(page, b.horizontal, t, static_cast<int32_t>(c)) != 0) return true;
     return false;
 }
+
+bool InkAcross(const Band& b, int32_t t, int32_t c) { return BlackBetween(b, t, int64_t{c} - b.half, int64_t{c} + b.half); }
 
 bool InkAt(const Band& b, int32_t t) { return InkAcross(b, t, CrossOf(b, t)); }
 
@@ -55,9 +81,40 @@ bool InkAt(const Band& b, int32_t t) { return InkAcross(b, t, CrossOf(b, t)); }
 int32_t SampleAt(const Band& b, int32_t t) {
     const int32_t c = CrossOf(b, t);
     if (!InkAcross(b, t, c)) return 0;
-    for (int32_t d = b.half + 1; d <= b.half + kClearReach; ++d)
-        if (BlackAt(*b.page, b.horizontal, t, c + d) != 0 || BlackAt(*b.page, b.horizontal, t, c - d) != 0) return 1;
+    const int64_t inner = int64_t{b.half} + 1;
+    const int64_t outer = int64_t{b.half} + kClearReach;
+    if (BlackBetween(b, t, c + inner, c + outer) || BlackBetween(b, t, c - outer, c - inner)) return 1;
     return 2;
+}
+
+// Of the scan lines t0 .. t1 (on the page), those whose band holds ink. Down a
+// 1-bit page the scan lines of one byte column whose fit rounds to the same row
+// at the first and the last (the fit moves monotonically) share their band: one
+// OR down its rows tells all of them.
+int32_t InkedScanLines(const Band& b, int32_t t0, int32_t t1) {
+    const CRasterImage& page = *b.page;
+    const bool byBytes = b.horizontal && page.bitCount == 1;
+    int32_t ink = 0;
+    int32_t t = t0;
+    while (t <= t1) {
+        const int32_t last = std::min(t1, t | 7);
+        if (byBytes && last > t && t >= 0 && last < page.width) {
+            const int32_t c = CrossOf(b, t);
+            if (CrossOf(b, last) == c) {
+                const int64_t lo = std::max<int64_t>(int64_t{c} - b.half, 0);
+                const int64_t hi = std::min<int64_t>(int64_t{c} + b.half, int64_t{page.height} - 1);
+                const size_t byte = static_cast<size_t>(t >> 3);
+                uint32_t any = 0;
+                for (int64_t y = lo; y <= hi; ++y) any |= page.rows[y][byte];
+                ink += __builtin_popcount(any & (0xFFu >> (t & 7)) & (0xFFu << (7 - (last & 7))));
+                t = last + 1;
+                continue;
+            }
+        }
+        ink += InkAt(b, t) ? 1 : 0;
+        ++t;
+    }
+    return ink;
 }
 
 // The longest gap the walk may cross: one and a half of the line's median gap
@@ -65,8 +122,7 @@ int32_t SampleAt(const Band& b, int32_t t) {
 // ink is not mostly clear (a row of text: ascenders and descenders leave the band).
 int32_t GapLimit(const Band& b, int32_t t0, int32_t t1) {
     // Most lines are solid: told by the band alone before anything else is read.
-    int32_t ink = 0;
-    for (int32_t t = t0; t <= t1; ++t) ink += InkAt(b, t) ? 1 : 0;
+    const int32_t ink = InkedScanLines(b, t0, t1);
     if (ink >= kMaxSolidShare * (t1 - t0 + 1)) return 0;
     std::vector<int32_t> gaps;
     int32_t clear = 0;

@@ -4,6 +4,8 @@
 // pen strokes that touch the line do not share their length and pitch.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "detect/frame_detector.h"
@@ -77,11 +79,59 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// The found lines of a set by the stretch [lo, hi] of along-coordinates each
+// covers (x for horizontal lines, y1 .. y2 for vertical ones), in buckets of
+// kBucket pixels: the lines that may cover t are those of t's bucket, in order.
+// Every stroke of the page is tested against the lines: the buckets spare it
+// the walk over all of them.
+class AlongIndex {
+public:
+    static constexpr int64_t kBucket = 64;
+
+    explicit AlongIndex(const CDirLine& set) {
+        const int32_t count = std::max(set.lineCount, 0);
+        for (int32_t i = 0; i < count; ++i) {
+            const auto [lo, hi] = Stretch(set, set.lines[static_cast<size_t>(i)]);
+            if (lo > hi) continue;
+            if (first_ > last_) {
+                first_ = lo;
+                last_ = hi;
+            }
+            first_ = std::min(first_, lo);
+            last_ = std::max(last_, hi);
+        }
+        if (first_ > last_) return;
+        buckets_.resize(static_cast<size_t>((last_ - first_) / kBucket + 1));
+        for (int32_t i = 0; i < count; ++i) {
+            const auto [lo, hi] = Stretch(set, set.lines[static_cast<size_t>(i)]);
+            if (lo > hi) continue;
+            for (int64_t b = (lo - first_) / kBucket; b <= (hi - first_) / kBucket; ++b)
+                buckets_[static_cast<size_t>(b)].push_back(i);
+        }
+    }
+    // The lines whose stretch may hold t (a finite value); none outside all stretches.
+    const std::vector<int32_t>& Near(double t) const {
+        static const std::vector<int32_t> kNone;
+        if (buckets_.empty() || t < static_cast<double>(first_) || t > static_cast<double>(last_)) return kNone;
+        return buckets_[static_cast<size_t>(static_cast<int64_t>(std::floor(t - static_cast<double>(first_))) / kBucket)];
+    }
+    // The along-stretch the line covers; lo > hi when it covers none.
+    static std::pair<int64_t, int64_t> Stretch(const CDirLine& set, const FrameLine& l) {
+        if (set.direction == 1) return {std::min(l.x1, l.x2), std::max(l.x1, l.x2)};
+        return {l.y1, l.y2};
+    }
+
+private:
+    int64_t first_ = 0;
+    int64_t last_ = -1;
+    std::vector<std::vector<int32_t>> buckets_;
+};
+
 // 1 when a found vertical line already runs through the item's middle.
-bool OnFoundLine(const CDirLine& vertical, const ChainItem& it) {
+bool OnFoundLine(const CDirLine& vertical, const AlongIndex& index, const ChainItem& it) {
     const double t = 0.5 * (it.start + it.end);
     const double c = 0.5 * (it.crossStart + it.crossEnd);
-    for (int32_t i = 0; i < vertical.lineCount; ++i) {
+    for (const int32_t i : index.Near(t)) {
         const FrameLine& v = vertical.lines[static_cast<size_t>(i)];
         if (t < v.y1 || t > v.y2) continue;
         if (std::fabs(vertical.CrossAt(v, t) - c) <= kTouchSlack) return true;
@@ -139,15 +189,19 @@ void CFrameDetector::AddCombTicks(int32_t minLength, bool gapPitch) {
     const int32_t maxLength = minLength * kMaxTickFactor;
     std::vector<std::vector<Tick>> above(static_cast<size_t>(std::max(horizontal.lineCount, 0)));
     std::vector<std::vector<Tick>> below(above.size());
+    const AlongIndex verticalIndex(vertical);
+    const AlongIndex horizontalIndex(horizontal);
     for (int32_t i = 0; i < vertical.itemCount && static_cast<size_t>(i) < vertical.items.size(); ++i) {
         const ChainItem& it = vertical.items[static_cast<size_t>(i)];
         const int32_t length = it.end - it.start + 1;
         if (length < minLength || length > maxLength || it.pointCount < 2) continue;
         if (std::abs(it.crossEnd - it.crossStart) > 1.0 + kMaxLean * length) continue;
-        if (it.width >= params.maxLineWidth || OnFoundLine(vertical, it)) continue;
-        for (size_t h = 0; h < above.size(); ++h) {
+        if (it.width >= params.maxLineWidth || OnFoundLine(vertical, verticalIndex, it)) continue;
+        // Each line keeps its ticks in item order, whatever order the lines are visited in.
+        const double x = 0.5 * (it.crossStart + it.crossEnd);
+        for (const int32_t lineIndex : horizontalIndex.Near(x)) {
+            const size_t h = static_cast<size_t>(lineIndex);
             const FrameLine& line = horizontal.lines[h];
-            const double x = 0.5 * (it.crossStart + it.crossEnd);
             if (x < std::min(line.x1, line.x2) || x > std::max(line.x1, line.x2)) continue;
             const double y = horizontal.CrossAt(line, x);
             const double touch = 0.5 * line.width + kTouchSlack;

@@ -63,6 +63,7 @@ int32_t CFrameDetector::EraseDetectedLines() {
         } else {
             const int32_t nH = std::max(horizontal.lineCount, 0);
             const int32_t count = std::min(pieceCount, static_cast<int32_t>(pieceList.size()));
+            RepairCells repairRoom;  // stroke repair's cells, reused from line to line
             for (int32_t s = 0; s < count; ++s) {
                 const LinePiece& piece = pieceList[static_cast<size_t>(s)];
                 const int32_t e = piece.line;
@@ -108,7 +109,7 @@ int32_t CFrameDetector::EraseDetectedLines() {
                 const bool broken = ocr.clearFreeBandInk != 0 && isHorizontal &&
                                     BandInkedShare(page, l, stretch, isHorizontal) < kBrokenInkedShare;
                 if (ocr.repairStrokes != 0)
-                    (void)EraseLinePieceKeepingStrokes(ex, page, stretch, index);
+                    (void)EraseLinePieceKeepingStrokes(ex, page, stretch, index, false, &repairRoom);
                 else
                     (void)EraseLinePiece(ex, page, stretch, index, 1);
                 if (broken) (void)ClearFreeBandInk(page, l, stretch, isHorizontal);

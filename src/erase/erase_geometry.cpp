@@ -11,6 +11,7 @@
 #include "dirline/conn_tree.h"
 #include "erase/band_measure.h"
 #include "erase/paint_run.h"
+#include "erase/try_append.h"
 
 namespace {
 
@@ -49,15 +50,29 @@ bool ValidItem(const CDirLine& ex, int32_t item) {
     return item >= 0 && item < ex.itemCount && static_cast<size_t>(item) < ex.items.size();
 }
 
+// Notes a run PaintRun painted in `cleared`, when given.
+void NoteRun(ClearedRuns* cleared, int32_t pos, int32_t from, int32_t count) {
+    if (cleared == nullptr || !cleared->complete) return;
+    std::vector<ClearedRun>& runs = cleared->runs;
+    if (runs.size() < runs.capacity()) {
+        runs.push_back({pos, from, count});  // within capacity: no allocation
+        return;
+    }
+    if (!TryAppend(runs, ClearedRun{pos, from, count})) cleared->complete = false;
+}
+
 // Paints the cap runs on scan lines first .. last (already inside the image),
 // each from `from` across the line, count w + 2.
-void PaintCap(const CDirLine& ex, CRasterImage& img, int64_t first, int64_t last, int64_t from, int32_t w) {
+void PaintCap(const CDirLine& ex, CRasterImage& img, int64_t first, int64_t last, int64_t from, int32_t w,
+              ClearedRuns* cleared) {
     if (from < std::numeric_limits<int32_t>::min() || from > std::numeric_limits<int32_t>::max()) return;
     const int64_t count = int64_t{w} + 2;
     if (count > std::numeric_limits<int32_t>::max()) return;
-    for (int64_t s = first; s <= last; ++s)
-        (void)PaintRun(img.bits, img.stride, img.height, static_cast<int32_t>(s), static_cast<int32_t>(from),
-                       static_cast<int32_t>(count), ex.direction, img.bitCount, kCapValue);
+    for (int64_t s = first; s <= last; ++s) {
+        if (PaintRun(img.bits, img.stride, img.height, static_cast<int32_t>(s), static_cast<int32_t>(from),
+                     static_cast<int32_t>(count), ex.direction, img.bitCount, kCapValue) == 0)
+            NoteRun(cleared, static_cast<int32_t>(s), static_cast<int32_t>(from), static_cast<int32_t>(count));
+    }
 }
 
 }  // namespace
@@ -68,7 +83,8 @@ int32_t RunLimit(double width) {
     return TruncateToInt32(width * kWideLimitFactor + 0.5);
 }
 
-int32_t EraseItemRuns(const CDirLine& ex, CRasterImage& img, int32_t item, int32_t index, int32_t lenient) {
+int32_t EraseItemRuns(const CDirLine& ex, CRasterImage& img, int32_t item, int32_t index, int32_t lenient,
+                      ClearedRuns* cleared) {
     if (item < 0) return 1;
     if (!ValidLine(ex, index) || !ValidItem(ex, item) || !img.HasPixels()) return 0;
     int32_t limit = RunLimit(ex.lines[static_cast<size_t>(index)].width);
@@ -87,9 +103,9 @@ int32_t EraseItemRuns(const CDirLine& ex, CRasterImage& img, int32_t item, int32
         const int32_t pos = RunLine(n);
         if (pos < 0 || pos >= scanLines) break;
         const int64_t len = int64_t{n.end} - n.start + 1;
-        if (len <= limit)
-            (void)PaintRun(img.bits, img.stride, img.height, pos, n.start, static_cast<int32_t>(len), ex.direction,
-                           img.bitCount, n.peak);
+        if (len <= limit && PaintRun(img.bits, img.stride, img.height, pos, n.start, static_cast<int32_t>(len),
+                                     ex.direction, img.bitCount, n.peak) == 0)
+            NoteRun(cleared, pos, n.start, static_cast<int32_t>(len));
         if (r == it.lastRun) break;
         const int32_t from = r;
         r = n.downFirst;
@@ -98,7 +114,8 @@ int32_t EraseItemRuns(const CDirLine& ex, CRasterImage& img, int32_t item, int32
     return 0;
 }
 
-int32_t PaintEndCaps(const CDirLine& ex, CRasterImage& img, LinePoint a, LinePoint b, int32_t w) {
+int32_t PaintEndCaps(const CDirLine& ex, CRasterImage& img, LinePoint a, LinePoint b, int32_t w,
+                     ClearedRuns* cleared) {
     if (!img.HasPixels()) return 0;
     const bool horizontal = ex.direction != 0;
     // Scan lines are columns for horizontal lines, rows for vertical ones.
@@ -108,12 +125,14 @@ int32_t PaintEndCaps(const CDirLine& ex, CRasterImage& img, LinePoint a, LinePoi
     const int64_t aAcross = horizontal ? a.y : a.x;
     const int64_t bAcross = horizontal ? b.y : b.x;
     // w / 2 truncates toward zero, also for a negative w.
-    PaintCap(ex, img, std::max<int64_t>(aAlong - w, 0), std::min<int64_t>(aAlong + w, lastLine), aAcross - w / 2 - 1, w);
-    PaintCap(ex, img, bAlong, std::min<int64_t>(bAlong + w, lastLine), bAcross - w / 2 - 1, w);
+    PaintCap(ex, img, std::max<int64_t>(aAlong - w, 0), std::min<int64_t>(aAlong + w, lastLine), aAcross - w / 2 - 1, w,
+             cleared);
+    PaintCap(ex, img, bAlong, std::min<int64_t>(bAlong + w, lastLine), bAcross - w / 2 - 1, w, cleared);
     return 0;
 }
 
-int32_t EraseLinePiece(const CDirLine& ex, CRasterImage& img, const LinePiece& piece, int32_t index, int32_t /*flag*/) {
+int32_t EraseLinePiece(const CDirLine& ex, CRasterImage& img, const LinePiece& piece, int32_t index, int32_t /*flag*/,
+                       ClearedRuns* cleared) {
     if (!ValidLine(ex, index) || !img.HasPixels()) return 0;
     const FrameLine& line = ex.lines[static_cast<size_t>(index)];
     LinePoint a = piece.from;
@@ -144,10 +163,10 @@ int32_t EraseLinePiece(const CDirLine& ex, CRasterImage& img, const LinePiece& p
         }
         erasing = true;
         if (it.start > bAlong) break;
-        (void)EraseItemRuns(ex, img, item, index, lenient);
+        (void)EraseItemRuns(ex, img, item, index, lenient, cleared);
         item = it.nextItem;
     }
-    (void)PaintEndCaps(ex, img, a, b, TruncateToInt32(line.width));
+    (void)PaintEndCaps(ex, img, a, b, TruncateToInt32(line.width), cleared);
     return 0;
 }
 

@@ -37,7 +37,11 @@ int32_t NearestBelow(const std::vector<PlanNode>& nodes, int32_t k, LinePoint p,
     int32_t bestDistance = 0;
     for (int32_t i = 0; i < k; ++i) {
         if (owner >= 0 && nodes[static_cast<size_t>(i)].owner != owner) continue;
-        const int32_t d = RoundedDistance(nodes[static_cast<size_t>(i)].at, p);
+        // The rounded distance is at least the larger of the two offsets: a node
+        // tol or more away along x or y is no nearer than tol (no square root).
+        const LinePoint q = nodes[static_cast<size_t>(i)].at;
+        if (std::llabs(int64_t{q.x} - p.x) >= tol || std::llabs(int64_t{q.y} - p.y) >= tol) continue;
+        const int32_t d = RoundedDistance(q, p);
         if (d < tol && (best < 0 || d < bestDistance)) {
             best = i;
             bestDistance = d;

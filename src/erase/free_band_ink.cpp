@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <utility>
 
 #include "image/bit_pixels.h"
@@ -39,18 +40,43 @@ struct Band {
         else
             SetBitAt(page, c, t, false);
     }
+    // Black pixels at t from c0 to c1 across, those off the page white; with
+    // `stopAtInk`, 1 at the first one. Bounds are tested once for the cross-section.
+    int32_t BlackAcross(const CRasterImage& page, int32_t t, int64_t c0, int64_t c1, bool stopAtInk) const {
+        const int32_t scanLines = horizontal ? page.width : page.height;
+        const int32_t across = horizontal ? page.height : page.width;
+        if (t < 0 || t >= scanLines) return 0;
+        const int32_t lo = static_cast<int32_t>(std::max<int64_t>(c0, 0));
+        const int32_t hi = static_cast<int32_t>(std::min<int64_t>(c1, int64_t{across} - 1));
+        const size_t stride = static_cast<size_t>(page.stride);
+        int32_t n = 0;
+        if (horizontal) {
+            // Down page column t: one bit of the same byte of each row.
+            const uint8_t* column = page.bits + static_cast<size_t>(t / 8);
+            const uint8_t bit = static_cast<uint8_t>(0x80u >> (t % 8));
+            for (int32_t c = lo; c <= hi; ++c) {
+                if ((column[static_cast<size_t>(c) * stride] & bit) == 0) continue;
+                if (stopAtInk) return 1;
+                ++n;
+            }
+        } else {
+            const uint8_t* row = page.bits + static_cast<size_t>(t) * stride;
+            for (int32_t c = lo; c <= hi; ++c) {
+                if (((row[static_cast<size_t>(c / 8)] >> (7 - c % 8)) & 1) == 0) continue;
+                if (stopAtInk) return 1;
+                ++n;
+            }
+        }
+        return n;
+    }
     bool InkInside(const CRasterImage& page, int32_t t) const {
-        const int32_t a = AxisAt(t);
-        for (int32_t c = a - half; c <= a + half; ++c)
-            if (Black(page, t, c)) return true;
-        return false;
+        const int64_t a = AxisAt(t);
+        return BlackAcross(page, t, a - half, a + half, true) != 0;
     }
     // Black pixels inside the band at t.
     int32_t InkCount(const CRasterImage& page, int32_t t) const {
-        const int32_t a = AxisAt(t);
-        int32_t n = 0;
-        for (int32_t c = a - half; c <= a + half; ++c) n += Black(page, t, c) ? 1 : 0;
-        return n;
+        const int64_t a = AxisAt(t);
+        return BlackAcross(page, t, a - half, a + half, false);
     }
     // Ink on the first pixel beyond either band edge at t.
     bool InkJustOutside(const CRasterImage& page, int32_t t) const {
@@ -73,6 +99,19 @@ int32_t WholeWidth(double width) {
     return TruncateToInt32(std::ceil(w));
 }
 
+// Of the page columns t0 .. t1 (on the page, in one byte column), those holding
+// ink on rows c0 .. c1 (clamped to the page).
+int32_t InkedInByte(const CRasterImage& page, int32_t t0, int32_t t1, int64_t c0, int64_t c1) {
+    const int64_t lo = std::max<int64_t>(c0, 0);
+    const int64_t hi = std::min<int64_t>(c1, int64_t{page.height} - 1);
+    const uint8_t* column = page.bits + static_cast<size_t>(t0 / 8);
+    const size_t stride = static_cast<size_t>(page.stride);
+    uint32_t any = 0;
+    for (int64_t y = lo; y <= hi; ++y) any |= column[static_cast<size_t>(y) * stride];
+    const uint32_t mask = (0xFFu >> (t0 % 8)) & (0xFFu << (7 - t1 % 8));
+    return __builtin_popcount(any & mask);
+}
+
 // Half height of the band of a line `width` pixels wide.
 int32_t BandHalf(double width) { return (WholeWidth(width) + 1) / 2 + kBandSlack; }
 
@@ -84,7 +123,24 @@ double BandInkedShare(const CRasterImage& page, const FrameLine& line, const Lin
     const auto [from, to] = StretchRange(page, piece, horizontal);
     if (to < from) return 1.0;
     int32_t inked = 0;
-    for (int32_t t = from; t <= to; ++t) inked += band.InkInside(page, t) ? 1 : 0;
+    int32_t t = from;
+    while (t <= to) {
+        // The cross-sections of a horizontal rule in one byte column share their
+        // band when its axis is the same at the first and the last (the axis
+        // moves monotonically along the line): one OR down the band's rows then
+        // tells all of them.
+        const int32_t last = std::min(to, t | 7);
+        if (horizontal && last > t) {
+            const int32_t a = band.AxisAt(t);
+            if (band.AxisAt(last) == a) {
+                inked += InkedInByte(page, t, last, int64_t{a} - band.half, int64_t{a} + band.half);
+                t = last + 1;
+                continue;
+            }
+        }
+        inked += band.InkInside(page, t) ? 1 : 0;
+        ++t;
+    }
     return static_cast<double>(inked) / static_cast<double>(to - from + 1);
 }
 

@@ -15,6 +15,7 @@
 #include <limits>
 
 #include "erase/erase_geometry.h"
+#include "erase/try_append.h"
 #include "image/bit_pixels.h"
 #include "platform/try_alloc.h"
 
@@ -64,7 +65,7 @@ struct Arrival {
 // The state of one repair: the window, its cells before and now, and the band.
 struct Repair {
     const BandWindow& w;
-    std::vector<uint8_t> cur;
+    std::vector<uint8_t>& cur;
     std::vector<int32_t> b0;  // first and last band cell of each column; -1: unknown
     std::vector<int32_t> b1;
     int32_t first = -1;  // columns where erasure cleared something
@@ -254,11 +255,11 @@ bool RestoreOutsideBand(Repair& r, std::vector<uint8_t>& restored) {
     bool fits = true;
     auto seed = [&](int32_t i, int32_t k) {
         if (!fits || !candidate(i, k) || !inkNear(i, k)) return;
-        if (!TryReserve(queue, queue.size() + 1)) {
+        if (!TryRoomForOne(queue)) {
             fits = false;
             return;
         }
-        if (!TryReserve(r.restoredCells, r.restoredCells.size() + 1)) {
+        if (!TryRoomForOne(r.restoredCells)) {
             fits = false;
             return;
         }
@@ -295,7 +296,7 @@ bool RestoreOutsideBand(Repair& r, std::vector<uint8_t>& restored) {
         for (int32_t di = -1; di <= 1; ++di) {
             for (int32_t dk = -1; dk <= 1; ++dk) {
                 if (!candidate(i + di, k + dk)) continue;
-                if (!TryReserve(queue, queue.size() + 1) || !TryReserve(r.restoredCells, r.restoredCells.size() + 1))
+                if (!TryRoomForOne(queue) || !TryRoomForOne(r.restoredCells))
                     return false;
                 r.cur[r.At(i + di, k + dk)] = 1;
                 restored[r.At(i + di, k + dk)] = 1;
@@ -448,7 +449,7 @@ bool MarkCrossingStrokes(const Repair& r, std::vector<uint8_t>& keep) {
             const double slack = kPairSlack + 0.5 * std::max(u.i1 - u.i0 + 1, v.i1 - v.i0 + 1);
             const double cost = std::fabs(u.predicted - v.predicted);
             if (cost > slack) continue;
-            if (!TryReserve(pairs, pairs.size() + 1)) return false;
+            if (!TryRoomForOne(pairs)) return false;
             pairs.push_back({cost, a, b});
         }
     }
@@ -502,14 +503,42 @@ bool SnapshotBand(const CDirLine& ex, const CRasterImage& img, int32_t index, in
     return true;
 }
 
-int32_t RepairStrokes(CRasterImage& img, const BandWindow& window, double width, bool plainScans) {
+namespace {
+
+// The window's cells as erasure left them, from the cells before it and the runs
+// it cleared: each run's cells on the window go white. The same cells as reading
+// the page again, since erasure only clears.
+void ClearRunCells(const BandWindow& w, const ClearedRuns& cleared, uint8_t* cells) {
+    std::memcpy(cells, w.before.data(), w.before.size());
+    for (const ClearedRun& run : cleared.runs) {
+        const int64_t i = int64_t{run.pos} - w.t0;
+        if (i < 0 || i >= w.count || run.count <= 0) continue;
+        const int64_t base = w.base[static_cast<size_t>(i)];
+        const int64_t k0 = std::max<int64_t>(int64_t{run.from} - base, 0);
+        const int64_t k1 = std::min<int64_t>(int64_t{run.from} + run.count - 1 - base, int64_t{w.span} - 1);
+        if (k1 < k0) continue;
+        std::memset(cells + static_cast<size_t>(i) * static_cast<size_t>(w.span) + static_cast<size_t>(k0), 0,
+                    static_cast<size_t>(k1 - k0 + 1));
+    }
+}
+
+// RepairStrokes, with the cells after erasure made from `cleared` when it is
+// given and complete (the word-wise path only) instead of read from the page.
+// The cells of `room`, from a caller's earlier repairs or new, are reused: the
+// current cells are all written before they are read, the others start white.
+int32_t RepairStrokesAfter(CRasterImage& img, const BandWindow& window, double width, bool plainScans,
+                           const ClearedRuns* cleared, RepairCells* room) {
     if (!img.HasPixels() || img.bitCount != 1 || window.count <= 0 || window.span <= 0) return 0;
     const size_t cells = static_cast<size_t>(window.count) * static_cast<size_t>(window.span);
     if (window.before.size() != cells || window.base.size() != static_cast<size_t>(window.count)) return 0;
     std::vector<uint8_t> after;  // the cell-by-cell path: the window as erasure left it
-    std::vector<uint8_t> restored;
-    std::vector<uint8_t> keep;
-    Repair r{window, {}, {}, {}, -1, -1, plainScans, {}, {}, {}};
+    RepairCells own;
+    RepairCells& c = room != nullptr ? *room : own;
+    std::vector<uint8_t>& restored = c.restored;
+    std::vector<uint8_t>& keep = c.keep;
+    restored.clear();
+    keep.clear();
+    Repair r{window, c.cur, {}, {}, -1, -1, plainScans, {}, {}, {}};
     const size_t columns = static_cast<size_t>(window.count);
     if (!TryResize(r.cur, cells) || (plainScans && !TryResize(after, cells)) || !TryResize(restored, cells) ||
         !TryResize(keep, cells) || !TryResize(r.b0, columns) || !TryResize(r.b1, columns) ||
@@ -517,7 +546,10 @@ int32_t RepairStrokes(CRasterImage& img, const BandWindow& window, double width,
         return -1;
     std::fill(r.b0.begin(), r.b0.end(), -1);
     std::fill(r.b1.begin(), r.b1.end(), -1);
-    (plainScans ? ReadBandCellsPlain : ReadBandCells)(img, window, r.cur.data());
+    if (!plainScans && cleared != nullptr && cleared->complete)
+        ClearRunCells(window, *cleared, r.cur.data());
+    else
+        (plainScans ? ReadBandCellsPlain : ReadBandCells)(img, window, r.cur.data());
     if (plainScans) std::copy(r.cur.begin(), r.cur.end(), after.begin());
     // Until restoring begins the cells are as erasure left them.
     if (!FindBand(r, r.cur, RunLimit(width) + kCleanExtra)) return 0;
@@ -554,8 +586,14 @@ int32_t RepairStrokes(CRasterImage& img, const BandWindow& window, double width,
     return changed;
 }
 
+}  // namespace
+
+int32_t RepairStrokes(CRasterImage& img, const BandWindow& window, double width, bool plainScans) {
+    return RepairStrokesAfter(img, window, width, plainScans, nullptr, nullptr);
+}
+
 int32_t EraseLinePieceKeepingStrokes(const CDirLine& ex, CRasterImage& img, const LinePiece& piece, int32_t index,
-                                     bool plainScans) {
+                                     bool plainScans, RepairCells* room) {
     if (img.bitCount != 1 || index < 0 || index >= ex.lineCount || static_cast<size_t>(index) >= ex.lines.size())
         return EraseLinePiece(ex, img, piece, index, 1);
     const FrameLine& line = ex.lines[static_cast<size_t>(index)];
@@ -572,7 +610,13 @@ int32_t EraseLinePieceKeepingStrokes(const CDirLine& ex, CRasterImage& img, cons
     BandWindow window;
     const bool have = SnapshotBand(ex, img, index, static_cast<int32_t>(std::max<int64_t>(from, INT32_MIN)),
                                    static_cast<int32_t>(std::min<int64_t>(to, INT32_MAX)), window, plainScans);
-    (void)EraseLinePiece(ex, img, piece, index, 1);
-    if (have) (void)RepairStrokes(img, window, line.width, plainScans);
+    // The word-wise path takes the cells after erasure from the runs it cleared;
+    // the reference reads them from the page.
+    ClearedRuns own;
+    ClearedRuns& cleared = room != nullptr ? room->cleared : own;
+    cleared.runs.clear();
+    cleared.complete = true;
+    (void)EraseLinePiece(ex, img, piece, index, 1, have && !plainScans ? &cleared : nullptr);
+    if (have) (void)RepairStrokesAfter(img, window, line.width, plainScans, plainScans ? nullptr : &cleared, room);
     return 0;
 }

@@ -7,18 +7,31 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "detect/line_piece.h"
 #include "dirline/dir_line.h"
+#include "erase/erase_geometry.h"
 #include "erase/stroke_cells.h"
 #include "image/image_data.h"
+
+// Cells of the window that repair works in, kept by a caller that repairs many
+// lines so that each reuses the room of the last.
+struct RepairCells {
+    std::vector<uint8_t> cur;
+    std::vector<uint8_t> restored;
+    std::vector<uint8_t> keep;
+    ClearedRuns cleared;  // the runs erasure cleared
+};
 
 // Erases the stretch `piece` of line `index` of ex's set as EraseLinePiece does,
 // then repairs the strokes on the rule as described above. Pages of another
 // depth than 1 bit are only erased. Returns 0. `plainScans` reads and scans the
-// window's cells one at a time, the reference of the word-wise scans (same result).
+// window's cells one at a time, and reads the erased page again, the reference of
+// the word-wise scans, which take the cells after erasure from the runs it
+// cleared (same result). `room`, when given, holds the cells from one call to the next.
 int32_t EraseLinePieceKeepingStrokes(const CDirLine& ex, CRasterImage& img, const LinePiece& piece, int32_t index,
-                                     bool plainScans = false);
+                                     bool plainScans = false, RepairCells* room = nullptr);
 
 // Copies the pixels around the line that `ex` found as line `index` over the
 // scan lines from .. to (clamped to the page) into a window. Returns false, with

@@ -10,6 +10,7 @@
 #include "engine/line_engine.h"
 #include "erase/bridged_gaps.h"
 #include "erase/ocr_erase_params.h"
+#include "fixtures/lcg.h"
 #include "fixtures/page_drawing.h"
 
 namespace {
@@ -132,6 +133,34 @@ TEST(ClearBridgedPixels, MismatchedImagesChangeNothing) {
     CRasterImage page = Filled(13, 0xFF);
     EXPECT_EQ(ClearBridgedPixels(page, CRasterImage{}), -1);
     EXPECT_EQ(BlackIn(page, 0, 0, 12, 3), 4 * 13);
+}
+
+TEST(ClearBridgedPixels, WordsClearWhatPixelByPixelWould) {
+    // Widths whose rows end on a whole word, inside one, and on a partial byte.
+    for (const int32_t width : {128, 131, 157, 64 + 7}) {
+        SCOPED_TRACE(width);
+        fixtures::Lcg lcg(static_cast<uint32_t>(width));
+        CRasterImage page = Filled(width, 0x00);
+        CRasterImage reference = Filled(width, 0x00);
+        for (int32_t y = 0; y < page.height; ++y) {
+            for (int32_t b = 0; b < page.stride; ++b) {
+                page.rows[y][b] = static_cast<uint8_t>(lcg.Next());
+                // Whole words alike on both, so that some words clear nothing.
+                reference.rows[y][b] = (b / 8) % 3 == 0 ? page.rows[y][b] : static_cast<uint8_t>(lcg.Next());
+            }
+        }
+        const CRasterImage before = page;
+        int64_t expected = 0;
+        for (int32_t y = 0; y < page.height; ++y)
+            for (int32_t x = 0; x < width; ++x) expected += BlackAt(before, x, y) == 1 && BlackAt(reference, x, y) == 0;
+        EXPECT_EQ(ClearBridgedPixels(page, reference), expected);
+        for (int32_t y = 0; y < page.height; ++y) {
+            for (int32_t x = 0; x < width; ++x)
+                ASSERT_EQ(BlackAt(page, x, y), BlackAt(before, x, y) & BlackAt(reference, x, y)) << x << "," << y;
+            for (int32_t bit = width; bit < page.stride * 8; ++bit)
+                ASSERT_EQ((page.rows[y][bit / 8] >> (7 - bit % 8)) & 1, (before.rows[y][bit / 8] >> (7 - bit % 8)) & 1);
+        }
+    }
 }
 
 }  // namespace

@@ -212,6 +212,50 @@ TEST(EraseLinePiece, ClampsTheStretchToThePage) {
     EXPECT_EQ(EraseLinePiece(ex, img, {0, {0, 101}, {499, 101}}, 7, 1), 0);  // no such line
 }
 
+TEST(EraseLinePiece, NotesEveryRunItClears) {
+    // A crossed line, lying along the rows and, transposed, down the columns: the
+    // runs noted cover every pixel erasure cleared, and each pixel they cover is
+    // white after it (the caps included, which also cross white paper).
+    for (const int32_t direction : {1, 0}) {
+        SCOPED_TRACE(direction);
+        const Page drawn = CrossedLine();
+        Page p = direction == 1 ? drawn : Page(drawn.height, drawn.width);
+        if (direction == 0)
+            for (int32_t y = 0; y < drawn.height; ++y)
+                for (int32_t x = 0; x < drawn.width; ++x) p.Set(y, x, static_cast<fixtures::Label>(drawn.At(x, y)));
+        const CRasterImage before = fixtures::ToRaster(p, 1);
+        CRasterImage img = before;
+        CDirLine ex;
+        handmade::Line line = CrossedLineRecord();
+        if (direction == 0) line = {line.spans, 101, 3.0, 0.99, 101, 50, 101, 449};
+        handmade::Build(ex, img, direction, {line});
+        ClearedRuns cleared;
+        const LinePiece piece = direction == 1 ? LinePiece{0, {50, 101}, {449, 101}} : LinePiece{0, {101, 50}, {101, 449}};
+        ASSERT_EQ(EraseLinePiece(ex, img, piece, 0, 1, &cleared), 0);
+        EXPECT_TRUE(cleared.complete);
+        ASSERT_FALSE(cleared.runs.empty());
+        std::vector<uint8_t> noted(static_cast<size_t>(img.width) * img.height, 0);
+        for (const ClearedRun& run : cleared.runs) {
+            for (int32_t c = run.from; c < run.from + run.count; ++c) {
+                const int32_t x = direction == 1 ? run.pos : c;
+                const int32_t y = direction == 1 ? c : run.pos;
+                if (x < 0 || y < 0 || x >= img.width || y >= img.height) continue;
+                noted[static_cast<size_t>(y) * img.width + x] = 1;
+                ASSERT_EQ(BlackAt(img, x, y), 0) << x << "," << y;
+            }
+        }
+        int32_t clearedPixels = 0;
+        for (int32_t y = 0; y < img.height; ++y) {
+            for (int32_t x = 0; x < img.width; ++x) {
+                if (BlackAt(before, x, y) == 0 || BlackAt(img, x, y) != 0) continue;
+                ++clearedPixels;
+                ASSERT_EQ(noted[static_cast<size_t>(y) * img.width + x], 1) << x << "," << y;
+            }
+        }
+        EXPECT_GT(clearedPixels, 1000);
+    }
+}
+
 TEST(PaintEndCaps, CoversBothSidesOfTheStartAndBeyondTheEnd) {
     Page p(200, 200);
     p.FillRect(0, 0, 199, 199, kTextInk);

@@ -2,9 +2,12 @@
 // ink joined to a letter, or thicker than the rule, stays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "erase/free_band_ink.h"
+#include "fixtures/lcg.h"
 #include "fixtures/page_drawing.h"
 
 namespace {
@@ -88,6 +91,42 @@ TEST(FreeBandInk, VerticalRulesAndOtherPages) {
     EXPECT_EQ(fixtures::BlackIn(img, 0, 0, 99, 299), 0);
     // A stretch off the page clears nothing.
     EXPECT_EQ(ClearFreeBandInk(img, v, LinePiece{0, {50, 400}, {50, 500}}, false), 0);
+}
+
+TEST(FreeBandInk, InkedShareReadByByteColumnsAsByCrossSections) {
+    // Speckled pages and rules of every slant, width and stretch, some reaching
+    // off the page: the share read eight cross-sections at a time where they
+    // share their band is the share counted one at a time.
+    fixtures::Lcg lcg(11);
+    for (int32_t trial = 0; trial < 40; ++trial) {
+        SCOPED_TRACE(trial);
+        Page p(157, 60);
+        for (int32_t y = 0; y < p.height; ++y)
+            for (int32_t x = 0; x < p.width; ++x)
+                if (lcg.Chance(0.15)) p.Set(x, y, kTextInk);
+        const CRasterImage img = fixtures::ToRaster(p, 1);
+        FrameLine l{};
+        l.x1 = lcg.Range(-5, 60);
+        l.x2 = lcg.Range(l.x1, 170);
+        l.y1 = lcg.Range(-3, 62);
+        l.y2 = l.y1 + lcg.Range(-6, 6);
+        l.width = lcg.Between(0.5, 5.0);
+        const LinePiece piece{0, {lcg.Range(-4, 80), l.y1}, {lcg.Range(60, 165), l.y2}};
+        // One cross-section at a time: the band's rows about the axis at each column.
+        const int32_t half = (static_cast<int32_t>(std::ceil(std::fmax(l.width, 1.0))) + 1) / 2 + 1;
+        const int32_t from = std::max(0, std::min(piece.from.x, piece.to.x));
+        const int32_t to = std::min(img.width - 1, std::max(piece.from.x, piece.to.x));
+        if (to < from) continue;
+        int32_t inked = 0;
+        for (int32_t t = from; t <= to; ++t) {
+            const double f = l.x2 == l.x1 ? 0.0 : static_cast<double>(t - l.x1) / (l.x2 - l.x1);
+            const int32_t a = l.x2 == l.x1 ? l.y1 : static_cast<int32_t>(std::floor(l.y1 + f * (l.y2 - l.y1) + 0.5));
+            bool ink = false;
+            for (int32_t c = a - half; c <= a + half; ++c) ink = ink || fixtures::BlackAt(img, t, c) == 1;
+            inked += ink ? 1 : 0;
+        }
+        EXPECT_EQ(BandInkedShare(img, l, piece, true), static_cast<double>(inked) / (to - from + 1));
+    }
 }
 
 }  // namespace
