@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "erase/byte_spread.h"
+
 namespace quillet {
 HWY_EXPORT(CountLeadingVectorBits);
 }  // namespace quillet
@@ -36,18 +38,9 @@ constexpr std::array<uint8_t, 256> MakeBitCountTable() {
 }
 constexpr std::array<uint8_t, 256> kBitCountTable = MakeBitCountTable();
 
-// Every byte value with its pixel j (bit 7 - j) spread to bit 0 of byte j of a
-// 64-bit word, so that adding words sums eight columns at once.
-constexpr std::array<uint64_t, 256> MakeSpreadTable() {
-    std::array<uint64_t, 256> t{};
-    for (int32_t v = 0; v < 256; ++v) {
-        uint64_t word = 0;
-        for (int32_t j = 0; j < 8; ++j) word |= static_cast<uint64_t>((v >> (7 - j)) & 1) << (8 * j);
-        t[static_cast<size_t>(v)] = word;
-    }
-    return t;
-}
-constexpr std::array<uint64_t, 256> kSpreadTable = MakeSpreadTable();
+// Pixel j of a byte to bit 0 of byte j of a word, so that adding words sums
+// eight columns at once.
+using byte_spread::kPixels;
 // The offsets of one band span 99 columns: at most 14 bytes.
 constexpr int32_t kMaxLaneBytes = 14;
 
@@ -215,7 +208,7 @@ void CountShiftedColumns(const CRasterImage& img, int32_t x1, int32_t y1, int32_
             const uint8_t* row = img.bits + static_cast<int64_t>(y) * img.stride + b0;
             int32_t pending = 0;
             for (int32_t r = y; r <= segmentEnd; ++r, row += img.stride) {
-                for (int32_t k = 0; k < bytes; ++k) lanes[k] += kSpreadTable[row[k]];
+                for (int32_t k = 0; k < bytes; ++k) lanes[k] += kPixels[row[k]];
                 // A lane holds at most 255 before it would carry into the next one.
                 if (++pending == 255) {
                     flush();

@@ -6,6 +6,8 @@
 // turns into a byte of eight rows per page column.
 #include "erase/stroke_cells.h"
 
+#include "erase/byte_spread.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -13,28 +15,8 @@
 
 namespace {
 
-// Bit j of a byte (j = 0 the lowest) to byte j of a word, as 0 or 1.
-constexpr std::array<uint64_t, 256> MakeLowBitsSpread() {
-    std::array<uint64_t, 256> t{};
-    for (int32_t v = 0; v < 256; ++v) {
-        uint64_t word = 0;
-        for (int32_t j = 0; j < 8; ++j) word |= static_cast<uint64_t>((v >> j) & 1) << (8 * j);
-        t[static_cast<size_t>(v)] = word;
-    }
-    return t;
-}
-// Bit 7 - j of a byte (pixel j of a page byte) to byte j of a word, as 0 or 1.
-constexpr std::array<uint64_t, 256> MakePixelSpread() {
-    std::array<uint64_t, 256> t{};
-    for (int32_t v = 0; v < 256; ++v) {
-        uint64_t word = 0;
-        for (int32_t j = 0; j < 8; ++j) word |= static_cast<uint64_t>((v >> (7 - j)) & 1) << (8 * j);
-        t[static_cast<size_t>(v)] = word;
-    }
-    return t;
-}
-constexpr std::array<uint64_t, 256> kLowBitsSpread = MakeLowBitsSpread();
-constexpr std::array<uint64_t, 256> kPixelSpread = MakePixelSpread();
+using byte_spread::kLowBits;
+using byte_spread::kPixels;
 
 // Stores the first n (at most 8) bytes of `word`, byte j at out[j]; its other
 // bytes are 0. With 8 bytes before `end` all 8 are stored: the zeros land on
@@ -88,7 +70,7 @@ void ReadRowCells(const CRasterImage& img, int32_t t, int32_t c0, int32_t k0, in
         // The next byte only when the cells reach into it: it may lie past the row.
         if (((x + n - 1) >> 3) != byte) v |= static_cast<uint32_t>(row[byte + 1]) >> (8 - shift);
         // Pixels beyond the n cells are dropped: their cells stay white.
-        StoreCells(out + k, kPixelSpread[v & (0xFFu << (8 - n)) & 0xFFu], n, end);
+        StoreCells(out + k, kPixels[v & (0xFFu << (8 - n)) & 0xFFu], n, end);
     }
 }
 
@@ -110,7 +92,7 @@ void ReadColumnCells(const CRasterImage& img, int32_t t, int32_t lines, int32_t 
         block = TransposeBits(block);
         for (int32_t j = 0; j < lines; ++j) {
             const uint32_t rows = static_cast<uint32_t>(block >> (8 * (firstBit - j))) & 0xFF;
-            StoreCells(out + static_cast<size_t>(j) * span + static_cast<size_t>(k), kLowBitsSpread[rows], n, end);
+            StoreCells(out + static_cast<size_t>(j) * span + static_cast<size_t>(k), kLowBits[rows], n, end);
         }
     };
     if (k1 <= k0) return;
