@@ -77,6 +77,9 @@ const std::vector<Preset>& Presets() {
              // Skew: a page without long clean lines (boxes, short rules) takes
              // its skew from its clean lines of any length.
              {"PageSkewFallback", "1"},
+             // Detection: short vertical lines need only be 7 times as long as
+             // wide (10 without it): character boxes' sides are about 10.
+             {"ShortLineWidthRatio", "7"},
          }},
     };
     return presets;

@@ -30,10 +30,11 @@ int32_t CDirLine::BuildLines(const CRasterImage& image, int32_t minLength, doubl
         lineCount = 0;
         return -1;
     };
+    const double perWidth = options.minLengthPerWidth > 0 ? options.minLengthPerWidth : kMinLengthPerWidth;
     for (int32_t i = 0; i < candidateCount; ++i) {
         LineCandidate& c = candidates[static_cast<size_t>(i)];
         if (!(c.width < static_cast<double>(maxWidth))) continue;
-        if (!((c.end - c.start) > std::max(static_cast<double>(minLength), kMinLengthPerWidth * c.width))) continue;
+        if (!((c.end - c.start) > std::max(static_cast<double>(minLength), perWidth * c.width))) continue;
         if (!(RateCandidate(c) > minQuality)) continue;
         if (IsFalseLine(image, c) != 0) continue;
         if (options.glyphSize > 0 && IsGlyphChain(c) != 0) continue;

@@ -17,6 +17,10 @@ struct DirLineOptions {
     // when it is below the estimated minimum, so short box sides and comb ticks are
     // found; the detector decides which of them stay.
     int32_t shortMinLength = 0;
+    // > 0: a candidate need only be longer than this many times its width (10
+    // without it). The sides of character boxes are about ten times as long as
+    // binarization makes them wide, and half of them fell just short.
+    int32_t minLengthPerWidth = 0;
     // 1: the small-chain filter keeps dots (dirline/dot_chain.h), so the dots of
     // dotted rules stay as chain items and can join into lines.
     int32_t keepSmallChains = 0;
