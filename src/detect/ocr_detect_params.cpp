@@ -46,6 +46,7 @@ OcrDetectParams OcrDetectParamsFromProfile(const CProfileFile& profile) {
     p.combPitchCover = on(kCombPitchCoverKey);
     p.pageSkewFallback = on(kPageSkewFallbackKey);
     p.shortLineWidthRatio = number(kShortLineWidthRatioKey);
+    p.shortSingleChains = on(kShortSingleChainsKey);
     return p;
 }
 
@@ -65,6 +66,7 @@ DirLineOptions ExtractorOptions(const OcrDetectParams& ocr, int32_t direction) {
     // A ratio, the same at every resolution. Vertical lines short enough for it to
     // matter (below 10 widths) fall under AnchorVerLinesBelow and BoxPitchBelow.
     if (direction == 0) o.minLengthPerWidth = ocr.shortLineWidthRatio;
+    if (direction == 0) o.shortSingleItems = ocr.shortSingleChains;
     // Dotted rules of forms run across the page; among vertical lines the small
     // chains would join the strokes of digit columns instead.
     if (direction == 1) o.keepSmallChains = ocr.dottedRules;

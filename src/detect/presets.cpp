@@ -80,6 +80,9 @@ const std::vector<Preset>& Presets() {
              // Detection: short vertical lines need only be 7 times as long as
              // wide (10 without it): character boxes' sides are about 10.
              {"ShortLineWidthRatio", "7"},
+             // Detection: a lone vertical chain makes a line from ShortLineLength
+             // on also below 30 pixels (box sides at 200 dpi).
+             {"ShortSingleChains", "1"},
          }},
     };
     return presets;

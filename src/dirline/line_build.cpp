@@ -10,8 +10,6 @@
 
 namespace {
 
-// A candidate must be longer than this many times its width.
-constexpr double kMinLengthPerWidth = 10.0;
 // Below 30 degrees in the strip frame the linearity measures count in the quality.
 constexpr double kLinearityAngle = 0.5235987755833333;
 // Components larger than this along either axis are not characters.
@@ -30,7 +28,7 @@ int32_t CDirLine::BuildLines(const CRasterImage& image, int32_t minLength, doubl
         lineCount = 0;
         return -1;
     };
-    const double perWidth = options.minLengthPerWidth > 0 ? options.minLengthPerWidth : kMinLengthPerWidth;
+    const double perWidth = options.minLengthPerWidth > 0 ? options.minLengthPerWidth : kUsualLengthPerWidth;
     for (int32_t i = 0; i < candidateCount; ++i) {
         LineCandidate& c = candidates[static_cast<size_t>(i)];
         if (!(c.width < static_cast<double>(maxWidth))) continue;
