@@ -80,6 +80,7 @@ int32_t CFrameDetector::Detect(CRasterImage& page, int32_t left, int32_t top, in
         }
     };
     skewPass();
+    if (ocrParams.shortLineWidthRatio > 0) DropFreeRatioLines();
     const int32_t m = horizontal.minHorLength;
     (void)CleanCrossLines(m == 0 ? kDefaultJoinLength : std::max(m, horizontal.minVerLength));
     if (ocrParams.anchorVerLinesBelow > 0) KeepAnchoredShortVerticals(ocrParams.Scaled(ocrParams.anchorVerLinesBelow));

@@ -47,6 +47,7 @@ OcrDetectParams OcrDetectParamsFromProfile(const CProfileFile& profile) {
     p.pageSkewFallback = on(kPageSkewFallbackKey);
     p.shortLineWidthRatio = number(kShortLineWidthRatioKey);
     p.shortSingleChains = on(kShortSingleChainsKey);
+    p.boxPitchDrift = on(kBoxPitchDriftKey);
     return p;
 }
 

@@ -83,6 +83,9 @@ const std::vector<Preset>& Presets() {
              // Detection: a lone vertical chain makes a line from ShortLineLength
              // on also below 30 pixels (box sides at 200 dpi).
              {"ShortSingleChains", "1"},
+             // Detection: the pitch of a row of character boxes is followed from
+             // side to side, so boxes a little wider or narrower shift no side off it.
+             {"BoxPitchDrift", "1"},
          }},
     };
     return presets;

@@ -4,6 +4,7 @@
 // the side into one thicker chain. Such lines stay only as sides of a row of
 // boxes on its pitch (BoxPitchBelow), no wider than the row's other sides.
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "detect/frame_detector.h"
@@ -12,7 +13,7 @@ namespace {
 
 // A side wider than this many times the median width of its row's sides holds a
 // letter's stem.
-constexpr double kMaxRowWidthShare = 1.25;
+constexpr double kMaxRowWidthShare = 1.3;
 // Two sides belong to one row when their rows overlap for this share of the
 // shorter one.
 constexpr double kSameRowOverlap = 0.8;
@@ -27,6 +28,19 @@ bool OnlyByRatio(const CDirLine& set, const FrameLine& l) {
     return !((c.end - c.start) > kUsualLengthPerWidth * c.width);
 }
 
+// An end lies on a horizontal line within this many pixels beyond half the widths.
+constexpr double kEndSlack = 2.0;
+
+bool EndOnHorizontal(const CDirLine& horizontal, double x, double y, double width) {
+    for (int32_t i = 0; i < horizontal.lineCount; ++i) {
+        const FrameLine& h = horizontal.lines[static_cast<size_t>(i)];
+        const double slack = kEndSlack + 0.5 * (h.width + width);
+        if (x < std::min(h.x1, h.x2) - slack || x > std::max(h.x1, h.x2) + slack) continue;
+        if (std::fabs(horizontal.CrossAt(h, x) - y) <= slack) return true;
+    }
+    return false;
+}
+
 bool SameRow(const FrameLine& a, const FrameLine& b) {
     const int32_t overlap = std::min(Bottom(a), Bottom(b)) - std::max(Top(a), Top(b));
     const int32_t shorter = std::min(Bottom(a) - Top(a), Bottom(b) - Top(b));
@@ -34,6 +48,15 @@ bool SameRow(const FrameLine& a, const FrameLine& b) {
 }
 
 }  // namespace
+
+void CFrameDetector::DropFreeRatioLines() {
+    for (int32_t k = vertical.lineCount - 1; k >= 0; --k) {
+        const FrameLine& v = vertical.lines[static_cast<size_t>(k)];
+        if (!OnlyByRatio(vertical, v)) continue;
+        if (!EndOnHorizontal(horizontal, v.x1, v.y1, v.width) || !EndOnHorizontal(horizontal, v.x2, v.y2, v.width))
+            vertical.RemoveLine(k);
+    }
+}
 
 void CFrameDetector::KeepRatioLinesOnBoxRows() {
     std::vector<uint8_t> drop(static_cast<size_t>(std::max(vertical.lineCount, 0)), 0);
