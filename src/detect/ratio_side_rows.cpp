@@ -2,7 +2,9 @@
 // widths long). At that ratio the sides of a row of character boxes pass, but so
 // do pen strokes and the stem of a letter written along a box side, which joins
 // the side into one thicker chain. Such lines stay only as sides of a row of
-// boxes on its pitch (BoxPitchBelow), no wider than the row's other sides.
+// boxes on its pitch (BoxPitchBelow), no wider than the row's other sides; one
+// with a free end goes before the cross-direction cleanup could join it to a
+// side (a pen stroke beyond the row's rule).
 #include <algorithm>
 #include <cmath>
 #include <vector>
