@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "detect/box_pitch_walk.h"
 #include "detect/frame_detector.h"
 
 namespace {
@@ -39,7 +40,9 @@ struct RowSide {
 
 // The lines of one row (sorted by x) that lie off the row's pitch; none when the
 // row shows no pitch that most of its lines keep. The lines on it go to `on`.
-std::vector<int32_t> OffPitch(const std::vector<RowSide>& row, std::vector<int32_t>& on) {
+// With `followDrift` the lines the pitch followed from side to side takes
+// (WalkPitch) are on it too.
+std::vector<int32_t> OffPitch(const std::vector<RowSide>& row, std::vector<int32_t>& on, bool followDrift) {
     if (row.size() < kMinSides) return {};
     std::vector<double> gaps;
     for (size_t k = 1; k < row.size(); ++k) gaps.push_back(row[k].x - row[k - 1].x);
@@ -63,6 +66,14 @@ std::vector<int32_t> OffPitch(const std::vector<RowSide>& row, std::vector<int32
     }
     if (static_cast<double>(best) < kMinOnPitch * static_cast<double>(row.size())) return {};
     std::vector<int32_t> off;
+    if (followDrift) {
+        std::vector<double> xs;
+        for (const RowSide& r : row) xs.push_back(r.x);
+        const std::vector<uint8_t> walked = WalkPitch(xs, bestRef, pitch, tol);
+        for (size_t k = 0; k < row.size(); ++k)
+            (walked[k] != 0 || onGrid(row[k].x, bestRef) ? on : off).push_back(row[k].line);
+        return off;
+    }
     for (const RowSide& r : row) {
         if (!onGrid(r.x, bestRef)) off.push_back(r.line);
         else on.push_back(r.line);
@@ -91,7 +102,7 @@ void CFrameDetector::DropOffPitchBoxStrokes(int32_t span) {
         while (j < sides.size() && sides[j].top == sides[i].top && sides[j].bottom == sides[i].bottom) ++j;
         const std::vector<RowSide> row(sides.begin() + static_cast<std::ptrdiff_t>(i),
                                        sides.begin() + static_cast<std::ptrdiff_t>(j));
-        for (int32_t line : OffPitch(row, on)) drop.push_back(line);
+        for (int32_t line : OffPitch(row, on, ocrParams.boxPitchDrift != 0)) drop.push_back(line);
         i = j;
     }
     // The sides on their row's pitch are remembered by candidate, which stays

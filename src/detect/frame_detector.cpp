@@ -80,10 +80,12 @@ int32_t CFrameDetector::Detect(CRasterImage& page, int32_t left, int32_t top, in
         }
     };
     skewPass();
+    if (ocrParams.shortLineWidthRatio > 0) DropFreeRatioLines();
     const int32_t m = horizontal.minHorLength;
     (void)CleanCrossLines(m == 0 ? kDefaultJoinLength : std::max(m, horizontal.minVerLength));
     if (ocrParams.anchorVerLinesBelow > 0) KeepAnchoredShortVerticals(ocrParams.Scaled(ocrParams.anchorVerLinesBelow));
     if (ocrParams.boxPitchBelow > 0) DropOffPitchBoxStrokes(ocrParams.Scaled(ocrParams.boxPitchBelow));
+    if (ocrParams.shortLineWidthRatio > 0) KeepRatioLinesOnBoxRows();
     if (ocrParams.combTickLength > 0)
         AddCombTicks(ocrParams.Scaled(ocrParams.combTickLength), ocrParams.combPitchCover != 0);
     if (ocrParams.brokenRuleSpan > 0)

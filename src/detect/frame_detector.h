@@ -106,6 +106,13 @@ public:
     // that lie off the pitch of the other lines between the same two (pen strokes
     // in a row of character boxes; detect/box_row_pitch.cpp).
     void DropOffPitchBoxStrokes(int32_t span);
+    // Drops the vertical lines that only ShortLineWidthRatio let in (shorter than
+    // 10 widths) unless they are sides of a row of boxes on its pitch, no wider
+    // than the row's other sides (detect/ratio_side_rows.cpp).
+    void KeepRatioLinesOnBoxRows();
+    // Drops those lines at once when an end lies on no horizontal line, before the
+    // cleanup joins one of them (a pen stroke beyond a rule) to a box side.
+    void DropFreeRatioLines();
     // The candidates of the vertical lines DropOffPitchBoxStrokes found on their
     // row's pitch (sides of character boxes), sorted; emptied by each detection.
     std::vector<int32_t> boxRowSides;

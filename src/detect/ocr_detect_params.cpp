@@ -45,6 +45,9 @@ OcrDetectParams OcrDetectParamsFromProfile(const CProfileFile& profile) {
     p.checkBoxWidthFloor = number(kCheckBoxWidthFloorKey);
     p.combPitchCover = on(kCombPitchCoverKey);
     p.pageSkewFallback = on(kPageSkewFallbackKey);
+    p.shortLineWidthRatio = number(kShortLineWidthRatioKey);
+    p.shortSingleChains = on(kShortSingleChainsKey);
+    p.boxPitchDrift = on(kBoxPitchDriftKey);
     return p;
 }
 
@@ -61,6 +64,10 @@ DirLineOptions ExtractorOptions(const OcrDetectParams& ocr, int32_t direction) {
     o.glyphSize = ocr.Scaled(ocr.glyphChainSize);
     // Short lines are sought among the vertical lines only: box sides and comb ticks.
     if (direction == 0) o.shortMinLength = ocr.Scaled(ocr.shortLineLength);
+    // A ratio, the same at every resolution. Vertical lines short enough for it to
+    // matter (below 10 widths) fall under AnchorVerLinesBelow and BoxPitchBelow.
+    if (direction == 0) o.minLengthPerWidth = ocr.shortLineWidthRatio;
+    if (direction == 0) o.shortSingleItems = ocr.shortSingleChains;
     // Dotted rules of forms run across the page; among vertical lines the small
     // chains would join the strokes of digit columns instead.
     if (direction == 1) o.keepSmallChains = ocr.dottedRules;

@@ -26,6 +26,9 @@ inline constexpr const char* kMarkedCheckBoxesKey = "MarkedCheckBoxes";
 inline constexpr const char* kCheckBoxWidthFloorKey = "CheckBoxWidthFloor";
 inline constexpr const char* kCombPitchCoverKey = "CombPitchCover";
 inline constexpr const char* kPageSkewFallbackKey = "PageSkewFallback";
+inline constexpr const char* kShortLineWidthRatioKey = "ShortLineWidthRatio";
+inline constexpr const char* kShortSingleChainsKey = "ShortSingleChains";
+inline constexpr const char* kBoxPitchDriftKey = "BoxPitchDrift";
 
 // Dashed and dotted rules followed through text are at most this wide (pixels at
 // 300 dpi); wider broken bands are rows of text.
@@ -60,6 +63,9 @@ struct OcrDetectParams {
     int32_t checkBoxWidthFloor = 0;   // > 0: box sides up to this wide (pixels, not scaled) at any resolution
     int32_t combPitchCover = 0;       // 1: comb ticks cover their line at the comb's own pitch
     int32_t pageSkewFallback = 0;     // 1: without long clean lines the page skew comes from clean lines of any length
+    int32_t shortLineWidthRatio = 0;  // > 0: vertical lines need only be this many times as long as wide (10)
+    int32_t shortSingleChains = 0;    // 1: lone vertical chains shorter than 30 px make lines from ShortLineLength on
+    int32_t boxPitchDrift = 0;        // 1: BoxPitchBelow follows the pitch from side to side along the row
 
     // `px300`, a length at 300 dpi, in pixels of this page (at least 1 for a
     // positive length). Unchanged without ScaleWithDpi.

@@ -77,6 +77,15 @@ const std::vector<Preset>& Presets() {
              // Skew: a page without long clean lines (boxes, short rules) takes
              // its skew from its clean lines of any length.
              {"PageSkewFallback", "1"},
+             // Detection: short vertical lines need only be 7 times as long as
+             // wide (10 without it): character boxes' sides are about 10.
+             {"ShortLineWidthRatio", "7"},
+             // Detection: a lone vertical chain makes a line from ShortLineLength
+             // on also below 30 pixels (box sides at 200 dpi).
+             {"ShortSingleChains", "1"},
+             // Detection: the pitch of a row of character boxes is followed from
+             // side to side, so boxes a little wider or narrower shift no side off it.
+             {"BoxPitchDrift", "1"},
          }},
     };
     return presets;

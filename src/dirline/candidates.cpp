@@ -135,6 +135,9 @@ int32_t CDirLine::FormCandidates() {
     if (BuildStartTable(startTable) != 0 || BuildEndTable(endTable) != 0 || BuildLengthTable(lengthTable) != 0)
         return -1;
     const int32_t firstNew = candidateCount;
+    const int32_t minSingleSpan = options.shortSingleItems != 0 && options.shortMinLength > 0
+                                      ? std::min<int64_t>(kMinSingleItemSpan, int64_t{options.shortMinLength} + kBuildLengthMargin)
+                                      : kMinSingleItemSpan;
     if (candidates.empty() && !TryResize(candidates, static_cast<size_t>(SharedState().candidateCapacity)))
         return -1;
 
@@ -161,7 +164,7 @@ int32_t CDirLine::FormCandidates() {
                 if (ExtendBackward(endTable, c) != 0 || candidates[static_cast<size_t>(c)].start >= before) break;
             }
             if (item.prevItem < 0 && item.nextItem < 0) {
-                if (item.end - item.start >= kMinSingleItemSpan) {
+                if (item.end - item.start >= minSingleSpan) {
                     item.prevItem = -2;
                     item.nextItem = -2;
                 } else {

@@ -25,7 +25,7 @@ constexpr int32_t kDefaultMaxGap = 15;
 
 // Quality threshold and length margin of line building.
 constexpr double kMinQuality = 0.8;
-constexpr int32_t kLengthMargin = 5;
+constexpr int32_t kLengthMargin = kBuildLengthMargin;
 
 // The length line building asks for: the minimum length plus the margin, held at
 // the int32 limit so that a saturated profile length cannot overflow.

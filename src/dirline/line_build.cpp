@@ -4,14 +4,13 @@
 // the set is sorted across the direction.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "dirline/black_at.h"
 #include "dirline/dir_line.h"
 
 namespace {
 
-// A candidate must be longer than this many times its width.
-constexpr double kMinLengthPerWidth = 10.0;
 // Below 30 degrees in the strip frame the linearity measures count in the quality.
 constexpr double kLinearityAngle = 0.5235987755833333;
 // Components larger than this along either axis are not characters.
@@ -30,34 +29,58 @@ int32_t CDirLine::BuildLines(const CRasterImage& image, int32_t minLength, doubl
         lineCount = 0;
         return -1;
     };
+    const double perWidth = options.minLengthPerWidth > 0 ? options.minLengthPerWidth : kUsualLengthPerWidth;
+    // The candidates that only options.minLengthPerWidth lets in (short box
+    // sides) join the set after the others are merged, so that none of them
+    // lengthens another line (a box side) by a merge with a stroke beyond it.
+    std::vector<int32_t> byRatio;
+    auto addLine = [this](int32_t i) {
+        // The array always has a free slot here; this only matters when an
+        // earlier growth of a set that was not empty at the start failed.
+        if (GrowLinesIfFull() != 0) return false;
+        FrameLine& out = lines[static_cast<size_t>(lineCount)];
+        FillLine(out, candidates[static_cast<size_t>(i)]);
+        out.candidate = i;
+        ++lineCount;
+        return GrowLinesIfFull() == 0;
+    };
     for (int32_t i = 0; i < candidateCount; ++i) {
         LineCandidate& c = candidates[static_cast<size_t>(i)];
         if (!(c.width < static_cast<double>(maxWidth))) continue;
-        if (!((c.end - c.start) > std::max(static_cast<double>(minLength), kMinLengthPerWidth * c.width))) continue;
+        if (!((c.end - c.start) > std::max(static_cast<double>(minLength), perWidth * c.width))) continue;
         if (!(RateCandidate(c) > minQuality)) continue;
         if (IsFalseLine(image, c) != 0) continue;
         if (options.glyphSize > 0 && IsGlyphChain(c) != 0) continue;
-        // The array always has a free slot here; this only matters when an
-        // earlier growth of a set that was not empty at the start failed.
-        if (GrowLinesIfFull() != 0) return fail();
-        FrameLine& out = lines[static_cast<size_t>(lineCount)];
-        FillLine(out, c);
-        out.candidate = i;
-        ++lineCount;
-        if (GrowLinesIfFull() != 0) return fail();
+        if (!((c.end - c.start) > kUsualLengthPerWidth * c.width)) {
+            try {
+                byRatio.push_back(i);
+            } catch (...) {
+                return fail();
+            }
+            continue;
+        }
+        if (!addLine(i)) return fail();
     }
 
     // Angle filter: more than 45 degrees off the direction.
-    int32_t k = 0;
-    while (k < lineCount) {
-        const double a = lines[static_cast<size_t>(k)].angle;
-        const double off = direction == 1 ? std::min(std::fabs(a), std::fabs(a + kPi))
-                                          : std::min(std::fabs(a + kHalfPi), std::fabs(a - kHalfPi));
-        if (off > kQuarterPi) RemoveLine(k);
-        else ++k;
-    }
+    auto dropOffDirection = [this]() {
+        int32_t k = 0;
+        while (k < lineCount) {
+            const double a = lines[static_cast<size_t>(k)].angle;
+            const double off = direction == 1 ? std::min(std::fabs(a), std::fabs(a + kPi))
+                                              : std::min(std::fabs(a + kHalfPi), std::fabs(a - kHalfPi));
+            if (off > kQuarterPi) RemoveLine(k);
+            else ++k;
+        }
+    };
+    dropOffDirection();
 
     MergeOverlapping();
+    if (!byRatio.empty()) {
+        for (int32_t i : byRatio)
+            if (!addLine(i)) return fail();
+        dropOffDirection();
+    }
 
     // Selection sort across the direction; only a strictly smaller key replaces
     // the minimum, so among equal keys the first one found wins.
