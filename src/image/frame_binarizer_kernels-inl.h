@@ -126,11 +126,14 @@ inline void SpreadExtremes(const uint8_t* HWY_RESTRICT lo, const uint8_t* HWY_RE
         hn::StoreU(a, d8, spreadLo + x);
         hn::StoreU(b, d8, spreadHi + x);
     }
+    // Indexed from 3 columns before, so no unsigned index wraps on narrow rows.
+    const uint8_t* lo3 = lo - 3;
+    const uint8_t* hi3 = hi - 3;
     for (; x < w; ++x) {
         uint8_t a = 255, b = 0;
         for (size_t k = 0; k < 7; ++k) {
-            a = std::min(a, lo[x - 3 + k]);
-            b = std::max(b, hi[x - 3 + k]);
+            a = std::min(a, lo3[x + k]);
+            b = std::max(b, hi3[x + k]);
         }
         spreadLo[x] = a;
         spreadHi[x] = b;
