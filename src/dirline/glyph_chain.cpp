@@ -6,6 +6,7 @@
 // on the line itself, a component as long as the line, or on dashes and pieces
 // of the line that hold little more than the item.
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "dirline/dir_line.h"
@@ -86,6 +87,15 @@ bool SmallComponentBox(const CConnTree& tree, int32_t origin, int32_t along, int
     return true;
 }
 
+// The item's runs, linked from its first to its last, are part of its
+// component: an item reaching over `along` scan lines lies on a component no
+// walk finds small.
+bool LongerThanGlyph(const CConnTree& tree, const ChainItem& it, int32_t along) {
+    const RunNode* first = CDirLine::NodeOf(&tree, it.firstRun);
+    const RunNode* last = CDirLine::NodeOf(&tree, it.lastRun);
+    return first != nullptr && last != nullptr && std::abs(RunLine(*last) - RunLine(*first)) >= along;
+}
+
 // Advances the walk stamp; when the counter wraps, the marks and the walks of
 // the call restart.
 uint32_t NextStamp(std::vector<uint32_t>& stamps, uint32_t& stamp) {
@@ -155,6 +165,8 @@ int32_t CDirLine::IsGlyphChain(const LineCandidate& cand) {
             if (earlier != nullptr) {
                 small = earlier->small;
                 box = {earlier->tMin, earlier->tMax, earlier->cMin, earlier->cMax, earlier->pixels};
+            } else if (!plain && LongerThanGlyph(*tree, it, along)) {
+                small = false;
             } else {
                 const uint32_t stamp = NextStamp(glyphStamps, glyphStamp);
                 if (stamp == 1) {
