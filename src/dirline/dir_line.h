@@ -224,7 +224,8 @@ public:
     int32_t IsGlyphChain(const LineCandidate& cand);
     // 1: IsGlyphChain walks the component of every item (the reference the shared
     // walks and the early answer are tested against); 0: items on a component
-    // walked before take its answer, and the walks stop once the answer is known.
+    // walked before take its answer, items longer than a glyph need no walk, and
+    // the walks stop once the answer is known.
     int32_t plainGlyphChain = 0;
     // Marks of IsGlyphChain's component walks: one stamp per node of the largest
     // tree walked, and the stamp of the last walk.

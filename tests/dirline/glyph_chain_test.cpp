@@ -1,6 +1,7 @@
 // The reference switch plainGlyphChain: items on a component walked before in
-// the same chain taking that walk's answer, and the walks stopping once the
-// chain's share is reached or out of reach, give the answer of walking every item,
+// the same chain taking that walk's answer, items longer than a glyph taken for
+// no glyph without a walk, and the walks stopping once the chain's share is
+// reached or out of reach, give the answer of walking every item,
 // candidate for candidate, and the items, candidates and lines of the plain
 // detection, field for field, on rows of text over rules, on forms with and
 // without noise and on a scanned table.
