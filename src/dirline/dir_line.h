@@ -222,10 +222,28 @@ public:
     // 1 when most of the candidate's chain lies on compact components no larger
     // than options.glyphSize: characters, not a ruling line.
     int32_t IsGlyphChain(const LineCandidate& cand);
+    // 1: IsGlyphChain walks the component of every item (the reference the shared
+    // walks and the early answer are tested against); 0: items on a component
+    // walked before take its answer, items longer than a glyph need no walk, and
+    // the walks stop once the answer is known.
+    int32_t plainGlyphChain = 0;
     // Marks of IsGlyphChain's component walks: one stamp per node of the largest
     // tree walked, and the stamp of the last walk.
     std::vector<uint32_t> glyphStamps;
     uint32_t glyphStamp = 0;
+    // One component walk of IsGlyphChain: its tree, whether the component stayed
+    // glyph-sized, and its box and pixels when it did.
+    struct GlyphWalk {
+        const CConnTree* tree;
+        bool small;
+        int32_t tMin, tMax, cMin, cMax;
+        int64_t pixels;
+    };
+    // The walks of the current IsGlyphChain call, the first of stamp
+    // glyphWalkBase, and the stack of the walk; kept to spare an allocation a walk.
+    std::vector<GlyphWalk> glyphWalks;
+    uint32_t glyphWalkBase = 0;
+    std::vector<int32_t> glyphStack;
     // Makes a line of the chain item `item` alone (a candidate of its own) and puts
     // it into the set at its sorted place. Returns the line's index, or -1.
     int32_t AddLineFromItem(int32_t item);

@@ -6,6 +6,7 @@
 // on the line itself, a component as long as the line, or on dashes and pieces
 // of the line that hold little more than the item.
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "dirline/dir_line.h"
@@ -48,11 +49,12 @@ bool CutByStripEdge(const RunNode& r) { return r.start < r.lo || r.end > r.hi; }
 // strip. Returns false once the component is larger. `stamps` marks the runs seen
 // with `stamp` (one entry per node), so no walk needs a fresh mark array.
 bool SmallComponentBox(const CConnTree& tree, int32_t origin, int32_t along, int32_t across, int32_t maxRuns,
-                       std::vector<uint32_t>& stamps, uint32_t stamp, GlyphBox& box) {
+                       std::vector<uint32_t>& stamps, uint32_t stamp, std::vector<int32_t>& stack, GlyphBox& box) {
     const RunNode& o = tree.nodes[static_cast<size_t>(origin)];
     box = {RunLine(o), RunLine(o), o.lo, o.hi, o.end - o.start + 1};
     if (CutByStripEdge(o)) return false;
-    std::vector<int32_t> stack{origin};
+    stack.clear();
+    stack.push_back(origin);
     stamps[static_cast<size_t>(origin)] = stamp;
     int32_t seen = 1;
     auto visit = [&](int32_t n) {
@@ -85,18 +87,62 @@ bool SmallComponentBox(const CConnTree& tree, int32_t origin, int32_t along, int
     return true;
 }
 
+// The item's runs, linked from its first to its last, are part of its
+// component: an item reaching over `along` scan lines lies on a component no
+// walk finds small.
+bool LongerThanGlyph(const CConnTree& tree, const ChainItem& it, int32_t along) {
+    const RunNode* first = CDirLine::NodeOf(&tree, it.firstRun);
+    const RunNode* last = CDirLine::NodeOf(&tree, it.lastRun);
+    return first != nullptr && last != nullptr && std::abs(RunLine(*last) - RunLine(*first)) >= along;
+}
+
+// Advances the walk stamp; when the counter wraps, the marks and the walks of
+// the call restart.
+uint32_t NextStamp(std::vector<uint32_t>& stamps, uint32_t& stamp) {
+    if (++stamp == 0) {
+        std::fill(stamps.begin(), stamps.end(), 0);
+        stamp = 1;
+    }
+    return stamp;
+}
+
 }  // namespace
 
 int32_t CDirLine::IsGlyphChain(const LineCandidate& cand) {
     const int32_t along = kGlyphSpansAlong * options.glyphSize;
     const int32_t across = kGlyphSpansAcross * options.glyphSize;
     const int32_t maxRuns = kRunsPerGlyphSize * options.glyphSize;
+    const bool plain = plainGlyphChain != 0;
+    // The length all items cover, known before the walks, lets the loop stop once
+    // the share is reached or out of reach. Items of no positive length would break
+    // that count, so with one of them every item is walked.
+    int64_t totalLength = 0;
+    bool lengthsPositive = true;
+    if (!plain) {
+        int32_t item = cand.firstItem;
+        for (int32_t steps = 0; IsValidItem(item) && steps < itemCount; ++steps) {
+            const ChainItem& it = items[static_cast<size_t>(item)];
+            const int32_t length = it.end - it.start + 1;
+            totalLength += length;
+            lengthsPositive = lengthsPositive && length > 0;
+            if (item == cand.lastItem || !IsValidItem(it.nextItem)) break;
+            item = it.nextItem;
+        }
+    }
+    const bool stopEarly = !plain && lengthsPositive;
+    const double needed = kGlyphShare * static_cast<double>(totalLength);
+    glyphWalks.clear();
+    glyphWalkBase = glyphStamp + 1;
     int64_t glyphLength = 0;
     int64_t itemLength = 0;
     int32_t item = cand.firstItem;
     int32_t previousEnd = -1;
     bool hasPrevious = false;
     for (int32_t steps = 0; IsValidItem(item) && steps < itemCount; ++steps) {
+        if (stopEarly) {
+            if (static_cast<double>(glyphLength) >= needed) return 1;
+            if (static_cast<double>(glyphLength + (totalLength - itemLength)) < needed) return 0;
+        }
         const ChainItem& it = items[static_cast<size_t>(item)];
         const CConnTree* tree = TreeOfItem(item);
         const int32_t length = it.end - it.start + 1;
@@ -107,12 +153,31 @@ int32_t CDirLine::IsGlyphChain(const LineCandidate& cand) {
         if (NodeOf(tree, it.firstRun) != nullptr) {
             const size_t nodes = static_cast<size_t>(tree->nextFree);
             if (glyphStamps.size() < nodes) glyphStamps.resize(nodes, 0);
-            // A new stamp for every walk; when the counter wraps, the marks restart.
-            if (++glyphStamp == 0) {
-                std::fill(glyphStamps.begin(), glyphStamps.end(), 0);
-                glyphStamp = 1;
+            // A run marked by an earlier walk of this call on the same tree lies on
+            // that walk's component: the links go both ways, so a walk from here
+            // meets the same runs and gives the same answer and box.
+            const uint32_t mark = glyphStamps[static_cast<size_t>(it.firstRun)];
+            const GlyphWalk* earlier = nullptr;
+            if (!plain && mark >= glyphWalkBase && mark - glyphWalkBase < glyphWalks.size()) {
+                const GlyphWalk& w = glyphWalks[mark - glyphWalkBase];
+                if (w.tree == tree) earlier = &w;
             }
-            small = SmallComponentBox(*tree, it.firstRun, along, across, maxRuns, glyphStamps, glyphStamp, box);
+            if (earlier != nullptr) {
+                small = earlier->small;
+                box = {earlier->tMin, earlier->tMax, earlier->cMin, earlier->cMax, earlier->pixels};
+            } else if (!plain && LongerThanGlyph(*tree, it, along)) {
+                small = false;
+            } else {
+                const uint32_t stamp = NextStamp(glyphStamps, glyphStamp);
+                if (stamp == 1) {
+                    glyphWalks.clear();
+                    glyphWalkBase = 1;
+                }
+                small = SmallComponentBox(*tree, it.firstRun, along, across, maxRuns, glyphStamps, stamp, glyphStack,
+                                          box);
+                if (!plain && stamp - glyphWalkBase == glyphWalks.size())
+                    glyphWalks.push_back({tree, small, box.tMin, box.tMax, box.cMin, box.cMax, box.pixels});
+            }
         }
         if (small) {
             const double ownPixels = static_cast<double>(it.runCount) * std::max(it.width, 1.0);
