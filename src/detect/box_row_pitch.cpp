@@ -8,11 +8,10 @@
 
 #include "detect/box_pitch_walk.h"
 #include "detect/frame_detector.h"
+#include "detect/horizontal_at.h"
 
 namespace {
 
-// An end meets a horizontal line within this many pixels beyond half the widths.
-constexpr double kMeetSlack = 2.0;
 // A row of boxes has at least this many sides between the same two lines.
 constexpr size_t kMinSides = 4;
 // A side lies on the pitch within this share of it (or 2 pixels).
@@ -20,16 +19,6 @@ constexpr double kOnPitch = 0.18;
 // The pitch holds when at least this share of the row's lines lie on it.
 constexpr double kMinOnPitch = 0.6;
 
-// Index of the horizontal line that (x, y) lies on, or -1.
-int32_t HorizontalAt(const CDirLine& horizontal, double x, double y, double width) {
-    for (int32_t i = 0; i < horizontal.lineCount; ++i) {
-        const FrameLine& h = horizontal.lines[static_cast<size_t>(i)];
-        const double slack = kMeetSlack + 0.5 * (h.width + width);
-        if (x < std::min(h.x1, h.x2) - slack || x > std::max(h.x1, h.x2) + slack) continue;
-        if (std::fabs(horizontal.CrossAt(h, x) - y) <= slack) return i;
-    }
-    return -1;
-}
 
 struct RowSide {
     int32_t top;

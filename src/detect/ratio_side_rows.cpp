@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "detect/frame_detector.h"
+#include "detect/horizontal_at.h"
 
 namespace {
 
@@ -30,18 +31,6 @@ bool OnlyByRatio(const CDirLine& set, const FrameLine& l) {
     return !((c.end - c.start) > kUsualLengthPerWidth * c.width);
 }
 
-// An end lies on a horizontal line within this many pixels beyond half the widths.
-constexpr double kEndSlack = 2.0;
-
-bool EndOnHorizontal(const CDirLine& horizontal, double x, double y, double width) {
-    for (int32_t i = 0; i < horizontal.lineCount; ++i) {
-        const FrameLine& h = horizontal.lines[static_cast<size_t>(i)];
-        const double slack = kEndSlack + 0.5 * (h.width + width);
-        if (x < std::min(h.x1, h.x2) - slack || x > std::max(h.x1, h.x2) + slack) continue;
-        if (std::fabs(horizontal.CrossAt(h, x) - y) <= slack) return true;
-    }
-    return false;
-}
 
 bool SameRow(const FrameLine& a, const FrameLine& b) {
     const int32_t overlap = std::min(Bottom(a), Bottom(b)) - std::max(Top(a), Top(b));
@@ -55,7 +44,7 @@ void CFrameDetector::DropFreeRatioLines() {
     for (int32_t k = vertical.lineCount - 1; k >= 0; --k) {
         const FrameLine& v = vertical.lines[static_cast<size_t>(k)];
         if (!OnlyByRatio(vertical, v)) continue;
-        if (!EndOnHorizontal(horizontal, v.x1, v.y1, v.width) || !EndOnHorizontal(horizontal, v.x2, v.y2, v.width))
+        if (HorizontalAt(horizontal, v.x1, v.y1, v.width) < 0 || HorizontalAt(horizontal, v.x2, v.y2, v.width) < 0)
             vertical.RemoveLine(k);
     }
 }
