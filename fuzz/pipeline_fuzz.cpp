@@ -29,7 +29,7 @@ quillet::PipelineOptions PickOptions(fuzz::ByteReader& in) {
     o.erase = (flags & 1) == 0;
     o.deskew = (flags & 2) != 0;
     o.keepBinarized = (flags & 4) != 0;
-    if (flags & 8) o.preset = "ocr";
+    o.preset = (flags & 8) ? quillet::kDefaultPreset : quillet::kNoPreset;
     if (flags & 16) o.rect = quillet::Rect{fuzz::ExtremeInt(in.U8()), fuzz::ExtremeInt(in.U8()),
                                            fuzz::ExtremeInt(in.U8()), fuzz::ExtremeInt(in.U8())};
     if (flags & 32) o.rect = quillet::Rect{in.U8(), in.U8(), 100 + in.U8(), 100 + in.U8()};

@@ -16,6 +16,10 @@ namespace quillet {
 
 // Pages above this many pixels are refused before decoding (and by Run).
 inline constexpr int64_t kDefaultMaxPixels = 300000000;
+// The preset the pipeline, the tool and the Python module use unless told otherwise.
+inline constexpr const char* kDefaultPreset = "ocr";
+// The preset name that sets no keys: the detector's own defaults, as the C functions give.
+inline constexpr const char* kNoPreset = "none";
 
 // A page in memory, first row first, each row `stride` bytes (a multiple of 4).
 // 1 bit: bit 7 of a byte is the leftmost pixel, set = black. 8 bit: gray, 0 = black.
@@ -87,13 +91,13 @@ const char* StatusName(Status status);
 
 struct PipelineOptions {
     std::optional<Rect> rect;  // detection rectangle; none: the whole page
-    std::string profilePath;   // profile file; empty: $QUILLET_PROFILE or ./form.ini
+    std::string profilePath;   // profile file; empty: none (the pipeline never looks for ./form.ini)
     int32_t grayType = 0;      // colour to gray: 0 luminance (as the C functions), 1..12 other types
     std::string templatesPath; // template file; empty: no matching
     bool erase = true;         // false: detection only (no cleaned page, erased = 0)
     bool deskew = false;       // turn the cleaned page by the found skew, white brought in, same size
     bool keepBinarized = false;  // also hand back the black-and-white page as the detector saw it
-    std::string preset;        // named set of profile keys (e.g. "ocr"); empty: none
+    std::string preset = kDefaultPreset;  // named set of profile keys; "none" or empty: no keys
     // Keys of the profile's [Parameters] section, (name, value) as a profile file
     // writes them, e.g. {"MaxGap", "20"}; names from ProfileKeyNames(), any case.
     // They win over the profile file and over the preset's keys, and a later pair
@@ -116,12 +120,25 @@ struct StageTimes {
     double TotalMs() const { return grayMs + binarizeMs + detectMs + eraseMs + matchMs; }
 };
 
+// Where the resolution a page was processed at came from.
+enum class DpiSource : int32_t {
+    kFile = 0,     // the page's own (its file's) resolution
+    kOption = 1,   // PipelineOptions::dpi
+    kAssumed = 2,  // the page gave none, or 72 dpi on a scan-sized page: 300 was taken
+};
+
+// Short name of a source ("file", "option", "assumed"), for messages and reports.
+const char* DpiSourceName(DpiSource source);
+
 struct PageResult {
     Status status = Status::kOk;
     std::string reason;      // why, when status is not kOk
     int32_t width = 0;       // the page's size
     int32_t height = 0;
     int32_t dpi = 0;         // the resolution used (see PipelineOptions::dpi)
+    DpiSource dpiSource = DpiSource::kAssumed;  // where `dpi` came from
+    std::string preset;      // the preset applied ("none" when no keys)
+    std::string profilePath; // the profile file read, empty when none
     bool detected = false;   // the detection succeeded (it may have found no lines)
     std::vector<Line> horizontal;
     std::vector<Line> vertical;
@@ -136,10 +153,15 @@ struct PageResult {
     TemplateScore Best() const { return ranking.empty() ? TemplateScore{} : ranking.front(); }
 };
 
-// True when `name` is a known preset (empty counts as none, and is known).
+// True when `name` is a known preset ("none" and empty mean no keys, and are known).
 bool IsKnownPreset(const std::string& name);
-// The names of every preset.
+// The names of every preset, "none" first.
 std::vector<std::string> PresetNames();
+
+// The profile file named by the environment variable QUILLET_PROFILE, or empty
+// when it is unset or empty. The tool and the Python module read a profile only
+// when given one: by an option or by this variable.
+std::string ProfileFromEnvironment();
 
 // The names of the profile keys PipelineOptions::profileKeys may set: the default
 // detection keys, then the keys of every preset.

@@ -143,13 +143,12 @@ quillet::PipelineOptions MakeOptions(const std::optional<std::filesystem::path>&
         if (f == nullptr) RaiseOSErrorFromErrno(errno, o.templatesPath);
         std::fclose(f);
     }
-    if (profile) o.profilePath = profile->string();
-    if (preset) {
-        if (!quillet::IsKnownPreset(*preset))
-            throw py::value_error("unknown preset '" + *preset + "' (known: " + JoinedNames(quillet::PresetNames()) +
-                                  ")");
-        o.preset = *preset;
-    }
+    // A profile is read only when given: by profile= or by $QUILLET_PROFILE.
+    o.profilePath = profile ? profile->string() : quillet::ProfileFromEnvironment();
+    // preset=None gives the detector's own defaults, as the C functions do.
+    o.preset = preset ? *preset : std::string(quillet::kNoPreset);
+    if (!quillet::IsKnownPreset(o.preset))
+        throw py::value_error("unknown preset '" + o.preset + "' (known: " + JoinedNames(quillet::PresetNames()) + ")");
     if (rect) {
         const auto [l, t, r, b] = *rect;
         if (l < 0 || t < 0 || r < l || b < t)
@@ -271,15 +270,17 @@ implementation.)doc";
 
 constexpr const char* kPipelineDoc = R"doc(One engine with its options and template store, for page after page.
 
-Pipeline(templates=None, *, profile=None, preset=None, rect=None, gray_type=0,
+Pipeline(templates=None, *, profile=None, preset="ocr", rect=None, gray_type=0,
          deskew=False, erase=True, keep_binarized=False, dpi=0,
          max_pixels=300000000, min_score=0.0, **keys)
 
 templates      template file (records of lines of stored forms); None: no matching.
                A file that cannot be opened raises OSError here.
-profile        profile file with the [Parameters] keys; None: $QUILLET_PROFILE,
-               else ./form.ini (a missing file means the defaults).
-preset         named set of profile keys (see preset_names()), e.g. "ocr".
+profile        profile file with the [Parameters] keys; None: $QUILLET_PROFILE
+               when set, else none (./form.ini is never read by surprise). A
+               malformed profile is an error naming its line.
+preset         named set of profile keys (see preset_names()); "ocr" by default;
+               None or "none": the detector's own defaults, as the C functions give.
 rect           (left, top, right, bottom), inclusive pixels, where to detect;
                None: the whole page.
 gray_type      colour to gray conversion, 0..12 (0: luminance).
@@ -388,7 +389,7 @@ PYBIND11_MODULE(_quillet, m) {
                  return std::make_unique<Pipeline>(MakeOptions(templates, profile, preset, rect, grayType, deskew,
                                                                erase, keepBinarized, dpi, maxPixels, minScore, keys));
              }),
-             "templates"_a = py::none(), py::kw_only(), "profile"_a = py::none(), "preset"_a = py::none(),
+             "templates"_a = py::none(), py::kw_only(), "profile"_a = py::none(), "preset"_a = quillet::kDefaultPreset,
              "rect"_a = py::none(), "gray_type"_a = 0, "deskew"_a = false, "erase"_a = true,
              "keep_binarized"_a = false, "dpi"_a = 0, "max_pixels"_a = quillet::kDefaultMaxPixels,
              "min_score"_a = 0.0)

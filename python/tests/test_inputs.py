@@ -91,7 +91,7 @@ BAD = {
     "PIL RGBA": (PIL.new("RGBA", (8, 8)), {}, ValueError, "convert"),
     "rectangle outside the page": (draw_form(), {"rect": (0, 0, 5000, 5000)}, ValueError, ""),
     "rectangle upside down": (draw_form(), {"rect": (10, 10, 5, 5)}, ValueError, "rect"),
-    "unknown preset": (draw_form(), {"preset": "nope"}, ValueError, "known: ocr"),
+    "unknown preset": (draw_form(), {"preset": "nope"}, ValueError, "known: none, ocr"),
     "gray type 13": (draw_form(), {"gray_type": 13}, ValueError, "0..12"),
     "more pixels than allowed": (draw_form(), {"max_pixels": 1000}, ValueError, ""),
     "missing template file": (draw_form(), {"templates": "/no/such.tpl"}, FileNotFoundError, "/no/such.tpl"),

@@ -9,8 +9,8 @@ import quillet.cluster
 
 
 def box_with_dashed_rule():
-    """A box with a dashed rule across it, 40 pixels on and 18 off: the default
-    bridges gaps up to 15 pixels, the "ocr" preset up to 20."""
+    """A box with a dashed rule across it, 40 pixels on and 18 off: the detector's
+    own defaults (preset=None) bridge gaps up to 15 pixels, the "ocr" preset up to 20."""
     page = np.full((800, 1400), 235, np.uint8)
     for y in (100, 700):
         page[y : y + 3, 100:1301] = 20
@@ -43,23 +43,23 @@ def test_keyword_keys_detect_as_the_same_keys_in_a_profile_file(tmp_path, keys, 
     page = box_with_dashed_rule()
     profile = tmp_path / "one.ini"
     profile.write_text("[Parameters]\n" + written + "\n")
-    want = quillet.process(page, profile=profile)
-    assert not same_detection(want, quillet.process(page))
-    assert same_detection(quillet.process(page, **keys), want)
-    assert same_detection(quillet.Pipeline(**keys).process(page), want)
+    want = quillet.process(page, profile=profile, preset=None)
+    assert not same_detection(want, quillet.process(page, preset=None))
+    assert same_detection(quillet.process(page, preset=None, **keys), want)
+    assert same_detection(quillet.Pipeline(preset=None, **keys).process(page), want)
 
 
 def test_a_keyword_key_beats_the_preset_and_the_profile_file(tmp_path):
     page = box_with_dashed_rule()
-    assert len(quillet.detect(page).horizontal) == 2
+    assert len(quillet.detect(page, preset=None).horizontal) == 2
     assert len(quillet.detect(page, preset="ocr").horizontal) == 3
     assert len(quillet.detect(page, preset="ocr", MaxGap=15).horizontal) == 2
     profile = tmp_path / "wide.ini"
     profile.write_text("[Parameters]\nMaxGap=20\n")
-    assert same_detection(quillet.process(page, profile=profile, MaxGap=15), quillet.process(page))
+    assert same_detection(quillet.process(page, profile=profile, preset=None, MaxGap=15), quillet.process(page, preset=None))
     # Every function takes them.
-    assert np.array_equal(quillet.erase(page, profile=profile, MaxGap=15), quillet.erase(page))
-    assert not np.array_equal(quillet.erase(page, profile=profile), quillet.erase(page))
+    assert np.array_equal(quillet.erase(page, profile=profile, preset=None, MaxGap=15), quillet.erase(page, preset=None))
+    assert not np.array_equal(quillet.erase(page, profile=profile, preset=None), quillet.erase(page, preset=None))
 
 
 def test_values_as_a_profile_file_holds_them(form):

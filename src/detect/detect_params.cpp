@@ -70,7 +70,8 @@ DirLineParams ParametersFromProfile(const CProfileFile& profile) {
 
 CProfileFile LoadProfile(const ProfileSource& source) {
     CProfileFile profile;
-    (void)profile.Load(source.path.empty() ? ProfilePath() : source.path);  // missing file: defaults
+    if (!source.noFile) (void)profile.Load(source.path.empty() ? ProfilePath() : source.path);  // missing file: defaults
+    for (const auto& [key, value] : source.defaults) profile.Underlay(kProfileSection, key, value);
     for (const auto& [key, value] : source.overrides) profile.Override(kProfileSection, key, value);
     return profile;
 }

@@ -12,11 +12,15 @@
 
 #include "platform/profile.h"
 
-// Where one detector takes its parameters: the profile file at `path` (empty:
-// ProfilePath() at every detection), then `overrides`, key = value pairs of the
-// section "Parameters" that win over the file's values (presets, the resolution).
+// Where one detector takes its parameters: `defaults`, key = value pairs of the
+// section "Parameters" below the file (a preset's keys), then the profile file at
+// `path` (empty: ProfilePath() at every detection; none at all with `noFile`),
+// then `overrides`, pairs that win over the file's values (a caller's keys, the
+// resolution).
 struct ProfileSource {
     std::string path;
+    bool noFile = false;
+    std::vector<std::pair<std::string, std::string>> defaults;
     std::vector<std::pair<std::string, std::string>> overrides;
 };
 

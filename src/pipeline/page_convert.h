@@ -22,6 +22,8 @@ std::vector<uint8_t*> RowTable(const PageImage& page);
 // The resolution a page is processed at: the option when set, else the page's own;
 // unknown, or 72 dpi on a page larger than 1500 x 1500 pixels, counts as 300.
 int32_t EffectiveDpi(int32_t optionDpi, const PageImage& page);
+// Where EffectiveDpi takes its value from.
+DpiSource EffectiveDpiSource(int32_t optionDpi, const PageImage& page);
 
 // Empty when the page can be processed, else why not.
 const char* PageProblem(const PageImage& page);

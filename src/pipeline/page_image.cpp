@@ -1,5 +1,7 @@
 // The public page image, status names and the copies to and from the raster image.
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "detect/presets.h"
 #include "pipeline/page_convert.h"
@@ -49,9 +51,29 @@ const char* StatusName(Status status) {
     return "unknown";
 }
 
-bool IsKnownPreset(const std::string& name) { return name.empty() || FindPreset(name) != nullptr; }
+const char* DpiSourceName(DpiSource source) {
+    switch (source) {
+        case DpiSource::kFile: return "file";
+        case DpiSource::kOption: return "option";
+        case DpiSource::kAssumed: return "assumed";
+    }
+    return "unknown";
+}
 
-std::vector<std::string> PresetNames() { return ::PresetNames(); }
+bool IsKnownPreset(const std::string& name) {
+    return name.empty() || name == kNoPreset || FindPreset(name) != nullptr;
+}
+
+std::vector<std::string> PresetNames() {
+    std::vector<std::string> names{kNoPreset};
+    for (std::string& n : ::PresetNames()) names.push_back(std::move(n));
+    return names;
+}
+
+std::string ProfileFromEnvironment() {
+    const char* path = std::getenv("QUILLET_PROFILE");
+    return path == nullptr ? std::string() : std::string(path);
+}
 
 std::vector<std::string> ProfileKeyNames() { return ::ProfileKeyNames(); }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "detect/presets.h"
 #include "engine/line_engine.h"
@@ -15,6 +16,7 @@
 #include "match/normalise.h"
 #include "pipeline/deskew.h"
 #include "pipeline/page_convert.h"
+#include "platform/profile_check.h"
 #include "quillet/pipeline.hpp"
 
 namespace quillet {
@@ -55,20 +57,26 @@ void CopyLines(const CDirLine& from, std::vector<Line>& to) {
     for (int32_t i = 0; i < from.lineCount; ++i) to.push_back(ToLine(from.lines[static_cast<size_t>(i)]));
 }
 
-bool FileOpens(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return false;
-    std::fclose(f);
-    return true;
-}
+bool IsKnownKey(std::string_view key) { return IsProfileKey(std::string(key)); }
 
 }  // namespace
 
+DpiSource EffectiveDpiSource(int32_t optionDpi, const PageImage& page) {
+    if (optionDpi > 0) return DpiSource::kOption;
+    if (page.dpi <= 0) return DpiSource::kAssumed;
+    if (page.dpi == kScreenDpi && page.width > kScreenPageSide && page.height > kScreenPageSide) {
+        return DpiSource::kAssumed;
+    }
+    return DpiSource::kFile;
+}
+
 int32_t EffectiveDpi(int32_t optionDpi, const PageImage& page) {
-    if (optionDpi > 0) return optionDpi;
-    if (page.dpi <= 0) return kAssumedDpi;
-    if (page.dpi == kScreenDpi && page.width > kScreenPageSide && page.height > kScreenPageSide) return kAssumedDpi;
-    return page.dpi;
+    switch (EffectiveDpiSource(optionDpi, page)) {
+        case DpiSource::kOption: return optionDpi;
+        case DpiSource::kFile: return page.dpi;
+        case DpiSource::kAssumed: break;
+    }
+    return kAssumedDpi;
 }
 
 struct PagePipeline::Impl {
@@ -77,6 +85,9 @@ struct PagePipeline::Impl {
 
     // Checks what does not depend on the stages. Returns false with the result set.
     bool CheckInputs(const PageImage& page, Rect& rect, PageResult& r) const;
+    // The profile file opens and every line of it means something. Returns false
+    // with the result set, naming the line.
+    bool CheckProfile(PageResult& r) const;
     void Run(const PageImage& page, PageResult& r);
     void Erase(const PageImage& bw, PageResult& r);
     void Match(PageResult& r);
@@ -117,26 +128,42 @@ bool PagePipeline::Impl::CheckInputs(const PageImage& page, Rect& rect, PageResu
                  std::to_string(page.width) + "x" + std::to_string(page.height) + " page");
         return false;
     }
-    if (!options.profilePath.empty() && !FileOpens(options.profilePath)) {
-        Fail(r, Status::kFileError, "cannot read the profile file '" + options.profilePath + "'");
-        return false;
-    }
+    if (!options.profilePath.empty()) return CheckProfile(r);
     return true;
+}
+
+bool PagePipeline::Impl::CheckProfile(PageResult& r) const {
+    ProfileProblem problem;
+    if (CheckProfileFile(options.profilePath, kProfileSection, IsKnownKey, problem)) return true;
+    if (problem.line == 0) {
+        Fail(r, Status::kFileError, "cannot read the profile file '" + options.profilePath + "'");
+    } else {
+        Fail(r, Status::kBadOptions,
+             "profile '" + options.profilePath + "' line " + std::to_string(problem.line) + ": " + problem.what);
+    }
+    return false;
 }
 
 void PagePipeline::Impl::Run(const PageImage& page, PageResult& r) {
     r.width = page.width;
     r.height = page.height;
+    const bool noPreset = options.preset.empty() || options.preset == kNoPreset;
+    r.preset = noPreset ? std::string(kNoPreset) : options.preset;
+    r.profilePath = options.profilePath;
     Rect rect;
     if (!CheckInputs(page, rect, r)) return;
     r.dpi = EffectiveDpi(options.dpi, page);
+    r.dpiSource = EffectiveDpiSource(options.dpi, page);
 
+    // The pipeline reads a profile only when given one, never ./form.ini.
     engine.profileSource.path = options.profilePath;
-    engine.profileSource.overrides.clear();
-    // Later overrides win: the preset's keys, then the caller's, then the resolution.
+    engine.profileSource.noFile = options.profilePath.empty();
+    // The preset's keys lie below the profile file, so that a file the caller
+    // gives changes them; the caller's keys, then the resolution, win over both.
+    engine.profileSource.defaults.clear();
+    if (!noPreset) engine.profileSource.defaults = *FindPreset(options.preset);
     ProfileOverrides& overrides = engine.profileSource.overrides;
-    if (!options.preset.empty()) overrides = *FindPreset(options.preset);
-    overrides.insert(overrides.end(), options.profileKeys.begin(), options.profileKeys.end());
+    overrides.assign(options.profileKeys.begin(), options.profileKeys.end());
     overrides.emplace_back(kPageDpiKey, std::to_string(r.dpi));
     const std::string store = options.templatesPath.empty() ? std::string(kNoTemplates) : options.templatesPath;
     if (engine.LoadLineTemplate(store.c_str()) == 0) {

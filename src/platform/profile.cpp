@@ -100,21 +100,24 @@ void CProfileFile::LoadText(std::string_view text) {
     }
 }
 
-void CProfileFile::Override(std::string_view section, std::string_view key, std::string_view value) {
+CProfileFile::Section& CProfileFile::SectionFor(std::string_view section) {
     const std::string_view name = Trim(section);
-    Section* target = nullptr;
     for (Section& s : sections) {
-        if (SameProfileName(s.name, name)) {
-            target = &s;
-            break;
-        }
+        if (SameProfileName(s.name, name)) return s;
     }
-    if (target == nullptr) {
-        sections.push_back(Section{std::string(name), {}});
-        target = &sections.back();
-    }
+    sections.push_back(Section{std::string(name), {}});
+    return sections.back();
+}
+
+void CProfileFile::Override(std::string_view section, std::string_view key, std::string_view value) {
+    std::vector<Entry>& entries = SectionFor(section).entries;
     // The first matching key wins, so the override goes in front.
-    target->entries.insert(target->entries.begin(), Entry{std::string(Trim(key)), std::string(Unquote(Trim(value)))});
+    entries.insert(entries.begin(), Entry{std::string(Trim(key)), std::string(Unquote(Trim(value)))});
+}
+
+void CProfileFile::Underlay(std::string_view section, std::string_view key, std::string_view value) {
+    // The first matching key wins, so the default goes last.
+    SectionFor(section).entries.push_back(Entry{std::string(Trim(key)), std::string(Unquote(Trim(value)))});
 }
 
 const CProfileFile::Section* CProfileFile::FindSection(std::string_view name) const {

@@ -20,6 +20,10 @@ public:
     // wins over every value the loaded text gave it. The value is trimmed and loses
     // matching quotes, as values read from text do.
     void Override(std::string_view section, std::string_view key, std::string_view value);
+    // Sets `key` in the first section named `section` (made when missing) so that
+    // every value the loaded text gives it wins over this one: a default of a
+    // layer below the file.
+    void Underlay(std::string_view section, std::string_view key, std::string_view value);
 
     // The value of `key` in the first section named `section`, or `fallback`
     // when the section or the key is missing.
@@ -40,6 +44,8 @@ private:
     };
     // The first section of that name, or null.
     const Section* FindSection(std::string_view name) const;
+    // The first section of that name, made at the end when missing.
+    Section& SectionFor(std::string_view name);
 
     std::vector<Section> sections;
 };

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include "detect/presets.h"
 #include "erase/erase_report.h"
@@ -103,6 +106,7 @@ TEST_P(PipelineEqualsExports, LinesSkewCleanedRowsAndBestTemplate) {
               1);
 
     PipelineOptions options;
+    options.preset = quillet::kNoPreset;  // the detector's own defaults, as the exports use
     options.templatesPath = tpl;
     const PageResult got = quillet::ProcessPage(page, options);
     ASSERT_EQ(got.status, Status::kOk) << got.reason;
@@ -134,6 +138,12 @@ INSTANTIATE_TEST_SUITE_P(Depths, PipelineEqualsExports,
                          ::testing::Values(DepthCase{"one_bit", 1, 0.0}, DepthCase{"gray", 8, 0.0},
                                            DepthCase{"colour", 24, 0.0}, DepthCase{"gray_turned", 8, 0.012}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+std::string WriteText(fixtures::TempDir& dir, const std::string& name, const std::string& text) {
+    const std::string path = dir.Path(name);
+    std::ofstream(path) << text;
+    return path;
+}
 
 TEST(PipelineTest, BadOptionsAndPagesComeBackAsStatusWithReason) {
     fixtures::TempDir dir;
@@ -167,6 +177,9 @@ TEST(PipelineTest, BadOptionsAndPagesComeBackAsStatusWithReason) {
          Status::kBadOptions, "PageDpi"},
         {"missing profile", &page, with([&](PipelineOptions& o) { o.profilePath = dir.Path("none.ini"); }),
          Status::kFileError, "none.ini"},
+        {"malformed profile", &page,
+         with([&](PipelineOptions& o) { o.profilePath = WriteText(dir, "typo.ini", "[Parameters]\nMaxGpa=20\n"); }),
+         Status::kBadOptions, "typo.ini' line 2: no profile key called 'MaxGpa'"},
         {"missing templates", &page, with([&](PipelineOptions& o) { o.templatesPath = dir.Path("none.tpl"); }),
          Status::kFileError, "none.tpl"},
         {"above the pixel limit", &page, with([](PipelineOptions& o) { o.maxPixels = 1000; }), Status::kPageTooLarge,
@@ -318,10 +331,17 @@ std::string WriteProfile(fixtures::TempDir& dir, const std::string& name, const 
     return path;
 }
 
+// Options of the detector's own defaults: no preset, as the exports.
+PipelineOptions Specified() {
+    PipelineOptions o;
+    o.preset = quillet::kNoPreset;
+    return o;
+}
+
 TEST(PipelineTest, AProfileKeyActsAsTheSameKeyInTheProfileFile) {
     fixtures::TempDir dir;
     const PageImage page = BoxWithDashedRule();
-    const PageResult plain = quillet::ProcessPage(page, PipelineOptions{});
+    const PageResult plain = quillet::ProcessPage(page, Specified());
     ASSERT_EQ(plain.status, Status::kOk) << plain.reason;
     const std::pair<std::string, std::string> keys[] = {
         {"MinHorLineLength", "5000"},  // no horizontal line is that long
@@ -330,9 +350,9 @@ TEST(PipelineTest, AProfileKeyActsAsTheSameKeyInTheProfileFile) {
     };
     for (const auto& key : keys) {
         SCOPED_TRACE(key.first);
-        PipelineOptions fromFile;
+        PipelineOptions fromFile = Specified();
         fromFile.profilePath = WriteProfile(dir, "one.ini", {key});
-        PipelineOptions asKey;
+        PipelineOptions asKey = Specified();
         asKey.profileKeys = {key};
         const PageResult want = quillet::ProcessPage(page, fromFile);
         const PageResult got = quillet::ProcessPage(page, asKey);
@@ -349,7 +369,7 @@ TEST(PipelineTest, AProfileKeyBeatsThePresetAndTheProfileFile) {
     ProfileOverrides edited = *FindPreset("ocr");
     for (auto& key : edited)
         if (key.first == changed.first) key.second = changed.second;
-    PipelineOptions fromFile;
+    PipelineOptions fromFile = Specified();
     fromFile.profilePath = WriteProfile(dir, "edited.ini", edited);
     PipelineOptions preset;
     preset.preset = "ocr";
@@ -363,10 +383,62 @@ TEST(PipelineTest, AProfileKeyBeatsThePresetAndTheProfileFile) {
     ExpectSameDetection(quillet::ProcessPage(page, presetAndKey), want);
 
     // Over the file: the file's key is overridden back to its default.
-    PipelineOptions fileAndKey;
+    PipelineOptions fileAndKey = Specified();
     fileAndKey.profilePath = WriteProfile(dir, "long.ini", {{"MinHorLineLength", "5000"}});
     fileAndKey.profileKeys = {{"MinHorLineLength", "0"}};
-    ExpectSameDetection(quillet::ProcessPage(page, fileAndKey), quillet::ProcessPage(page, PipelineOptions{}));
+    ExpectSameDetection(quillet::ProcessPage(page, fileAndKey), quillet::ProcessPage(page, Specified()));
+}
+
+// The working directory whose form.ini would change every result, restored after.
+class InDirectoryWithFormIni : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char* was = getcwd(nullptr, 0);
+        ASSERT_NE(was, nullptr);
+        previous = was;
+        std::free(was);
+        WriteText(dir, "form.ini", "[Parameters]\nMinHorLineLength=5000\nMinVerLineLength=5000\n");
+        ASSERT_EQ(chdir(dir.Path("").c_str()), 0);
+    }
+    void TearDown() override { EXPECT_EQ(chdir(previous.c_str()), 0); }
+    fixtures::TempDir dir;
+    std::string previous;
+};
+
+TEST_F(InDirectoryWithFormIni, ThePipelineReadsAProfileOnlyWhenGivenOne) {
+    PageImage page = BoxWithDashedRule();
+    page.dpi = 0;
+    PipelineOptions none;
+    none.preset = quillet::kNoPreset;
+    const PageResult plain = quillet::ProcessPage(page, none);
+    ASSERT_EQ(plain.status, Status::kOk) << plain.reason;
+    EXPECT_EQ(plain.horizontal.size(), 2u);  // ./form.ini would leave none
+    EXPECT_EQ(plain.preset, "none");
+    EXPECT_EQ(plain.profilePath, "");
+    EXPECT_EQ(plain.dpiSource, quillet::DpiSource::kAssumed);
+
+    PipelineOptions given = none;
+    given.profilePath = dir.Path("form.ini");
+    given.dpi = 300;
+    const PageResult fromFile = quillet::ProcessPage(page, given);
+    EXPECT_EQ(fromFile.status, Status::kNothingFound);
+    EXPECT_EQ(fromFile.profilePath, given.profilePath);
+    EXPECT_EQ(fromFile.dpiSource, quillet::DpiSource::kOption);
+}
+
+TEST(PipelineTest, ThePresetIsOcrUnlessToldOtherwise) {
+    const PageImage page = BoxWithDashedRule();
+    const PageResult byDefault = quillet::ProcessPage(page, PipelineOptions{});
+    EXPECT_EQ(byDefault.preset, "ocr");
+    EXPECT_EQ(byDefault.horizontal.size(), 3u);  // the preset bridges the dashed rule's gaps
+    for (const char* none : {"none", ""}) {
+        SCOPED_TRACE(none);
+        PipelineOptions o;
+        o.preset = none;
+        const PageResult r = quillet::ProcessPage(page, o);
+        EXPECT_EQ(r.preset, "none");
+        EXPECT_EQ(r.horizontal.size(), 2u);
+    }
 }
 
 TEST(PipelineTest, ProfileKeyNamesAreTheDefaultKeysThenThePresetsKeys) {
@@ -374,7 +446,7 @@ TEST(PipelineTest, ProfileKeyNamesAreTheDefaultKeysThenThePresetsKeys) {
     ASSERT_GE(names.size(), 8u);
     EXPECT_EQ(names.front(), "ValleyGrayDepth");
     EXPECT_EQ(names[7], "MaxGap");
-    for (const std::string& preset : quillet::PresetNames())
+    for (const std::string& preset : ::PresetNames())
         for (const auto& key : *FindPreset(preset)) {
             SCOPED_TRACE(key.first);
             EXPECT_EQ(std::count(names.begin(), names.end(), key.first), 1);
@@ -388,12 +460,13 @@ TEST(PipelineTest, ResolutionOfThePage) {
     struct Case {
         const char* name;
         int32_t option, fileDpi, width, height, want;
+        quillet::DpiSource source;
     } cases[] = {
-        {"option wins", 200, 600, 100, 100, 200},
-        {"from the file", 0, 150, 100, 100, 150},
-        {"unknown", 0, 0, 100, 100, 300},
-        {"72 on a scan-sized page", 0, 72, 2480, 3508, 300},
-        {"72 on a small page", 0, 72, 1000, 3508, 72},
+        {"option wins", 200, 600, 100, 100, 200, quillet::DpiSource::kOption},
+        {"from the file", 0, 150, 100, 100, 150, quillet::DpiSource::kFile},
+        {"unknown", 0, 0, 100, 100, 300, quillet::DpiSource::kAssumed},
+        {"72 on a scan-sized page", 0, 72, 2480, 3508, 300, quillet::DpiSource::kAssumed},
+        {"72 on a small page", 0, 72, 1000, 3508, 72, quillet::DpiSource::kFile},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -402,6 +475,7 @@ TEST(PipelineTest, ResolutionOfThePage) {
         page.height = c.height;
         page.dpi = c.fileDpi;
         EXPECT_EQ(quillet::EffectiveDpi(c.option, page), c.want);
+        EXPECT_EQ(quillet::EffectiveDpiSource(c.option, page), c.source);
     }
 }
 

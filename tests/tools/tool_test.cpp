@@ -133,7 +133,7 @@ TEST_F(ToolTest, DetectPrintsJsonAndDrawsTheOverlay) {
 TEST_F(ToolTest, ProfileChangesTheDetection) {
     const std::string ini = dir + "long.ini";
     std::ofstream(ini) << "[Parameters]\nMinHorLineLength=5000\nMinVerLineLength=5000\n";
-    const Result r = Tool("detect " + dir + "form.png --json --profile " + ini);
+    const Result r = Tool("detect " + dir + "form.png --json --preset none --profile " + ini);
     ASSERT_EQ(r.code, 1) << r.out;
     EXPECT_TRUE(nlohmann::json::parse(r.out)["horizontal"].empty());
 }

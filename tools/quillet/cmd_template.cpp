@@ -89,7 +89,7 @@ void AddTemplateCommand(CLI::App& app, int& exitCode) {
     sub->add_option("--out", opts->output, "template file")->required();
     sub->add_flag("--append", opts->append, "append to the file instead of replacing it");
     sub->add_option("--rect", opts->page.rect, "detection rectangle L,T,R,B in pixels, inclusive (default: whole page)");
-    sub->add_option("--profile", opts->page.profile, "profile file with the [Parameters] section (default: form.ini)");
+    sub->add_option("--profile", opts->page.profile, "profile file with the [Parameters] section (default: $QUILLET_PROFILE when set, else none)");
     AddProfileKeyOption(*sub, opts->page.profileKeys);
     sub->callback([opts, &exitCode] { exitCode = RunTemplate(*opts); });
 }

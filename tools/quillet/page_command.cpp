@@ -85,11 +85,13 @@ int PipelineOptionsFor(const PageCommandOptions& opts, PageCommand command, quil
         if (!ParseRect(opts.rect, rect)) return Usage("--rect wants L,T,R,B as four integers, got '" + opts.rect + "'");
         pipeline.rect = rect;
     }
-    if (!opts.profile.empty() && !Readable(opts.profile))
-        return FileError("cannot read '" + opts.profile + "': no such file or not readable");
+    // A profile is read only when given: by --profile or by $QUILLET_PROFILE.
+    const std::string profile = opts.profile.empty() ? quillet::ProfileFromEnvironment() : opts.profile;
+    if (!profile.empty() && !Readable(profile))
+        return FileError("cannot read '" + profile + "': no such file or not readable");
     if (!opts.templates.empty() && !Readable(opts.templates))
         return FileError("cannot read '" + opts.templates + "': cannot open the template file");
-    pipeline.profilePath = opts.profile;
+    pipeline.profilePath = profile;
     pipeline.preset = opts.preset;
     pipeline.templatesPath = opts.templates;
     pipeline.grayType = opts.gray;
@@ -156,9 +158,11 @@ void AddProfileKeyOption(CLI::App& sub, std::vector<std::string>& profileKeys) {
 
 void AddPageCommandOptions(CLI::App& sub, PageCommandOptions& opts, PageCommand command) {
     sub.add_option("--rect", opts.rect, "detection rectangle L,T,R,B in pixels, inclusive (default: whole page)");
-    sub.add_option("--profile", opts.profile, "profile file with the [Parameters] section (default: form.ini)");
+    sub.add_option("--profile", opts.profile,
+                   "profile file with the [Parameters] section (default: $QUILLET_PROFILE when set, else none)");
     sub.add_option("--preset", opts.preset, "named set of profile keys that win over the file (" +
-                                                JoinedPresetNames() + ")");
+                                                JoinedPresetNames() + "; default: " + quillet::kDefaultPreset +
+                                                "; none: the detector's own defaults, as the C functions give)");
     AddProfileKeyOption(sub, opts.profileKeys);
     sub.add_option("--dpi", opts.dpi, "page resolution in dpi (default: from the file; none, or 72 on a large page: 300)")
         ->check(CLI::Range(0, 100000));

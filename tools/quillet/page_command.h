@@ -16,8 +16,8 @@ enum class PageCommand { kDetect, kErase, kMatch };
 struct PageCommandOptions {
     std::vector<std::string> args;  // inputs; erase without --out-dir: IN OUT
     std::string rect;               // "L,T,R,B", empty: whole page
-    std::string profile;
-    std::string preset;
+    std::string profile;            // empty: $QUILLET_PROFILE, or none
+    std::string preset = quillet::kDefaultPreset;
     std::vector<std::string> profileKeys;  // --set KEY=VALUE, in the order given
     std::string templates;
     std::string overlay;            // one file, or a directory in the batch form
