@@ -1,6 +1,6 @@
 # Install rules: libquillet.so (the five exports), the public headers, the tool,
 # the C++ pipeline as one static archive (libquillet_pipeline.a), a CMake package
-# (find_package(Quillet): Quillet::quillet, Quillet::pipeline) and pkg-config files
+# (find_package(Quillet): components quillet and pipeline) and pkg-config files
 # (quillet, quillet-pipeline).
 #
 # The shared library exports the five functions and nothing else, so the C++ API
@@ -8,7 +8,9 @@
 # library the pipeline is built from (position-independent, so it also links into
 # shared objects such as the Python module). Its outside dependencies are read from
 # the link closure and handed on: PkgConfig::X as the pkg-config module X was found
-# with, Threads::Threads, and NS::name through find_package(NS).
+# with, Threads::Threads, and NS::name through find_package(NS). The two targets are
+# exported apart, so that the package config looks for these dependencies only when
+# the pipeline is wanted: the C library needs none of them to build against.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -75,7 +77,7 @@ target_compile_features(quillet_pipeline_archive INTERFACE cxx_std_17)
 target_link_libraries(quillet_pipeline_archive INTERFACE ${quillet_archive_externals})
 
 # What the installed package must find again for the archive's dependencies, as
-# CMake lines for QuilletConfig.cmake and as pkg-config names and flags.
+# calls of QuilletConfig.cmake's helpers and as pkg-config names and flags.
 set(QUILLET_CONFIG_DEPENDENCIES "")
 set(QUILLET_PC_PIPELINE_REQUIRES "")
 set(QUILLET_PC_PIPELINE_LIBS "")
@@ -83,17 +85,13 @@ foreach(dep ${quillet_archive_externals})
   if(dep MATCHES "^PkgConfig::(.+)$")
     set(prefix ${CMAKE_MATCH_1})
     set(module ${${prefix}_MODULE_NAME})
-    string(APPEND QUILLET_CONFIG_DEPENDENCIES
-      "if(NOT TARGET ${dep})\n"
-      "  find_dependency(PkgConfig)\n"
-      "  pkg_check_modules(${prefix} REQUIRED QUIET IMPORTED_TARGET ${module})\n"
-      "endif()\n")
+    string(APPEND QUILLET_CONFIG_DEPENDENCIES "  _quillet_pipeline_pkg_module(${prefix} ${module})\n")
     list(APPEND QUILLET_PC_PIPELINE_REQUIRES ${module})
   elseif(dep STREQUAL "Threads::Threads")
-    string(APPEND QUILLET_CONFIG_DEPENDENCIES "find_dependency(Threads)\n")
+    string(APPEND QUILLET_CONFIG_DEPENDENCIES "  _quillet_pipeline_package(Threads::Threads Threads)\n")
     list(APPEND QUILLET_PC_PIPELINE_LIBS -pthread)
   elseif(dep MATCHES "^([^:]+)::")
-    string(APPEND QUILLET_CONFIG_DEPENDENCIES "find_dependency(${CMAKE_MATCH_1})\n")
+    string(APPEND QUILLET_CONFIG_DEPENDENCIES "  _quillet_pipeline_package(${dep} ${CMAKE_MATCH_1})\n")
     string(TOLOWER ${CMAKE_MATCH_1} module)
     # Packages whose pkg-config module is named otherwise than their CMake package.
     if(module STREQUAL "hwy")
@@ -107,10 +105,11 @@ endforeach()
 list(JOIN QUILLET_PC_PIPELINE_REQUIRES ", " QUILLET_PC_PIPELINE_REQUIRES)
 list(JOIN QUILLET_PC_PIPELINE_LIBS " " QUILLET_PC_PIPELINE_LIBS)
 
-install(TARGETS quillet quillet_pipeline_archive EXPORT QuilletTargets
+install(TARGETS quillet EXPORT QuilletTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS quillet_pipeline_archive EXPORT QuilletPipelineTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS quillet_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/quillet DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
         FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp")
@@ -119,6 +118,7 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/profiles)
 endif()
 
 install(EXPORT QuilletTargets NAMESPACE Quillet:: DESTINATION ${QUILLET_INSTALL_CMAKEDIR})
+install(EXPORT QuilletPipelineTargets NAMESPACE Quillet:: DESTINATION ${QUILLET_INSTALL_CMAKEDIR})
 configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/QuilletConfig.cmake.in
                               ${CMAKE_BINARY_DIR}/cmake/QuilletConfig.cmake
                               INSTALL_DESTINATION ${QUILLET_INSTALL_CMAKEDIR})
