@@ -1,0 +1,116 @@
+// The picture goes into a Leptonica Pix with a colour map and Leptonica writes
+// the PNG into memory; the caller puts the bytes in place.
+#include "pipeline/thumbnail_png.h"
+
+#include <leptonica/allheaders.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "image/pix_bridge.h"
+
+namespace quillet {
+namespace {
+
+constexpr int32_t kNoIndex = -1;
+
+// The picture's pixel at (x, y) as 0xRRGGBB.
+uint32_t ColourAt(const PageImage& p, const uint8_t* row, int32_t x) {
+    switch (p.bitsPerPixel) {
+        case 1: return ((row[x >> 3] >> (7 - (x & 7))) & 1) ? 0x000000u : 0xffffffu;
+        case 8: return row[x] * 0x010101u;
+        default: {
+            const uint8_t* q = row + 3 * static_cast<size_t>(x);
+            return static_cast<uint32_t>(q[2]) << 16 | static_cast<uint32_t>(q[1]) << 8 | q[0];
+        }
+    }
+}
+
+// The distinct colours of the picture, in the order met; empty when more than 256.
+std::vector<uint32_t> Palette(const PageImage& p) {
+    std::vector<uint32_t> colours;
+    for (int32_t y = 0; y < p.height; ++y) {
+        const uint8_t* row = p.Row(y);
+        for (int32_t x = 0; x < p.width; ++x) {
+            const uint32_t c = ColourAt(p, row, x);
+            if (std::find(colours.begin(), colours.end(), c) != colours.end()) continue;
+            if (colours.size() == 256) return {};
+            colours.push_back(c);
+        }
+    }
+    return colours;
+}
+
+PixPtr PalettePix(const PageImage& p, const std::vector<uint32_t>& colours) {
+    const l_int32 depth = colours.size() <= 16 ? 4 : 8;
+    PixPtr pix(pixCreate(p.width, p.height, depth));
+    if (!pix) return nullptr;
+    PIXCMAP* map = pixcmapCreate(depth);
+    if (map == nullptr) return nullptr;
+    for (uint32_t c : colours) pixcmapAddColor(map, (c >> 16) & 0xff, (c >> 8) & 0xff, c & 0xff);
+    pixSetColormap(pix.get(), map);
+    const l_int32 wpl = pixGetWpl(pix.get());
+    l_uint32* data = pixGetData(pix.get());
+    // The last colour found is looked up first: neighbouring pixels mostly agree.
+    size_t last = 0;
+    for (int32_t y = 0; y < p.height; ++y) {
+        const uint8_t* row = p.Row(y);
+        l_uint32* line = data + static_cast<size_t>(y) * static_cast<size_t>(wpl);
+        for (int32_t x = 0; x < p.width; ++x) {
+            const uint32_t c = ColourAt(p, row, x);
+            if (colours[last] != c)
+                last = static_cast<size_t>(std::find(colours.begin(), colours.end(), c) - colours.begin());
+            if (depth == 4) SET_DATA_QBIT(line, x, static_cast<l_uint32>(last));
+            else SET_DATA_BYTE(line, x, static_cast<l_uint32>(last));
+        }
+    }
+    return pix;
+}
+
+PixPtr ColourPix(const PageImage& p) {
+    PixPtr pix(pixCreate(p.width, p.height, 32));
+    if (!pix) return nullptr;
+    const l_int32 wpl = pixGetWpl(pix.get());
+    l_uint32* data = pixGetData(pix.get());
+    for (int32_t y = 0; y < p.height; ++y) {
+        const uint8_t* row = p.Row(y);
+        l_uint32* line = data + static_cast<size_t>(y) * static_cast<size_t>(wpl);
+        for (int32_t x = 0; x < p.width; ++x) {
+            const uint32_t c = ColourAt(p, row, x);
+            composeRGBPixel((c >> 16) & 0xff, (c >> 8) & 0xff, c & 0xff, line + x);
+        }
+    }
+    return pix;
+}
+
+}  // namespace
+
+bool EncodeThumbnailPng(const PageImage& picture, std::vector<uint8_t>& png, std::string& reason) {
+    const int32_t bpp = picture.bitsPerPixel;
+    if (picture.Empty() || picture.width <= 0 || picture.height <= 0 || (bpp != 1 && bpp != 8 && bpp != 24) ||
+        picture.stride < PageImage::StrideFor(picture.width, bpp) ||
+        picture.pixels.size() < static_cast<size_t>(picture.height) * static_cast<size_t>(picture.stride)) {
+        reason = "no picture to write";
+        return false;
+    }
+    try {
+        const std::vector<uint32_t> colours = Palette(picture);
+        PixPtr pix = colours.empty() ? ColourPix(picture) : PalettePix(picture, colours);
+        l_uint8* bytes = nullptr;
+        size_t size = 0;
+        if (!pix || pixWriteMem(&bytes, &size, pix.get(), IFF_PNG) != 0 || bytes == nullptr) {
+            lept_free(bytes);
+            reason = "cannot encode the thumbnail";
+            return false;
+        }
+        png.assign(bytes, bytes + size);
+        lept_free(bytes);
+        return true;
+    } catch (...) {
+        reason = "not enough memory for the thumbnail";
+        return false;
+    }
+}
+
+}  // namespace quillet
