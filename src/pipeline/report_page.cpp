@@ -61,7 +61,8 @@ figcaption { font-size: 11px; color: #666; }
 #detail .bar { display: flex; gap: 8px; align-items: center; }
 #detail .bar h2 { flex: 1; margin: 0; word-break: break-all; }
 #detail .big { display: flex; gap: 12px; flex-wrap: wrap; margin: 12px 0; }
-#detail .big img, #detail .big .none { width: 400px; max-width: 100%; height: auto; border: 1px solid var(--line); }
+#detail .big figure { margin: 0; width: 400px; max-width: 100%; }
+#detail .big img, #detail .big .none { width: 100%; height: auto; border: 1px solid var(--line); display: block; }
 #detail .big .none { height: 200px; display: flex; align-items: center; justify-content: center; color: #888; }
 #detail table { border-collapse: collapse; font-variant-numeric: tabular-nums; }
 #detail th { text-align: left; padding: 2px 16px 2px 0; color: #555; font-weight: normal; vertical-align: top; }
