@@ -174,3 +174,22 @@ def test_a_report_whose_run_stopped_early_still_opens(batch, browser, tmp_path):
     assert report_browser.wait_ready(browser) == "ready"
     assert "incomplete" in browser.find_element("id", "summary").text
     assert len(_cards(browser)) == 5
+
+
+@pytest.mark.parametrize("args, code, message", [
+    (["IN", "OUT.tif", "--html", "REPORT"], 2, "--html wants the batch form"),
+    (["--out-dir", "CLEAN", "--html", "FILE/report", "IN"], 3, "file/report/data': no such directory"),
+])
+def test_html_report_errors(tmp_path, args, code, message):
+    tool = _tool()
+    if not tool:
+        pytest.skip("the quillet tool is not built (build/release/quillet)")
+    from PIL import Image
+
+    Image.fromarray(draw_form()).save(tmp_path / "in.png")
+    (tmp_path / "file").write_text("a file, not a directory")
+    names = {"IN": "in.png", "OUT.tif": "out.tif", "REPORT": "report", "CLEAN": "clean", "FILE/report": "file/report"}
+    run = subprocess.run([tool, "erase"] + [str(tmp_path / names[a]) if a in names else a for a in args],
+                         capture_output=True, text=True)
+    assert run.returncode == code, run.stderr
+    assert message in run.stderr

@@ -114,7 +114,7 @@ Status HtmlReport::Open(const std::string& dir, std::string& reason) {
         std::error_code ec;
         fs::create_directories(fs::path(dir) / sub, ec);
         if (ec) {
-            reason = "cannot make '" + (fs::path(dir) / sub).string() + "': " + ec.message();
+            reason = "cannot make '" + (fs::path(dir) / sub).string() + "': " + ErrnoReason(ec.value());
             return Status::kFileError;
         }
     }

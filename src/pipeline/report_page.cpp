@@ -386,6 +386,7 @@ var QR = (function () {
     renderPager(list, pages);
     renderCards(list);
     renderDetail(list);
+    QR.renderedMs = performance.now();
   }
 
   function loaded() {

@@ -4,7 +4,6 @@
 
 #include <leptonica/allheaders.h>
 
-#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -12,8 +11,6 @@
 
 namespace quillet {
 namespace {
-
-constexpr int32_t kNoIndex = -1;
 
 // The picture's pixel at (x, y) as 0xRRGGBB.
 uint32_t ColourAt(const PageImage& p, const uint8_t* row, int32_t x) {
@@ -27,42 +24,53 @@ uint32_t ColourAt(const PageImage& p, const uint8_t* row, int32_t x) {
     }
 }
 
-// The distinct colours of the picture, in the order met; empty when more than 256.
-std::vector<uint32_t> Palette(const PageImage& p) {
+// The picture as palette indices: every pixel's colour looked up in a small
+// open-addressing table, colours numbered in the order met.
+struct Indexed {
     std::vector<uint32_t> colours;
-    for (int32_t y = 0; y < p.height; ++y) {
-        const uint8_t* row = p.Row(y);
-        for (int32_t x = 0; x < p.width; ++x) {
-            const uint32_t c = ColourAt(p, row, x);
-            if (std::find(colours.begin(), colours.end(), c) != colours.end()) continue;
-            if (colours.size() == 256) return {};
-            colours.push_back(c);
-        }
-    }
-    return colours;
-}
+    std::vector<uint8_t> index;  // width * height
 
-PixPtr PalettePix(const PageImage& p, const std::vector<uint32_t>& colours) {
-    const l_int32 depth = colours.size() <= 16 ? 4 : 8;
+    // Returns false when the picture has more than 256 colours.
+    bool From(const PageImage& p) {
+        constexpr size_t kSlots = 1024;  // four times the most colours: short probes
+        std::array<int32_t, kSlots> slot;
+        slot.fill(-1);
+        index.resize(static_cast<size_t>(p.width) * static_cast<size_t>(p.height));
+        size_t at = 0;
+        for (int32_t y = 0; y < p.height; ++y) {
+            const uint8_t* row = p.Row(y);
+            for (int32_t x = 0; x < p.width; ++x) {
+                const uint32_t c = ColourAt(p, row, x);
+                size_t h = (c * 2654435761u) >> 22;
+                while (slot[h] >= 0 && colours[static_cast<size_t>(slot[h])] != c) h = (h + 1) & (kSlots - 1);
+                if (slot[h] < 0) {
+                    if (colours.size() == 256) return false;
+                    slot[h] = static_cast<int32_t>(colours.size());
+                    colours.push_back(c);
+                }
+                index[at++] = static_cast<uint8_t>(slot[h]);
+            }
+        }
+        return true;
+    }
+};
+
+PixPtr PalettePix(const PageImage& p, const Indexed& pic) {
+    const l_int32 depth = pic.colours.size() <= 16 ? 4 : 8;
     PixPtr pix(pixCreate(p.width, p.height, depth));
     if (!pix) return nullptr;
     PIXCMAP* map = pixcmapCreate(depth);
     if (map == nullptr) return nullptr;
-    for (uint32_t c : colours) pixcmapAddColor(map, (c >> 16) & 0xff, (c >> 8) & 0xff, c & 0xff);
+    for (uint32_t c : pic.colours) pixcmapAddColor(map, (c >> 16) & 0xff, (c >> 8) & 0xff, c & 0xff);
     pixSetColormap(pix.get(), map);
     const l_int32 wpl = pixGetWpl(pix.get());
     l_uint32* data = pixGetData(pix.get());
-    // The last colour found is looked up first: neighbouring pixels mostly agree.
-    size_t last = 0;
+    const uint8_t* index = pic.index.data();
     for (int32_t y = 0; y < p.height; ++y) {
-        const uint8_t* row = p.Row(y);
         l_uint32* line = data + static_cast<size_t>(y) * static_cast<size_t>(wpl);
-        for (int32_t x = 0; x < p.width; ++x) {
-            const uint32_t c = ColourAt(p, row, x);
-            if (colours[last] != c)
-                last = static_cast<size_t>(std::find(colours.begin(), colours.end(), c) - colours.begin());
-            if (depth == 4) SET_DATA_QBIT(line, x, static_cast<l_uint32>(last));
-            else SET_DATA_BYTE(line, x, static_cast<l_uint32>(last));
+        for (int32_t x = 0; x < p.width; ++x, ++index) {
+            if (depth == 4) SET_DATA_QBIT(line, x, *index);
+            else SET_DATA_BYTE(line, x, *index);
         }
     }
     return pix;
@@ -95,8 +103,8 @@ bool EncodeThumbnailPng(const PageImage& picture, std::vector<uint8_t>& png, std
         return false;
     }
     try {
-        const std::vector<uint32_t> colours = Palette(picture);
-        PixPtr pix = colours.empty() ? ColourPix(picture) : PalettePix(picture, colours);
+        Indexed indexed;
+        PixPtr pix = indexed.From(picture) ? PalettePix(picture, indexed) : ColourPix(picture);
         l_uint8* bytes = nullptr;
         size_t size = 0;
         if (!pix || pixWriteMem(&bytes, &size, pix.get(), IFF_PNG) != 0 || bytes == nullptr) {

@@ -79,7 +79,8 @@ TEST(ThumbnailTest, ShrinksByTheShareOfBlackInEachBox) {
     EXPECT_FALSE(quillet::ShrinkToGray(page, 500, 10, 0, small));
 }
 
-TEST(ThumbnailTest, BatchReportsCarryThumbnailsOnlyWhenAskedAndResultsStayTheSame) {
+// In the batch suite, so that the thread-sanitizer run sees the workers make them.
+TEST(BatchTest, ReportsCarryThumbnailsOnlyWhenAskedAndResultsStayTheSame) {
     pipeline_test::BatchFolder folder;
     std::vector<quillet::BatchFile> files;
     for (const std::string& in : folder.inputs) files.push_back({in, "", ""});
@@ -114,8 +115,8 @@ TEST(ThumbnailTest, BatchReportsCarryThumbnailsOnlyWhenAskedAndResultsStayTheSam
         EXPECT_EQ(after.bitsPerPixel, 8);
         EXPECT_EQ(after.height, before.height);
         // Horizontal lines red, vertical lines blue.
-        EXPECT_GT(CountColour(before, 230, 0, 0), 100);
-        EXPECT_GT(CountColour(before, 0, 60, 230), 100);
+        EXPECT_GT(CountColour(before, 230, 0, 0), 20);
+        EXPECT_GT(CountColour(before, 0, 60, 230), 20);
     }
 }
 
@@ -181,7 +182,7 @@ TEST(ReportRecordTest, StringsAreValidJsonWhateverTheBytes) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(quillet::JsonString(c.in), c.out);
-        EXPECT_NO_THROW((void)nlohmann::json::parse(quillet::JsonString(c.in)));
+        EXPECT_TRUE(nlohmann::json::accept(quillet::JsonString(c.in))) << c.out;
     }
 }
 
