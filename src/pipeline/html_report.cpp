@@ -11,6 +11,7 @@
 
 #include "pipeline/report_page.h"
 #include "pipeline/report_record.h"
+#include "pipeline/thumbnail.h"
 #include "pipeline/thumbnail_png.h"
 #include "platform/atomic_file.h"
 #include "quillet/batch_report.hpp"
@@ -19,6 +20,9 @@ namespace quillet {
 namespace {
 
 constexpr size_t kChunkPages = 100;
+// A thumbnail PNG above this size is written again in four colours: a busy page
+// (noise, halftone) then stays within the report's budget of 40 KB a page.
+constexpr size_t kThumbnailBytes = 16 * 1024;
 
 std::string Numbered(const char* format, int64_t n) {
     char name[64];
@@ -59,7 +63,11 @@ struct HtmlReport::Impl {
         std::vector<uint8_t> png;
         std::string why;
         const std::string path = Path(Numbered("thumbs/%06lld-", n) + which + ".png");
-        if (!EncodeThumbnailPng(picture, png, why) || !WriteFileAtomically(path, png.data(), png.size(), why)) {
+        bool encoded = EncodeThumbnailPng(picture, png, why);
+        PageImage plainer;
+        if (encoded && png.size() > kThumbnailBytes && FewerColours(picture, plainer))
+            encoded = EncodeThumbnailPng(plainer, png, why);
+        if (!encoded || !WriteFileAtomically(path, png.data(), png.size(), why)) {
             reason = "cannot write '" + path + "': " + why;
             return false;
         }

@@ -91,6 +91,29 @@ bool ShrinkToGray(const PageImage& page, int32_t width, int32_t height, uint8_t 
     return true;
 }
 
+bool FewerColours(const PageImage& picture, PageImage& out) {
+    const int32_t bpp = picture.bitsPerPixel;
+    if ((bpp != 8 && bpp != 24) || picture.Empty() || !out.Allocate(picture.width, picture.height, bpp, picture.dpi))
+        return false;
+    // Gray darker than the middle of its picture's range is ink.
+    constexpr uint8_t kCleanMiddle = (255 + kCleanInk) / 2, kOverlayMiddle = (255 + kOverlayInk) / 2;
+    for (int32_t y = 0; y < picture.height; ++y) {
+        const uint8_t* src = picture.Row(y);
+        uint8_t* dst = out.Row(y);
+        for (int32_t x = 0; x < picture.width; ++x) {
+            if (bpp == 8) {
+                dst[x] = src[x] < kCleanMiddle ? kCleanInk : 255;
+                continue;
+            }
+            const uint8_t* p = src + 3 * x;
+            uint8_t* q = dst + 3 * x;
+            const bool gray = p[0] == p[1] && p[1] == p[2];
+            for (int32_t c = 0; c < 3; ++c) q[c] = !gray ? p[c] : p[0] < kOverlayMiddle ? kOverlayInk : 255;
+        }
+    }
+    return true;
+}
+
 void MakeThumbnails(PageReport& rep, int32_t maxWidth) {
     const PageResult& r = rep.result;
     if (!r.binarized.Empty()) {

@@ -19,6 +19,12 @@ void ThumbnailSize(int32_t width, int32_t height, int32_t maxWidth, int32_t& out
 // not 1-bit, a size of 0, or when memory runs out.
 bool ShrinkToGray(const PageImage& page, int32_t width, int32_t height, uint8_t inkLevel, PageImage& out);
 
+// A copy of a thumbnail in at most four colours, for a picture too busy to
+// compress well (noise, halftone): gray turns black or white, ink of the
+// before picture stays its gray, the line colours stay. Returns false when
+// memory runs out or the picture is not 8 or 24 bits.
+bool FewerColours(const PageImage& picture, PageImage& out);
+
 // Sets the report's thumbnails from its result's pages: before from the
 // black-and-white page with the found lines drawn one pixel wide, after from the
 // cleaned page. A picture that cannot be made stays empty.

@@ -56,7 +56,8 @@ struct Indexed {
 };
 
 PixPtr PalettePix(const PageImage& p, const Indexed& pic) {
-    const l_int32 depth = pic.colours.size() <= 16 ? 4 : 8;
+    const size_t n = pic.colours.size();
+    const l_int32 depth = n <= 2 ? 1 : n <= 4 ? 2 : n <= 16 ? 4 : 8;
     PixPtr pix(pixCreate(p.width, p.height, depth));
     if (!pix) return nullptr;
     PIXCMAP* map = pixcmapCreate(depth);
@@ -69,8 +70,12 @@ PixPtr PalettePix(const PageImage& p, const Indexed& pic) {
     for (int32_t y = 0; y < p.height; ++y) {
         l_uint32* line = data + static_cast<size_t>(y) * static_cast<size_t>(wpl);
         for (int32_t x = 0; x < p.width; ++x, ++index) {
-            if (depth == 4) SET_DATA_QBIT(line, x, *index);
-            else SET_DATA_BYTE(line, x, *index);
+            switch (depth) {
+                case 1: if (*index) SET_DATA_BIT(line, x); break;
+                case 2: SET_DATA_DIBIT(line, x, *index); break;
+                case 4: SET_DATA_QBIT(line, x, *index); break;
+                default: SET_DATA_BYTE(line, x, *index); break;
+            }
         }
     }
     return pix;

@@ -130,6 +130,8 @@ struct PngCase {
 
 TEST(ThumbnailPngTest, FewColoursGetAPaletteAndEveryPixelComesBack) {
     const PngCase cases[] = {
+        {"2 colours", 2, 1, 3},
+        {"4 colours", 4, 2, 3},
         {"13 colours", 13, 4, 3},
         {"200 colours", 200, 8, 3},
         {"1000 colours", 1000, 8, 2},
@@ -319,6 +321,39 @@ TEST(HtmlReportTest, FinishWritesTheLastChunkAndMarksTheReportComplete) {
     // Nothing is left behind but the report's own files.
     for (const auto& e : fs::recursive_directory_iterator(out))
         EXPECT_EQ(e.path().filename().string().rfind(".quillet-", 0), std::string::npos) << e.path();
+}
+
+TEST(HtmlReportTest, ABusyPageStaysWithinTheBudgetOfAPage) {
+    // Thumbnails of pure noise in every gray level the thumbnails use, red and blue lines over the before one.
+    PageReport rep = PageWithThumbnails(1);
+    ASSERT_TRUE(rep.thumbBefore.Allocate(200, 283, 24, 0));
+    ASSERT_TRUE(rep.thumbAfter.Allocate(200, 283, 8, 0));
+    uint32_t seed = 12345;
+    const auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 15u; };
+    for (int32_t y = 0; y < 283; ++y)
+        for (int32_t x = 0; x < 200; ++x) {
+            rep.thumbAfter.Row(y)[x] = static_cast<uint8_t>(17 * next());
+            uint8_t* q = rep.thumbBefore.Row(y) + 3 * x;
+            q[0] = q[1] = q[2] = static_cast<uint8_t>(85 + 17 * (next() % 11));
+            if (y % 40 == 0) q[0] = 0, q[1] = 0, q[2] = 230;
+        }
+    fixtures::TempDir dir;
+    quillet::HtmlReport report;
+    std::string reason;
+    ASSERT_EQ(report.Open(dir.Path("r"), reason), Status::kOk) << reason;
+    ASSERT_EQ(report.Add(rep, reason), Status::kOk) << reason;
+    ASSERT_EQ(report.Finish({}, reason), Status::kOk) << reason;
+    const auto before = fs::file_size(dir.Path("r/thumbs/000001-b.png"));
+    const auto after = fs::file_size(dir.Path("r/thumbs/000001-a.png"));
+    EXPECT_LE(before + after + fs::file_size(dir.Path("r/data/pages-00001.js")), 40u * 1024u);
+    // The before picture keeps its lines in four colours.
+    CImageCodec codec;
+    CRasterImage back;
+    ASSERT_EQ(codec.Load(back, dir.Path("r/thumbs/000001-b.png")), 1);
+    ASSERT_EQ(back.bitCount, 24);
+    EXPECT_EQ(back.rows[40][2], 230);
+    EXPECT_EQ(back.rows[40][0], 0);
+    EXPECT_TRUE(back.rows[41][0] == 85 || back.rows[41][0] == 255);
 }
 
 TEST(HtmlReportTest, AReportThatCannotBeWrittenSaysWhere) {
