@@ -49,6 +49,7 @@ quillet::PageReport PageNumber(const quillet::PageReport& drawn, int64_t i) {
     rep.pageCount = 1;
     rep.output = std::string("clean/") + (name + 6);
     if (i % 50 == 7) {
+        rep.page = rep.pageCount = 0;  // as for a file that cannot be read
         rep.result.status = quillet::Status::kFileError;
         rep.result.reason = "cannot read '" + rep.file + "': not an image file";
         return rep;

@@ -26,6 +26,8 @@ h2 { font-size: 16px; margin: 16px 0 8px; }
 #problems table { border-collapse: collapse; background: #fff; width: 100%; font-size: 13px; }
 #problems th, #problems td { border-bottom: 1px solid var(--line); padding: 3px 8px; text-align: left; vertical-align: top; }
 #problems tbody tr { cursor: pointer; }
+#problems .scroll { max-height: 40vh; overflow: auto; border: 1px solid var(--line); }
+#problems thead th { position: sticky; top: 0; background: #fff; }
 #problems tbody tr:hover { background: #eef3f8; }
 #problems .more { margin: 6px 0; }
 .controls { display: flex; flex-wrap: wrap; gap: 8px 16px; align-items: center; margin: 8px 0; }
@@ -75,7 +77,7 @@ figcaption { font-size: 11px; color: #666; }
 <main>
 <section id="problems" hidden>
 <h2>Needs a look</h2>
-<table><thead><tr><th>#</th><th>File</th><th>Page</th><th>Status</th><th>Reason</th></tr></thead><tbody></tbody></table>
+<div class="scroll"><table><thead><tr><th>#</th><th>File</th><th>Page</th><th>Status</th><th>Reason</th></tr></thead><tbody></tbody></table></div>
 <p class="more" hidden></p>
 </section>
 <section id="pages">
