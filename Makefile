@@ -30,14 +30,14 @@ build-asan: deps
 run: build
 	@mkdir -p $(OUT)
 	$(RELEASE)/make-sample-folder $(FOLDER)
-	$(RELEASE)/quillet erase --out-dir $(OUT)/batch --report $(OUT)/batch-report.jsonl $(FOLDER)
+	$(RELEASE)/quillet erase --out-dir $(OUT)/batch --report $(OUT)/batch-report.jsonl --html $(OUT)/batch-report $(FOLDER)
 	$(RELEASE)/make-sample $(SAMPLE)
 	$(RELEASE)/quillet detect $(SAMPLE) --overlay $(OUT)/form-overlay.png
 	$(RELEASE)/quillet erase $(SAMPLE) $(OUT)/form-clean.tif
 	$(RELEASE)/quillet erase $(SAMPLE) $(OUT)/form-clean-ocr.tif --preset ocr --overlay $(OUT)/form-overlay-ocr.png
 	$(RELEASE)/quillet template $(SAMPLE) --id 1 --out $(OUT)/forms.tpl
 	$(RELEASE)/quillet match $(SAMPLE) --templates $(OUT)/forms.tpl
-	@echo "cleaned folder: $(OUT)/batch (report: $(OUT)/batch-report.jsonl)"
+	@echo "cleaned folder: $(OUT)/batch (report: $(OUT)/batch-report.jsonl, to look at: $(OUT)/batch-report/index.html)"
 	@echo "cleaned page: $(OUT)/form-clean.tif, overlay: $(OUT)/form-overlay.png"
 	@echo "with the ocr preset: $(OUT)/form-clean-ocr.tif, overlay: $(OUT)/form-overlay-ocr.png"
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build and test dependencies with apt-get, only those that are missing.
 # FreeType and the DejaVu fonts draw the printed text of the quality corpus;
-# Tesseract (English) reads the cleaned pages of the quality bench.
+# Tesseract (English) reads the cleaned pages of the quality bench; Chromium with its
+# driver and Selenium open the HTML batch report in its browser test.
 set -euo pipefail
 
 packages=(cmake ninja-build make g++ pkg-config libleptonica-dev libjpeg-dev libcli11-dev
@@ -10,7 +11,8 @@ packages=(cmake ninja-build make g++ pkg-config libleptonica-dev libjpeg-dev lib
           pybind11-dev python3-dev python3-numpy python3-pytest python3-pil python3-dask python3-distributed
           python3-setuptools python3-wheel python3-pip python3-venv
           libhwy-dev
-          clang libclang-rt-14-dev)
+          clang libclang-rt-14-dev
+          chromium chromium-driver python3-selenium)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -25,9 +25,10 @@ struct BatchOptions {
     int32_t jobs = 0;          // workers; 0: one per hardware thread
     bool skipExisting = false; // leave pages whose output file is already there
     int32_t window = 0;        // files in work or waiting to be reported, per job; 0: 2
+    int32_t thumbnailWidth = 0; // > 0: each page's report carries thumbnails at most this wide
 };
 
-// What happened to one page, without its pixels.
+// What happened to one page, without its pixels (but for the thumbnails asked for).
 struct PageReport {
     std::string file;      // the input path as given
     int32_t page = 0;      // 1 = first page; 0 when the file itself could not be read
@@ -36,6 +37,11 @@ struct PageReport {
     std::string overlay;
     bool skipped = false;  // its output was there already (skipExisting)
     PageResult result;     // status and reason also tell file failures (kFileError, kPageTooLarge)
+    // With BatchOptions::thumbnailWidth, for pages that were processed: the page as the
+    // detector saw it with the found lines over it (24 bits; horizontal red, vertical blue)
+    // and the cleaned page (8-bit gray), scaled down by the worker.
+    PageImage thumbBefore;
+    PageImage thumbAfter;
 };
 
 struct BatchSummary {

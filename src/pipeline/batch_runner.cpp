@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "pipeline/file_runner.h"
+#include "pipeline/thumbnail.h"
 #include "quillet/batch.hpp"
 
 namespace quillet {
@@ -52,6 +53,7 @@ public:
             ++done;
             wake.notify_all();
         };
+        hooks.pagePixels = ThumbnailMaker(options.thumbnailWidth);
         for (;;) {
             size_t i = 0;
             {
@@ -138,7 +140,8 @@ private:
     std::atomic<int64_t> known;
 };
 
-PipelineOptions OptionsForOutputs(const std::vector<BatchFile>& files, PipelineOptions options) {
+PipelineOptions OptionsForOutputs(const std::vector<BatchFile>& files, PipelineOptions options, bool thumbnails) {
+    if (thumbnails) options.keepBinarized = true;
     for (const BatchFile& f : files) {
         if (!f.output.empty()) options.erase = true;
         if (!f.overlay.empty()) options.keepBinarized = true;
@@ -155,7 +158,7 @@ BatchSummary RunBatch(const std::vector<BatchFile>& files, const BatchOptions& o
     int32_t jobs = options.jobs > 0 ? options.jobs : static_cast<int32_t>(std::thread::hardware_concurrency());
     jobs = std::max(1, std::min<int32_t>(jobs, static_cast<int32_t>(std::min<size_t>(files.size(), 4096))));
     const int32_t perJob = options.window > 0 ? options.window : kDefaultWindowPerJob;
-    const PipelineOptions pipelineOptions = OptionsForOutputs(files, options.pipeline);
+    const PipelineOptions pipelineOptions = OptionsForOutputs(files, options.pipeline, options.thumbnailWidth > 0);
     BatchState state(files, options, static_cast<size_t>(jobs) * static_cast<size_t>(perJob));
     std::vector<std::thread> workers;
     try {
@@ -170,8 +173,10 @@ BatchSummary RunBatch(const std::vector<BatchFile>& files, const BatchOptions& o
     if (workers.empty()) {
         // No thread could be started: the calling thread works the files itself.
         PagePipeline pipeline(pipelineOptions);
+        FileHooks hooks;
+        hooks.pagePixels = ThumbnailMaker(options.thumbnailWidth);
         for (const BatchFile& f : files)
-            for (const PageReport& rep : RunFile(f, pipeline, options.skipExisting, FileHooks{})) {
+            for (const PageReport& rep : RunFile(f, pipeline, options.skipExisting, hooks)) {
                 Count(rep, summary);
                 if (onPage) onPage(rep);
             }

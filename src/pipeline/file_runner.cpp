@@ -158,6 +158,7 @@ std::vector<PageReport> RunFile(const BatchFile& file, PagePipeline& pipeline, b
                     }
                 }
             }
+            if (hooks.pagePixels) hooks.pagePixels(rep);
             DropPixels(rep.result);
         }
         reports.push_back(std::move(rep));

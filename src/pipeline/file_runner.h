@@ -13,6 +13,7 @@ namespace quillet {
 struct FileHooks {
     std::function<void(int32_t pageCount)> opened;  // once the pages are counted
     std::function<void()> pageDone;                 // after every page
+    std::function<void(PageReport&)> pagePixels;    // a processed page, before its pixels are dropped
 };
 
 // Runs the file and returns one report per page (one report with page 0 when the

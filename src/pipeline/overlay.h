@@ -13,4 +13,9 @@ namespace quillet {
 bool DrawOverlay(const PageImage& page, const std::vector<Line>& horizontal, const std::vector<Line>& vertical,
                  PageImage& out);
 
+// Draws the lines over a 24-bit `picture` of the page made `scaleX` and `scaleY`
+// times the page's size, `thickness` pixels across (1 or 3).
+void DrawLines(PageImage& picture, const std::vector<Line>& horizontal, const std::vector<Line>& vertical,
+               double scaleX, double scaleY, int32_t thickness);
+
 }  // namespace quillet

@@ -12,5 +12,7 @@ void AddEraseCommand(CLI::App& app, int& exitCode) {
                     "IN OUT (OUT: cleaned 1-bit page, .tif/.tiff: CCITT group 4), or the inputs of --out-dir")
         ->required();
     AddPageCommandOptions(*sub, *opts, PageCommand::kErase);
+    sub->add_option("--html", opts->html,
+                    "with --out-dir: write a report of the batch to this directory (index.html, thumbnails)");
     sub->callback([opts, &exitCode] { exitCode = RunPageCommand(*opts, PageCommand::kErase); });
 }

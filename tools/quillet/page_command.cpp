@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "commands.h"
+#include "html_output.h"
 #include "input_files.h"
 #include "page_json.h"
 #include "platform/atomic_file.h"
@@ -203,6 +204,9 @@ int RunPageCommand(const PageCommandOptions& opts, PageCommand command) {
     if (int rc = MakeFiles(opts, command, files, batch); rc != kExitDone) return rc;
     batchOptions.jobs = batch ? opts.jobs : 1;
     batchOptions.skipExisting = opts.skipExisting;
+    HtmlOutput html;
+    if (int rc = html.Open(opts.html, batch); rc != kExitDone) return rc;
+    if (html.Wanted()) batchOptions.thumbnailWidth = quillet::kReportThumbnailWidth;
 
     ProgressBar bar(batch && !opts.quiet && StderrIsTerminal());
     std::string report;
@@ -223,6 +227,10 @@ int RunPageCommand(const PageCommandOptions& opts, PageCommand command) {
             std::fprintf(stderr, "quillet: page %d of '%s' written to '%s' (the format holds one page)\n", rep.page,
                          rep.file.c_str(), rep.output.c_str());
         if (!opts.report.empty()) report += PageJson(rep, command, true, opts.top).dump() + "\n";
+        if (const std::string failure = html.Add(rep); !failure.empty()) {
+            bar.Clear();
+            std::fprintf(stderr, "quillet: %s\n", failure.c_str());
+        }
         if (!several && PageFailed(rep)) return;  // the single-page form prints only the message
         if (opts.json) {
             std::printf("%s\n", PageJson(rep, command, several, opts.top).dump().c_str());
@@ -234,6 +242,7 @@ int RunPageCommand(const PageCommandOptions& opts, PageCommand command) {
     const quillet::BatchSummary summary = quillet::RunBatch(files, batchOptions, onPage, onProgress);
     std::fflush(stdout);
     bar.Clear();
+    exitCode = std::max(exitCode, html.Finish(summary));
     if (!opts.report.empty()) {
         std::string reason;
         if (!WriteFileAtomically(opts.report, report.data(), report.size(), reason)) {

@@ -24,6 +24,7 @@ struct PageCommandOptions {
     std::string outDir;
     std::string outExt = "tif";
     std::string report;
+    std::string html;               // directory of the batch's HTML report; empty: none
     int gray = 0;
     int dpi = 0;
     int jobs = 0;
