@@ -19,7 +19,7 @@ def folder(tmp_path):
     (src / "sub").mkdir(parents=True)
     quillet.write_pages(src / "a.png", draw_form(seed=1))
     quillet.write_pages(src / "b.png", np.stack([draw_form(seed=2)] * 3, axis=-1))
-    quillet.write_pages(src / "two.tif", [draw_form(seed=3), draw_form(seed=4) < 128])
+    quillet.write_pages(src / "two.tif", [draw_form(seed=3), draw_form(seed=4) >= 128])
     quillet.write_pages(src / "sub" / "c.tif", draw_form(seed=5))
     (src / "broken.png").write_bytes(b"\x89PNG truncated")
     (src / "notes.txt").write_text("not a page")

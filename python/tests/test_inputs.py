@@ -10,7 +10,7 @@ PIL = pytest.importorskip("PIL.Image")
 
 
 def _bits(gray):
-    return gray < 128
+    return gray >= 128  # True = white
 
 
 def _rgb(gray):
@@ -69,17 +69,17 @@ def test_every_input_kind_gives_the_same_page(expected, name):
 
 
 def test_black_and_white_input_is_taken_as_drawn(expected):
-    # True = black: the cleaned page keeps the text but not the ruling lines.
+    # True = white: the cleaned page keeps the text but not the ruling lines.
     form = _bits(draw_form())
     got = quillet.process(form)
-    assert got.cleaned.sum() < form.sum() // 2
-    assert not got.cleaned[80:83, 100:800].any()  # a ruling line is gone
-    assert got.cleaned.any()  # the text stays
+    assert (~got.cleaned).sum() < (~form).sum() // 2
+    assert got.cleaned[80:83, 100:800].all()  # a ruling line is gone
+    assert not got.cleaned.all()  # the text stays
 
 
 BAD = {
-    "float64": (np.zeros((50, 50)), {}, ValueError, "dtype uint8 or bool"),
-    "int32": (np.zeros((50, 50), np.int32), {}, ValueError, "dtype uint8 or bool"),
+    "int32": (np.zeros((50, 50), np.int32), {}, ValueError, "dtype uint8, bool or float"),
+    "complex": (np.zeros((50, 50), complex), {}, ValueError, "dtype uint8, bool or float"),
     "4 channels": (np.zeros((50, 50, 4), np.uint8), {}, ValueError, "4 channels"),
     "2 channels": (np.zeros((50, 50, 2), np.uint8), {}, ValueError, "got shape (50, 50, 2)"),
     "1-d": (np.zeros(50, np.uint8), {}, ValueError, "got shape (50,)"),
