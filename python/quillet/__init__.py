@@ -266,7 +266,14 @@ def _result(fields: dict, page_dpi: int) -> Result:
 
 
 def _absolute(path):
-    return None if path is None else _os.path.abspath(path)
+    if path is None or _os.fspath(path) in ("", b""):
+        return path  # no file
+    return _os.path.abspath(path)
+
+
+def _profile_named(profile):
+    """The profile file a Pipeline reads: the one given, else $QUILLET_PROFILE when set."""
+    return profile if profile is not None else (_os.environ.get("QUILLET_PROFILE") or None)
 
 
 def _rebuild_pipeline(options: dict):
@@ -276,12 +283,14 @@ def _rebuild_pipeline(options: dict):
 class Pipeline(_quillet.Pipeline):
     __doc__ = _quillet.Pipeline.__doc__
 
+    def __init__(self, templates=None, *, profile=None, **options):
+        # Files are named absolutely once, here: a pickled Pipeline (and the
+        # Result's profile) then means the same files in any working directory.
+        super().__init__(_absolute(templates), profile=_absolute(_profile_named(profile)), **options)
+
     def __reduce__(self):
-        # Rebuilt from its options, with its files named absolutely, so that a
-        # pickled Pipeline works in another process and working directory.
-        options = dict(self.options)
-        options["templates"], options["profile"] = _absolute(options["templates"]), _absolute(options["profile"])
-        return _rebuild_pipeline, (options,)
+        # Rebuilt from its options, in another process as well.
+        return _rebuild_pipeline, (self.options,)
 
     def __repr__(self):
         options = ", ".join(f"{k}={v!r}" for k, v in self.options.items() if v is not None)
