@@ -79,7 +79,7 @@ class PageArray(_np.ndarray):
     def __array_finalize__(self, obj):
         self.dpi = getattr(obj, "dpi", 0)
 
-    def __array_wrap__(self, out, context=None):
+    def __array_wrap__(self, out, context=None, return_scalar=False):
         # A sum or an any() is a number, not a page.
         if out.ndim == 0:
             return out[()]

@@ -367,7 +367,7 @@ luminance, 1 red, 2 green, 3 blue, 4-9 colour dropping (ink of a dominant
 colour turns white), 10 luminance with white at 245, 11 darkest channel,
 12 red-weighted. Raises ValueError for other arrays or types.)doc",
           "image"_a, "type"_a = 0);
-    m.def("binarize", &Binarize, R"doc(binarize(image, method=6, gray_type=0) -> bool H x W array (True = black)
+    m.def("binarize", &Binarize, R"doc(binarize(image, method=6, gray_type=0) -> bool H x W array (True = white)
 
 Turns a gray page (uint8 H x W) black and white by binarization `method`: 0
 mode, 1 edge valley, 2 local mean logic, 3 local deviation, 5 two-level Otsu,
