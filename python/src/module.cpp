@@ -42,33 +42,9 @@ void RaiseForStatus(const quillet::PageResult& r) {
         case quillet::Status::kRejected: return;
         case quillet::Status::kFileError: RaiseOSError(text);
         case quillet::Status::kOutOfMemory: RaiseMemoryError(text);
-        default: throw py::value_error(text);
+        default: RaiseValueError(text);
     }
 }
-
-// The record handed to Python: plain attributes, arrays for the pixels and lines.
-struct Result {
-    std::string status;
-    std::string reason;
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t dpi = 0;
-    bool detected = false;
-    py::object horizontal;
-    py::object vertical;
-    double skew = 0.0;
-    int32_t erased = 0;
-    py::object cleaned;
-    py::object binarized;
-    py::object ranking;
-    py::dict times;
-
-    std::pair<int32_t, double> Best() const {
-        const auto r = ranking.cast<py::array_t<quillet::TemplateScore>>();
-        if (r.size() == 0) return {-1, 0.0};
-        return {r.at(0).id, r.at(0).score};
-    }
-};
 
 template <class T>
 py::array_t<T> RecordArray(const std::vector<T>& records) {
@@ -77,23 +53,28 @@ py::array_t<T> RecordArray(const std::vector<T>& records) {
     return out;
 }
 
-Result ToPython(quillet::PageResult&& r) {
-    Result out;
-    out.status = quillet::StatusName(r.status);
-    out.reason = r.reason;
-    out.width = r.width;
-    out.height = r.height;
-    out.dpi = r.dpi;
-    out.detected = r.detected;
-    out.horizontal = RecordArray(r.horizontal);
-    out.vertical = RecordArray(r.vertical);
-    out.skew = r.skew;
-    out.erased = r.erased;
-    out.cleaned = PageToArray(r.cleaned);
-    out.binarized = PageToArray(r.binarized);
-    out.ranking = RecordArray(r.ranking);
-    out.times = py::dict("gray"_a = r.times.grayMs, "binarize"_a = r.times.binarizeMs, "detect"_a = r.times.detectMs,
-                         "erase"_a = r.times.eraseMs, "match"_a = r.times.matchMs, "total"_a = r.times.TotalMs());
+// The fields of quillet.Result (the package makes the record from them).
+py::dict ToPython(quillet::PageResult&& r) {
+    py::dict out;
+    out["status"] = quillet::StatusName(r.status);
+    out["reason"] = MessageText(r.reason);
+    out["width"] = r.width;
+    out["height"] = r.height;
+    out["dpi"] = r.dpi;
+    out["dpi_source"] = quillet::DpiSourceName(r.dpiSource);
+    out["preset"] = r.preset;
+    out["profile"] = r.profilePath.empty() ? py::object(py::none()) : py::object(PathText(r.profilePath));
+    out["detected"] = r.detected;
+    out["horizontal"] = RecordArray(r.horizontal);
+    out["vertical"] = RecordArray(r.vertical);
+    out["skew"] = r.skew;
+    out["erased"] = r.erased;
+    out["cleaned"] = PageToArray(r.cleaned);
+    out["binarized"] = PageToArray(r.binarized);
+    out["ranking"] = RecordArray(r.ranking);
+    out["times"] = py::dict("gray"_a = r.times.grayMs, "binarize"_a = r.times.binarizeMs,
+                            "detect"_a = r.times.detectMs, "erase"_a = r.times.eraseMs, "match"_a = r.times.matchMs,
+                            "total"_a = r.times.TotalMs());
     return out;
 }
 
@@ -132,7 +113,7 @@ std::vector<std::pair<std::string, std::string>> ProfileKeysFrom(const py::kwarg
 quillet::PipelineOptions MakeOptions(const std::optional<std::filesystem::path>& templates,
                                      const std::optional<std::filesystem::path>& profile,
                                      const std::optional<std::string>& preset, const std::optional<RectTuple>& rect,
-                                     int32_t grayType, bool deskew, bool erase, bool keepBinarized, int32_t dpi,
+                                     int32_t grayType, bool deskew, bool erase, bool keepBinarized, int64_t dpi,
                                      int64_t maxPixels, double minScore, const py::kwargs& keys) {
     quillet::PipelineOptions o;
     o.profileKeys = ProfileKeysFrom(keys);
@@ -157,12 +138,12 @@ quillet::PipelineOptions MakeOptions(const std::optional<std::filesystem::path>&
         o.rect = quillet::Rect{l, t, r, b};
     }
     if (grayType < 0 || grayType > 12) throw py::value_error("gray_type must be 0..12, got " + std::to_string(grayType));
-    if (dpi < 0) throw py::value_error("dpi must be 0 (unknown) or positive");
+    CheckDpi(dpi);
     o.grayType = grayType;
     o.deskew = deskew;
     o.erase = erase;
     o.keepBinarized = keepBinarized;
-    o.dpi = dpi;
+    o.dpi = static_cast<int32_t>(dpi);
     o.maxPixels = maxPixels;
     o.minScore = minScore;
     return o;
@@ -172,14 +153,15 @@ class Pipeline {
 public:
     explicit Pipeline(quillet::PipelineOptions options) : pipeline(std::move(options)) {}
 
-    Result Process(const py::array& image, int32_t dpi, bool bits) {
+    py::dict Process(const py::array& image, int64_t dpi, bool bits) {
+        CheckDpi(dpi);
         const ArrayView view = ViewOf(image, bits ? GrayOrBits::kBits : GrayOrBits::kGray);
         quillet::PageResult r;
         std::string refused;
         {
             py::gil_scoped_release nogil;
             quillet::PageImage page;
-            refused = CopyToPage(view, dpi, page);
+            refused = CopyToPage(view, static_cast<int32_t>(dpi), page);
             if (refused.empty()) {
                 std::lock_guard<std::mutex> hold(busy);
                 r = pipeline.Run(page);
@@ -287,7 +269,7 @@ gray_type      colour to gray conversion, 0..12 (0: luminance).
 deskew         turn the cleaned page by the found skew (same size, white brought in).
 erase          False: detection only (no cleaned page).
 keep_binarized also hand back the black-and-white page the detector saw.
-dpi            resolution to assume; 0: the page's own.
+dpi            resolution to assume, 1..100000; 0: the page's own.
 max_pixels     larger pages raise ValueError; 0: no limit.
 min_score      with templates: a best score below it gives status "rejected".
 **keys         profile keys of section [Parameters] by name (see profile_keys()),
@@ -298,16 +280,16 @@ min_score      with templates: a best score below it gives status "rejected".
 Bad options, unknown names and values other than int or str raise ValueError. One Pipeline runs one page at a time; use one
 per thread to run pages in parallel (the work releases the GIL).)doc";
 
-constexpr const char* kProcessDoc = R"doc(process(image, *, dpi=0, bw=False) -> Result
+constexpr const char* kProcessDoc = R"doc(process(image, *, dpi=0, bw=False) -> dict of the Result's fields
 
-Runs one page through the pipeline: gray conversion, binarization, line
-detection, erasure and template ranking, as the options say.
+The native step of quillet.Pipeline.process: gray conversion, binarization,
+line detection, erasure and template ranking, as the options say.
 
 image  uint8 H x W gray (0 = black), uint8 H x W x 3 RGB, or bool H x W black
-       and white (True = black). With bw=True a uint8 H x W array of 0 (white)
-       and 1 (black) is taken as black and white. Arrays of any strides are
-       read as they are.
-dpi    the page's resolution; 0: unknown.
+       and white (True = white, as PIL's mode "1"). With bw=True a uint8 H x W
+       array of 0 (black) and 1 (white) is taken as black and white. Arrays of
+       any strides are read as they are.
+dpi    the page's resolution, 1..100000; 0: unknown.
 
 Raises ValueError for an array it cannot take (wrong dtype, 4 channels, empty,
 too large, a rectangle outside the page), OSError for a profile or template
@@ -321,32 +303,17 @@ Runs every page of the image file `input` and writes the cleaned pages to
 output holds every page in order; other formats get one file per page,
 "out-p2.png" for the second. Files are written beside their target and
 renamed into place; a multi-page output with a failed page is not written.
-skip_existing leaves pages whose output is there already.
+skip_existing leaves pages whose output is there already. Paths may be str,
+bytes or os.PathLike.
 
-Never raises for a bad file: returns one report per page, dicts with file,
-page (0: the file could not be read), page_count, output, status ("ok",
-"nothing found", "rejected", "skipped", or a failure such as "file error"),
-reason, width, height, dpi, skew, horizontal and vertical (line counts),
-erased, best_id, best_score and time_ms.)doc";
-
-constexpr const char* kResultDoc = R"doc(What the pipeline found on one page.
-
-status      "ok", "nothing found" or "rejected" (best score below min_score)
-reason      why, when status is not "ok"
-width, height, dpi
-detected    True when a frame of lines was found
-horizontal, vertical
-            structured arrays of lines, fields candidate, kind, x1, y1, x2, y2,
-            angle (radians), width (pixels), quality (0..1), offSkew, reliable
-skew        page skew in radians, counter-clockwise; positive when horizontal
-            lines rise to the right
-erased      number of lines erased
-cleaned     bool H x W array, True = black: the page without its lines
-            (None with erase=False)
-binarized   bool H x W, the page as the detector saw it (with keep_binarized)
-ranking     structured array (id, score, index) of every template, best first
-best        (id, score) of the best template; (-1, 0.0) without templates
-times       milliseconds per stage: gray, binarize, detect, erase, match, total)doc";
+Never raises for a bad file: returns one report per page, dicts with the
+names of the tool's JSON reports: file, page (0: the file could not be read),
+page_count, output (None: not written), status ("ok", "nothing found",
+"rejected", "skipped", or a failure such as "file error"), reason, width,
+height, dpi, dpi_source ("file", "option", "assumed"), preset, profile (None:
+none read), skew, horizontal and vertical (line counts), erased, id and score
+(the best template; -1 and 0.0 without templates) and time_ms. Paths are str
+in the file system's encoding (os.fsencode gives their bytes back).)doc";
 
 }  // namespace
 
@@ -355,36 +322,17 @@ times       milliseconds per stage: gray, binarize, detect, erase, match, total)
 PYBIND11_MODULE(_quillet, m) {
     using namespace quillet_python;
     m.doc() = kModuleDoc;
-    PYBIND11_NUMPY_DTYPE(quillet::Line, candidate, kind, x1, y1, x2, y2, angle, width, quality, offSkew, reliable);
+    m.attr("__version__") = QUILLET_VERSION;
+    // Python's names for the line fields: snake_case, as every other name of the package.
+    PYBIND11_NUMPY_DTYPE_EX(quillet::Line, candidate, "candidate", kind, "kind", x1, "x1", y1, "y1", x2, "x2", y2,
+                            "y2", angle, "angle", width, "width", quality, "quality", offSkew, "off_skew", reliable,
+                            "reliable");
     PYBIND11_NUMPY_DTYPE(quillet::TemplateScore, id, score, index);
-
-    py::class_<Result>(m, "Result", kResultDoc)
-        .def_readonly("status", &Result::status)
-        .def_readonly("reason", &Result::reason)
-        .def_readonly("width", &Result::width)
-        .def_readonly("height", &Result::height)
-        .def_readonly("dpi", &Result::dpi)
-        .def_readonly("detected", &Result::detected)
-        .def_readonly("horizontal", &Result::horizontal)
-        .def_readonly("vertical", &Result::vertical)
-        .def_readonly("skew", &Result::skew)
-        .def_readonly("erased", &Result::erased)
-        .def_readonly("cleaned", &Result::cleaned)
-        .def_readonly("binarized", &Result::binarized)
-        .def_readonly("ranking", &Result::ranking)
-        .def_property_readonly("best", &Result::Best, "(id, score) of the best template; (-1, 0.0) without templates")
-        .def_readonly("times", &Result::times)
-        .def("__repr__", [](const Result& r) {
-            return "<quillet.Result " + r.status + " " + std::to_string(r.width) + "x" + std::to_string(r.height) +
-                   " horizontal=" + std::to_string(py::len(r.horizontal)) +
-                   " vertical=" + std::to_string(py::len(r.vertical)) + " erased=" + std::to_string(r.erased) +
-                   " skew=" + py::repr(py::float_(r.skew)).cast<std::string>() + ">";
-        });
 
     py::class_<Pipeline>(m, "Pipeline", kPipelineDoc)
         .def(py::init([](std::optional<std::filesystem::path> templates, std::optional<std::filesystem::path> profile,
                          std::optional<std::string> preset, std::optional<RectTuple> rect, int32_t grayType,
-                         bool deskew, bool erase, bool keepBinarized, int32_t dpi, int64_t maxPixels,
+                         bool deskew, bool erase, bool keepBinarized, int64_t dpi, int64_t maxPixels,
                          double minScore, const py::kwargs& keys) {
                  return std::make_unique<Pipeline>(MakeOptions(templates, profile, preset, rect, grayType, deskew,
                                                                erase, keepBinarized, dpi, maxPixels, minScore, keys));
@@ -402,9 +350,9 @@ PYBIND11_MODULE(_quillet, m) {
                 const quillet::PipelineOptions& o = p.Options();
                 py::object rect = py::none();
                 if (o.rect) rect = py::make_tuple(o.rect->left, o.rect->top, o.rect->right, o.rect->bottom);
-                auto orNone = [](const std::string& s) { return s.empty() ? py::object(py::none()) : py::str(s); };
+                auto orNone = [](const std::string& s) { return s.empty() ? py::object(py::none()) : PathText(s); };
                 py::dict options("templates"_a = orNone(o.templatesPath), "profile"_a = orNone(o.profilePath),
-                                 "preset"_a = orNone(o.preset), "rect"_a = rect, "gray_type"_a = o.grayType,
+                                 "preset"_a = o.preset.empty() ? py::object(py::none()) : py::str(o.preset), "rect"_a = rect, "gray_type"_a = o.grayType,
                                  "deskew"_a = o.deskew, "erase"_a = o.erase, "keep_binarized"_a = o.keepBinarized,
                                  "dpi"_a = o.dpi, "max_pixels"_a = o.maxPixels, "min_score"_a = o.minScore);
                 for (const auto& [key, value] : o.profileKeys) options[py::str(key)] = value;
@@ -419,7 +367,7 @@ luminance, 1 red, 2 green, 3 blue, 4-9 colour dropping (ink of a dominant
 colour turns white), 10 luminance with white at 245, 11 darkest channel,
 12 red-weighted. Raises ValueError for other arrays or types.)doc",
           "image"_a, "type"_a = 0);
-    m.def("binarize", &Binarize, R"doc(binarize(image, method=6, gray_type=0) -> bool H x W array (True = black)
+    m.def("binarize", &Binarize, R"doc(binarize(image, method=6, gray_type=0) -> bool H x W array (True = white)
 
 Turns a gray page (uint8 H x W) black and white by binarization `method`: 0
 mode, 1 edge valley, 2 local mean logic, 3 local deviation, 5 two-level Otsu,

@@ -18,41 +18,49 @@ std::string ShapeText(const py::array& a) {
     return s + (a.ndim() == 1 ? ",)" : ")");
 }
 
-// One byte of a 1-bit row as eight bools, most significant bit first.
+// One byte of a 1-bit row (set bit = black) as eight bools (true = white),
+// most significant bit first.
 using Unpacked = std::array<std::array<uint8_t, 8>, 256>;
 const Unpacked& UnpackTable() {
     static const Unpacked table = [] {
         Unpacked t{};
         for (int v = 0; v < 256; ++v)
-            for (int b = 0; b < 8; ++b) t[v][b] = static_cast<uint8_t>((v >> (7 - b)) & 1);
+            for (int b = 0; b < 8; ++b) t[v][b] = static_cast<uint8_t>(((v >> (7 - b)) & 1) ^ 1);
         return t;
     }();
     return table;
 }
 
-// Packs one row of 0/1 bytes (bool arrays hold nothing else); returns false at
-// the first other value.
+// Packs one row whose zero bytes are black. A bool array is read as numpy reads
+// it, any other byte being true (PIL's "1" arrays hold 255); a 0/1 uint8 array
+// holds nothing but 0 and 1: returns false at the first other value.
 bool PackRow(const ArrayView& v, const uint8_t* src, uint8_t* dst, uint8_t& bad) {
     for (int32_t x = 0; x < v.width; ++x) {
         const uint8_t value = src[x * v.colStep];
-        if (value > 1) {
+        if (value > 1 && !v.isBool) {
             bad = value;
             return false;
         }
-        if (value != 0) dst[x >> 3] |= static_cast<uint8_t>(0x80u >> (x & 7));
+        if (value == 0) dst[x >> 3] |= static_cast<uint8_t>(0x80u >> (x & 7));
     }
     return true;
 }
 
 }  // namespace
 
+void CheckDpi(int64_t dpi) {
+    if (dpi < 0 || dpi > kMaxDpi)
+        Refuse("dpi must be 0 (unknown) or 1.." + std::to_string(kMaxDpi) + ", got " + std::to_string(dpi));
+}
+
 ArrayView ViewOf(const py::array& array, GrayOrBits mode) {
     const py::dtype dt = array.dtype();
     const bool isBool = dt.kind() == 'b';
     const bool isUint8 = dt.kind() == 'u' && dt.itemsize() == 1;
     if (!isBool && !isUint8)
-        Refuse("expected an image array of dtype uint8 or bool, got " + py::str(static_cast<const py::handle&>(dt)).cast<std::string>());
+        Refuse("expected an image array of dtype uint8, bool or float, got " + py::str(static_cast<const py::handle&>(dt)).cast<std::string>());
     ArrayView v;
+    v.isBool = isBool;
     if (array.ndim() == 2) {
         v.bitsPerPixel = isBool || mode == GrayOrBits::kBits ? 1 : 8;
     } else if (array.ndim() == 3 && isUint8 && array.shape(2) == 3) {
@@ -120,7 +128,7 @@ std::string CopyToPage(const ArrayView& v, int32_t dpi, quillet::PageImage& page
             uint8_t bad = 0;
             if (!PackRow(v, src, dst, bad)) {
                 page = quillet::PageImage{};
-                return "a black-and-white array holds only 0 and 1, found " + std::to_string(bad) + " in row " +
+                return "a black-and-white uint8 array (bw=True) holds only 0 (black) and 1 (white), found " + std::to_string(bad) + " in row " +
                        std::to_string(y);
             }
         }

@@ -14,11 +14,12 @@
 
 namespace quillet_python {
 
-// How a 2-d uint8 array is taken: as gray levels, or as black and white (0 white, 1 black).
+// How a 2-d uint8 array is taken: as gray levels, or as black and white (0 black, 1 white).
 enum class GrayOrBits { kGray, kBits };
 
 // What an array holds and where, for copying without the GIL. bitsPerPixel is
-// 1 (bool or 0/1 uint8: true/1 = black), 8 (gray, 0 = black) or 24 (RGB).
+// 1 (bool or 0/1 uint8: false/0 = black, true/1 = white, as PIL's mode "1"),
+// 8 (gray, 0 = black) or 24 (RGB).
 struct ArrayView {
     const uint8_t* data = nullptr;
     int32_t width = 0;
@@ -27,7 +28,14 @@ struct ArrayView {
     pybind11::ssize_t rowStep = 0;    // bytes between rows
     pybind11::ssize_t colStep = 0;    // bytes between pixels
     pybind11::ssize_t channelStep = 0;
+    bool isBool = false;  // a bool array: any byte but 0 is white
 };
+
+// The highest resolution a page may claim; beyond it a dpi is a mistake.
+inline constexpr int64_t kMaxDpi = 100000;
+
+// Throws ValueError unless dpi is 0 (unknown) or 1..kMaxDpi.
+void CheckDpi(int64_t dpi);
 
 // Reads the array's kind and layout. Throws ValueError with what is wrong: wrong
 // dtype, wrong number of dimensions or channels, no pixels, a size beyond int32.
@@ -38,7 +46,7 @@ ArrayView ViewOf(const pybind11::array& array, GrayOrBits mode);
 // the page is empty): a 0/1 array holding another value, no memory. Needs no GIL.
 std::string CopyToPage(const ArrayView& view, int32_t dpi, quillet::PageImage& page);
 
-// A new array of the page's kind: bool H x W (true = black) for 1 bit, uint8 H x W
+// A new array of the page's kind: bool H x W (true = white) for 1 bit, uint8 H x W
 // for 8 bits, uint8 H x W x 3 RGB for 24 bits. Takes the GIL only to allocate.
 // A page without pixels gives None.
 pybind11::object PageToArray(const quillet::PageImage& page);

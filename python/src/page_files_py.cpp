@@ -64,16 +64,17 @@ py::list ReadPages(const std::filesystem::path& file, int64_t maxPixels) {
 }
 
 void WritePages(const std::filesystem::path& file, const std::vector<py::array>& images,
-                const std::vector<int32_t>& dpis, bool bits) {
+                const std::vector<int64_t>& dpis, bool bits) {
     const std::string path = file.string();
-    if (images.empty()) throw py::value_error("no pages to write to '" + path + "'");
+    if (images.empty()) RaiseValueError("no pages to write to '" + path + "'");
     if (dpis.size() != images.size()) throw py::value_error("one dpi per page is needed");
+    for (const int64_t dpi : dpis) CheckDpi(dpi);
     if (!quillet::IsImagePath(path))
-        throw py::value_error("cannot write '" + path + "': unknown extension (tif, tiff, png, bmp, jpg, jpeg, pbm, "
-                              "pgm, ppm, pnm)");
+        RaiseValueError("cannot write '" + path + "': unknown extension (tif, tiff, png, bmp, jpg, jpeg, pbm, "
+                        "pgm, ppm, pnm)");
     if (images.size() > 1 && !quillet::HoldsManyPages(path))
-        throw py::value_error("cannot write " + std::to_string(images.size()) + " pages to '" + path +
-                              "': only TIFF holds several pages");
+        RaiseValueError("cannot write " + std::to_string(images.size()) + " pages to '" + path +
+                        "': only TIFF holds several pages");
     std::vector<ArrayView> views;
     for (const py::array& a : images) views.push_back(ViewOf(a, bits ? GrayOrBits::kBits : GrayOrBits::kGray));
     std::string refused, reason;
@@ -81,7 +82,7 @@ void WritePages(const std::filesystem::path& file, const std::vector<py::array>&
     {
         py::gil_scoped_release nogil;
         std::vector<quillet::PageImage> pages(views.size());
-        for (size_t i = 0; i < views.size() && refused.empty(); ++i) refused = CopyToPage(views[i], dpis[i], pages[i]);
+        for (size_t i = 0; i < views.size() && refused.empty(); ++i) refused = CopyToPage(views[i], static_cast<int32_t>(dpis[i]), pages[i]);
         if (refused.empty()) s = WriteAll(path, pages, reason);
     }
     if (!refused.empty()) throw py::value_error(refused);
@@ -93,13 +94,28 @@ void WritePages(const std::filesystem::path& file, const std::vector<py::array>&
 py::dict ReportToDict(const quillet::PageReport& rep) {
     const quillet::PageResult& r = rep.result;
     const quillet::TemplateScore best = r.Best();
-    auto orNone = [](const std::string& s) { return s.empty() ? py::object(py::none()) : py::str(s); };
-    return py::dict("file"_a = rep.file, "page"_a = rep.page, "page_count"_a = rep.pageCount,
-                    "output"_a = orNone(rep.output), "status"_a = rep.skipped ? "skipped" : quillet::StatusName(r.status),
-                    "reason"_a = r.reason, "width"_a = r.width, "height"_a = r.height, "dpi"_a = r.dpi,
-                    "skew"_a = r.skew, "horizontal"_a = r.horizontal.size(), "vertical"_a = r.vertical.size(),
-                    "erased"_a = r.erased, "best_id"_a = best.id, "best_score"_a = best.score,
-                    "time_ms"_a = r.times.TotalMs());
+    auto pathOrNone = [](const std::string& s) { return s.empty() ? py::object(py::none()) : py::object(PathText(s)); };
+    py::dict d;
+    d["file"] = PathText(rep.file);
+    d["page"] = rep.page;
+    d["page_count"] = rep.pageCount;
+    d["output"] = pathOrNone(rep.output);
+    d["status"] = rep.skipped ? "skipped" : quillet::StatusName(r.status);
+    d["reason"] = MessageText(r.reason);
+    d["width"] = r.width;
+    d["height"] = r.height;
+    d["dpi"] = r.dpi;
+    d["dpi_source"] = quillet::DpiSourceName(r.dpiSource);
+    d["preset"] = r.preset;
+    d["profile"] = pathOrNone(r.profilePath);
+    d["skew"] = r.skew;
+    d["horizontal"] = r.horizontal.size();
+    d["vertical"] = r.vertical.size();
+    d["erased"] = r.erased;
+    d["id"] = best.id;
+    d["score"] = best.score;
+    d["time_ms"] = r.times.TotalMs();
+    return d;
 }
 
 void AddPageFileFunctions(py::module_& m) {

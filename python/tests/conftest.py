@@ -35,7 +35,7 @@ def load_page(path):
         return rows[:, :w].copy()
     if bpp == 24:
         return rows[:, : 3 * w].reshape(h, w, 3)[..., ::-1].copy()  # blue-green-red to RGB
-    return np.unpackbits(rows, axis=1)[:, :w].astype(bool)
+    return ~np.unpackbits(rows, axis=1)[:, :w].astype(bool)  # set bits are black; True = white here
 
 
 def load_packed(path):

@@ -32,16 +32,16 @@ def test_every_binarization_method_gives_a_black_and_white_page(method):
     gray = draw_form()
     bw = quillet.binarize(gray, method)
     assert bw.dtype == bool and bw.shape == gray.shape
-    assert not bw[40, 40]  # the margin stays white
+    assert bw[40, 40]  # the margin stays white (True)
     if method != 0:  # the mode threshold leaves this two-level page all white
-        assert bw[81, 100]  # a line pixel is black
+        assert not bw[81, 100]  # a line pixel is black
 
 
 @pytest.mark.parametrize("call, text", [
     (lambda: quillet.to_gray(draw_form()), "RGB"),
     (lambda: quillet.to_gray(np.zeros((4, 4, 3), np.uint8), 13), "0..12"),
     (lambda: quillet.binarize(draw_form(), 4), "method"),
-    (lambda: quillet.binarize(draw_form() < 9), "already"),
+    (lambda: quillet.binarize(draw_form() > 9), "already"),
 ])
 def test_bad_arguments_raise_value_error(call, text):
     with pytest.raises(ValueError, match=text):
@@ -51,4 +51,4 @@ def test_bad_arguments_raise_value_error(call, text):
 def test_everything_public_has_help():
     for name in quillet.__all__:
         assert getattr(quillet, name).__doc__, name
-    assert "gray_type" in quillet.Pipeline.__doc__ and "offSkew" in quillet.Result.__doc__
+    assert "gray_type" in quillet.Pipeline.__doc__ and "off_skew" in quillet.Result.__doc__

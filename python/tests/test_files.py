@@ -8,7 +8,7 @@ from conftest import draw_form
 
 
 def test_a_multi_page_tiff_keeps_every_page_in_order_with_its_resolution(tmp_path):
-    pages = [quillet.Page(draw_form(seed=s) < 128, 200 + 100 * s) for s in range(3)]
+    pages = [quillet.Page(draw_form(seed=s) >= 128, 200 + 100 * s) for s in range(3)]
     path = tmp_path / "three.tif"
     quillet.write_pages(path, pages)
     back = quillet.read_pages(path)

@@ -29,4 +29,4 @@ def test_results_equal_the_cpp_pipeline(reference, name):
         assert [tuple(line) for line in getattr(got, direction).tolist()] == want[direction]
     assert got.ranking.tolist() == want["ranking"]
     assert len(want["ranking"]) == 2 and want["ranking"][0][0] == 3  # the page's own form wins
-    assert np.array_equal(np.packbits(got.cleaned, axis=1), load_packed(reference / f"{name}.cleaned"))
+    assert np.array_equal(np.packbits(~got.cleaned, axis=1), load_packed(reference / f"{name}.cleaned"))
