@@ -56,8 +56,9 @@ toff_t SizeProc(thandle_t h) { return static_cast<MemoryFile*>(h)->bytes.size();
 int MapProc(thandle_t, void**, toff_t*) { return 0; }
 void UnmapProc(thandle_t, void*, toff_t) {}
 
-// Keeps the first error as the reason; warnings are dropped.
-int KeepError(TIFF*, void* user, const char*, const char* fmt, va_list ap) {
+// Keeps the first message as the reason. The fax codec warns of data that ends
+// early or rows of the wrong length, so its warnings count as errors too.
+int KeepMessage(TIFF*, void* user, const char*, const char* fmt, va_list ap) {
     auto* reason = static_cast<std::string*>(user);
     if (reason->empty()) {
         char text[256];
@@ -66,8 +67,6 @@ int KeepError(TIFF*, void* user, const char*, const char* fmt, va_list ap) {
     }
     return 1;
 }
-
-int DropWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 struct OptionsDeleter {
     void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
@@ -81,8 +80,8 @@ using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 TiffPtr OpenMemory(MemoryFile& file, const char* mode, std::string& libError) {
     std::unique_ptr<TIFFOpenOptions, OptionsDeleter> opts(TIFFOpenOptionsAlloc());
     if (!opts) return nullptr;
-    TIFFOpenOptionsSetErrorHandlerExtR(opts.get(), KeepError, &libError);
-    TIFFOpenOptionsSetWarningHandlerExtR(opts.get(), DropWarning, nullptr);
+    TIFFOpenOptionsSetErrorHandlerExtR(opts.get(), KeepMessage, &libError);
+    TIFFOpenOptionsSetWarningHandlerExtR(opts.get(), KeepMessage, &libError);
     file.pos = 0;
     return TiffPtr(TIFFClientOpenExt("memory", mode, &file, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc,
                                      MapProc, UnmapProc, opts.get()));

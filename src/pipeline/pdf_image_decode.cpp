@@ -87,7 +87,9 @@ bool DecodeDct(const PdfImageInfo& info, const uint8_t* data, size_t size, PageI
         reason = "damaged page image: the JPEG data does not decode";
         return false;
     }
-    if (!PixToImage(pix.get(), raster) || !CopyFromRaster(raster, page, 0)) {
+    const bool converted = PixToImage(pix.get(), raster);
+    pix.reset();  // two copies of the page at most at any time
+    if (!converted || !CopyFromRaster(raster, page, 0)) {
         reason = "not enough memory for the page";
         return false;
     }
