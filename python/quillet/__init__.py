@@ -134,7 +134,7 @@ binarize.__doc__ = _quillet.binarize.__doc__
 
 
 def read_pages(path, *, max_pixels: int = 300000000) -> list:
-    """Every page of an image file (all pages of a TIFF) as a list of Page.
+    """Every page of an image file (all pages of a TIFF or PDF) as a list of Page.
 
     1-bit pages come as bool arrays (True = black), gray as uint8 H x W, colour as
     uint8 H x W x 3 RGB. Raises OSError with the file and the reason when the file
@@ -146,7 +146,7 @@ def read_pages(path, *, max_pixels: int = 300000000) -> list:
 def write_pages(path, pages, *, dpi: Optional[int] = None, bw: bool = False) -> None:
     """Writes pages (one array, Page or PIL image, or a list of them) to one file.
 
-    A TIFF holds every page in order (1-bit pages in CCITT group 4); the other
+    A TIFF or PDF holds every page in order (1-bit pages in CCITT group 4); the other
     formats (bmp, png, jpg, pnm, ...) hold one page. The file is written beside its
     target and renamed into place, so a failure never leaves a partial file.
     Raises ValueError for pages it cannot take, OSError when the file cannot be written.

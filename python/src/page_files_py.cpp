@@ -69,11 +69,11 @@ void WritePages(const std::filesystem::path& file, const std::vector<py::array>&
     if (images.empty()) throw py::value_error("no pages to write to '" + path + "'");
     if (dpis.size() != images.size()) throw py::value_error("one dpi per page is needed");
     if (!quillet::IsImagePath(path))
-        throw py::value_error("cannot write '" + path + "': unknown extension (tif, tiff, png, bmp, jpg, jpeg, pbm, "
-                              "pgm, ppm, pnm)");
+        throw py::value_error("cannot write '" + path + "': unknown extension (tif, tiff, pdf, png, bmp, jpg, jpeg, "
+                              "pbm, pgm, ppm, pnm)");
     if (images.size() > 1 && !quillet::HoldsManyPages(path))
         throw py::value_error("cannot write " + std::to_string(images.size()) + " pages to '" + path +
-                              "': only TIFF holds several pages");
+                              "': only TIFF and PDF hold several pages");
     std::vector<ArrayView> views;
     for (const py::array& a : images) views.push_back(ViewOf(a, bits ? GrayOrBits::kBits : GrayOrBits::kGray));
     std::string refused, reason;
