@@ -3,12 +3,18 @@
 #include "pipeline/pdf_content_scan.h"
 
 #include <set>
+#include <stdexcept>
 #include <vector>
+
+#include "pipeline/pdf_bounded_stream.h"
 
 namespace quillet {
 namespace {
 
 using Matrix = std::array<double, 6>;
+
+// Content streams longer than this once decoded are refused before parsing.
+constexpr size_t kMaxContentBytes = size_t{64} << 20;
 
 // m x c in PDF's row-vector convention: the new transformation of `cm m` over c.
 Matrix Multiply(const Matrix& m, const Matrix& c) {
@@ -100,7 +106,12 @@ PdfPageContent ScanPageContent(QPDFPageObjectHelper& page) {
     QPDFObjectHandle resources = page.getAttribute("/Resources", false);
     QPDFObjectHandle xobjects = resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle::newNull();
     ContentScanner scanner(xobjects, out);
-    if (!page.getObjectHandle().getKey("/Contents").isNull()) page.parseContents(&scanner);
+    if (page.getObjectHandle().getKey("/Contents").isNull()) return out;
+    std::vector<uint8_t> probe;
+    for (QPDFObjectHandle& stream : page.getPageContents())
+        if (ReadStreamBounded(stream, kMaxContentBytes, probe) == BoundedRead::kCut)
+            throw std::length_error("content stream above 64 MiB");
+    page.parseContents(&scanner);
     return out;
 }
 

@@ -24,7 +24,8 @@ struct PdfPageContent {
 };
 
 // Scans the page's content streams. Throws what qpdf throws for a stream it cannot
-// read; the caller turns that into a reason.
+// read, and std::length_error for one above 64 MiB decoded; the caller turns that
+// into a reason.
 PdfPageContent ScanPageContent(QPDFPageObjectHelper& page);
 
 }  // namespace quillet

@@ -6,7 +6,6 @@
 // masks, depths, filter chains, a turned or mirrored placement) are rendered.
 #include "pipeline/pdf_reader.h"
 
-#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -21,6 +20,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "pipeline/pdf_bounded_stream.h"
 #include "pipeline/pdf_content_scan.h"
 #include "pipeline/pdf_image_decode.h"
 #include "pipeline/pdf_render.h"
@@ -38,25 +38,8 @@ constexpr size_t kSampleSlack = 1 << 16;
 constexpr double kMinDpi = 1;
 constexpr double kMaxDpi = 100000;
 
-// Thrown from inside qpdf's filters when a stream passes its bound; caught below.
-struct StreamTooLong : std::exception {};
-
-// Keeps up to `limit` bytes of a decoded stream.
-class BoundedBuffer : public Pipeline {
-public:
-    BoundedBuffer(size_t want, size_t limit) : Pipeline("bounded", nullptr), limit(limit) { bytes.reserve(want); }
-    void write(unsigned char const* data, size_t len) override {
-        const size_t room = limit - bytes.size();
-        bytes.insert(bytes.end(), data, data + std::min(len, room));
-        if (len > room) throw StreamTooLong();
-    }
-    void finish() override {}
-
-    std::vector<uint8_t> bytes;
-
-private:
-    size_t limit;
-};
+// JBIG2 global segments longer than this once decoded are refused.
+constexpr size_t kMaxJbig2Globals = size_t{64} << 20;
 
 // How a page is to be read.
 enum class Route { kImage, kRender };
@@ -192,10 +175,10 @@ bool DescribeImage(QPDFObjectHandle image, QPDFObjectHandle resources, PdfImageI
         info.coding = PdfImageCoding::kJbig2;
         QPDFObjectHandle parms = FirstParms(dict);
         QPDFObjectHandle globals = parms.isDictionary() ? parms.getKey("/JBIG2Globals") : QPDFObjectHandle::newNull();
-        if (globals.isStream()) {
-            std::shared_ptr<Buffer> g = globals.getStreamData(qpdf_dl_generalized);
-            info.jbig2Globals.assign(g->getBuffer(), g->getBuffer() + g->getSize());
-        }
+        // Globals that do not decode are left out: the page decodes without them or fails as damaged.
+        if (globals.isStream() &&
+            ReadStreamBounded(globals, kMaxJbig2Globals, info.jbig2Globals) != BoundedRead::kDone)
+            info.jbig2Globals.clear();
         return true;
     }
     if (filters.size() == 1 && last == "/DCTDecode") {
@@ -251,19 +234,12 @@ bool ImageBytes(PageImageSource& src, std::vector<uint8_t>& bytes, std::string& 
     const size_t want = static_cast<size_t>(src.info.height) *
                         static_cast<size_t>((static_cast<int64_t>(src.info.width) * src.info.components *
                                                  src.info.bitsPerComponent + 7) / 8);
-    BoundedBuffer sink(want, want + kSampleSlack);
-    bool filtered = false;
-    bool ok = false;
-    try {
-        ok = src.stream.pipeStreamData(&sink, &filtered, 0, qpdf_dl_generalized, true, false);
-    } catch (const StreamTooLong&) {
-        ok = filtered = true;  // the image's rows are all there; the rest is not needed
-    }
-    if (!ok || !filtered) {
+    bytes.reserve(want);
+    // A stream cut at the bound still holds all the image's rows; the rest is not needed.
+    if (ReadStreamBounded(src.stream, want + kSampleSlack, bytes) == BoundedRead::kFailed) {
         reason = "damaged page image: its data does not decode";
         return false;
     }
-    bytes = std::move(sink.bytes);
     return true;
 }
 

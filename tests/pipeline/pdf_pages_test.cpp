@@ -314,19 +314,26 @@ TEST(PdfPagesTest, BrokenFilesAndPagesFailWithAReason) {
     empty.widthPt = empty.heightPt = 100;
     empty.content = " ";
     TestPage shortSamples = ImagePage(page, Dict(page, "/DeviceGray", 1), PdfSamples(page).substr(0, 1000));
-    WritePdf(dir.Path("mixed.pdf"), {good, damagedImage, empty, shortSamples});
+    // Samples that inflate far past the image: its rows are read, the rest is not decoded.
+    TestPage longSamples = ImagePage(page, Dict(page, "/DeviceGray", 1), PdfSamples(page) + std::string(40 << 20, 0));
+    TestPage contentBomb = good;
+    contentBomb.content = "q " + std::to_string(good.widthPt) + " 0 0 " + std::to_string(good.heightPt) +
+                          " 0 0 cm /Im0 Do Q" + std::string(65 << 20, ' ');
+    WritePdf(dir.Path("mixed.pdf"), {good, damagedImage, empty, shortSamples, longSamples, contentBomb});
     quillet::PageFileReader reader;
     std::string reason;
     ASSERT_EQ(reader.Open(dir.Path("mixed.pdf"), reason), Status::kOk) << reason;
-    ASSERT_EQ(reader.PageCount(), 4);
+    ASSERT_EQ(reader.PageCount(), 6);
     const struct {
         Status status;
         const char* reason;
     } want[] = {{Status::kOk, ""},
                 {Status::kFileError, "damaged page image"},
                 {Status::kFileError, "page without content"},
-                {Status::kFileError, "damaged page image"}};
-    for (int32_t i = 0; i < 4; ++i) {
+                {Status::kFileError, "damaged page image"},
+                {Status::kOk, ""},
+                {Status::kFileError, "content stream above 64 MiB"}};
+    for (int32_t i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         PageImage got;
         reason.clear();
