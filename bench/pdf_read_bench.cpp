@@ -1,9 +1,10 @@
 // Reading one A4 page at 300 dpi (2480 x 3508) from a PDF against reading the same
 // page from an image file: open the file and decode its page, through the
 // page-file reader. Bilevel: group 4 PDF (the writer's) against group 4 TIFF;
-// gray: Flate PDF against LZW TIFF; JPEG: the JPEG's bytes in a PDF against the
-// .jpg file.
+// gray: Flate PDF against Deflate TIFF (the same compression) and LZW TIFF (the
+// writer's); JPEG: the JPEG's bytes in a PDF against the .jpg file.
 #include <benchmark/benchmark.h>
+#include <leptonica/allheaders.h>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -16,6 +17,8 @@
 #include <string>
 
 #include "fixtures/page_drawing.h"
+#include "image/image_data.h"
+#include "image/pix_bridge.h"
 #include "pipeline/page_convert.h"
 #include "quillet/page_files.hpp"
 
@@ -72,6 +75,11 @@ const std::string& Files(int32_t kind) {
     } else {
         (void)quillet::WritePageFile(name + ".tif", page, reason);
         (void)quillet::WritePageFile(name + ".pdf", page, reason);
+        CRasterImage raster;
+        if (kind == 1 && quillet::CopyToRaster(page, raster, 300)) {
+            PixPtr pix = ImageToPix(raster);
+            if (pix) pixWrite((name + "-zip.tif").c_str(), pix.get(), IFF_TIFF_ZIP);
+        }
     }
     return name;
 }
@@ -92,6 +100,7 @@ void ReadPage(benchmark::State& state, const std::string& path) {
 void BM_Bilevel_Tiff(benchmark::State& s) { ReadPage(s, Files(0) + ".tif"); }
 void BM_Bilevel_Pdf(benchmark::State& s) { ReadPage(s, Files(0) + ".pdf"); }
 void BM_Gray_Tiff(benchmark::State& s) { ReadPage(s, Files(1) + ".tif"); }
+void BM_Gray_TiffDeflate(benchmark::State& s) { ReadPage(s, Files(1) + "-zip.tif"); }
 void BM_Gray_Pdf(benchmark::State& s) { ReadPage(s, Files(1) + ".pdf"); }
 void BM_Jpeg_File(benchmark::State& s) { ReadPage(s, Files(2) + ".jpg"); }
 void BM_Jpeg_Pdf(benchmark::State& s) { ReadPage(s, Files(2) + ".pdf"); }
@@ -99,6 +108,7 @@ void BM_Jpeg_Pdf(benchmark::State& s) { ReadPage(s, Files(2) + ".pdf"); }
 BENCHMARK(BM_Bilevel_Tiff)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bilevel_Pdf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Gray_Tiff)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Gray_TiffDeflate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Gray_Pdf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Jpeg_File)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Jpeg_Pdf)->Unit(benchmark::kMillisecond);
