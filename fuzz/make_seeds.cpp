@@ -15,6 +15,8 @@
 #include "fixtures/page_drawing.h"
 #include "image/image_codec.h"
 #include "match/line_template.h"
+#include "pipeline/page_convert.h"
+#include "quillet/page_files.hpp"
 
 namespace {
 
@@ -219,6 +221,36 @@ void ExportSeeds(const fs::path& dir) {
 
 }  // namespace
 
+// PDF files for the page pipeline (after its two option bytes): pages of every
+// depth from the page writer (group 4 and Flate images), and a page of vector
+// ink written by hand for the renderer (no cross-reference table: the reader rebuilds it).
+void PdfSeeds(const fs::path& dir) {
+    const std::string prefix(2, '\0');
+    std::vector<quillet::PageImage> pages(3);
+    const int32_t depths[] = {1, 8, 24};
+    for (int32_t i = 0; i < 3; ++i)
+        (void)quillet::CopyFromRaster(fixtures::ToRaster(SmallForm(96, 64), depths[i]), pages[i], 100 + 50 * i);
+    const fs::path scratch = dir / "scratch.pdf";
+    for (int32_t n = 1; n <= 3; ++n) {
+        quillet::PageFileWriter writer;
+        std::string reason;
+        bool ok = writer.Open(scratch.string(), reason) == quillet::Status::kOk;
+        for (int32_t i = 0; ok && i < n; ++i) ok = writer.Append(pages[3 - n + i], reason) == quillet::Status::kOk;
+        if (!ok || writer.Commit(reason) != quillet::Status::kOk) continue;
+        std::ifstream in(scratch, std::ios::binary);
+        WriteFile(dir / ("pdf-" + std::to_string(n) + "-pages"),
+                  prefix + std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    }
+    fs::remove(scratch);
+    const std::string content = "0 g 10 10 180 6 re f 10 10 6 80 re f\n";
+    WriteFile(dir / "pdf-vector",
+              prefix + "%PDF-1.4\n1 0 obj <</Type /Catalog /Pages 2 0 R>> endobj\n"
+                       "2 0 obj <</Type /Pages /Kids [3 0 R] /Count 1>> endobj\n"
+                       "3 0 obj <</Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R>> endobj\n"
+                       "4 0 obj <</Length " + std::to_string(content.size()) + ">> stream\n" + content +
+                       "endstream endobj\ntrailer <</Root 1 0 R>>\n%%EOF\n");
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_seeds OUT_DIR\n");
@@ -238,6 +270,7 @@ int main(int argc, char** argv) {
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         WriteFile(out / "pipeline" / e.path().filename(), prefixes[k++ % 5] + bytes);
     }
+    PdfSeeds(out / "pipeline");
     TemplateSeeds(out / "templates");
     ProfileSeeds(out / "profile");
     ExportSeeds(out / "exports");

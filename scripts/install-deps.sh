@@ -11,6 +11,7 @@ packages=(cmake ninja-build make g++ pkg-config libleptonica-dev libjpeg-dev lib
           pybind11-dev python3-dev python3-numpy python3-pytest python3-pil python3-dask python3-distributed
           python3-setuptools python3-wheel python3-pip python3-venv
           libhwy-dev
+          libqpdf-dev libpoppler-cpp-dev libjbig2dec0-dev libtiff-dev ocrmypdf poppler-utils
           clang libclang-rt-14-dev
           chromium chromium-driver python3-selenium)
 

@@ -11,8 +11,10 @@
 
 namespace quillet {
 
-// Reads the pages of one image file (BMP, TIFF, PNG, JPEG, PNM): every page of a
-// TIFF, the one page of the other formats.
+// Reads the pages of one image file (BMP, TIFF, PNG, JPEG, PNM) or PDF: every page
+// of a TIFF or PDF, the one page of the other formats. A PDF page that is one
+// scanned image is read from that image at its own resolution; other PDF pages are
+// rendered at renderDpi.
 class PageFileReader {
 public:
     PageFileReader();
@@ -32,6 +34,7 @@ public:
     void Close();
 
     int64_t maxPixels = kDefaultMaxPixels;  // 0 or less: no limit
+    int32_t renderDpi = 300;                // PDF pages that are not one image; 0 or less: 300
 
 private:
     struct Impl;
@@ -39,7 +42,8 @@ private:
 };
 
 // Writes pages to one output file, in order. A .tif/.tiff file takes any number of
-// pages (1-bit pages in CCITT group 4, others LZW); other formats take one. Nothing
+// pages (1-bit pages in CCITT group 4, others LZW), and so does a .pdf file (one
+// image a page: 1-bit in CCITT group 4, others Flate); other formats take one. Nothing
 // appears at the path before Commit, and nothing at all after a failure.
 class PageFileWriter {
 public:
@@ -59,7 +63,7 @@ private:
     std::unique_ptr<Impl> impl;
 };
 
-// True for a path whose format holds many pages (.tif, .tiff in any case).
+// True for a path whose format holds many pages (.tif, .tiff, .pdf in any case).
 bool HoldsManyPages(const std::string& path);
 // True for a path whose extension names a format the writer knows.
 bool IsImagePath(const std::string& path);

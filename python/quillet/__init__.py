@@ -370,7 +370,7 @@ binarize.__doc__ = _quillet.binarize.__doc__
 
 
 def read_pages(path, *, max_pixels: int = 300000000) -> list:
-    """Every page of an image file (all pages of a TIFF) as a list of Page.
+    """Every page of an image file (all pages of a TIFF or PDF) as a list of Page.
 
     A Page's image is a PageArray with the page's dpi: 1-bit pages as bool
     (True = white), gray as uint8 H x W, colour as uint8 H x W x 3 RGB. Raises
@@ -395,7 +395,7 @@ def write_pages(path, pages, *, dpi: _typing.Optional[int] = None, bw: bool = Fa
 
     A page is an array, a PageArray or Page (written at its dpi), a PIL image
     (at its info["dpi"]) or a Result (its cleaned page at its dpi); dpi= sets
-    the resolution of every page. A TIFF holds every page in order (1-bit pages
+    the resolution of every page. A TIFF or PDF holds every page in order (1-bit pages
     in CCITT group 4); the other formats (bmp, png, jpg, pnm, ...) hold one page.
     The file is written beside its target and renamed into place, so a failure
     never leaves a partial file. Raises ValueError for pages it cannot take,

@@ -70,11 +70,11 @@ void WritePages(const std::filesystem::path& file, const std::vector<py::array>&
     if (dpis.size() != images.size()) throw py::value_error("one dpi per page is needed");
     for (const int64_t dpi : dpis) CheckDpi(dpi);
     if (!quillet::IsImagePath(path))
-        RaiseValueError("cannot write '" + path + "': unknown extension (tif, tiff, png, bmp, jpg, jpeg, pbm, "
+        RaiseValueError("cannot write '" + path + "': unknown extension (tif, tiff, pdf, png, bmp, jpg, jpeg, pbm, "
                         "pgm, ppm, pnm)");
     if (images.size() > 1 && !quillet::HoldsManyPages(path))
         RaiseValueError("cannot write " + std::to_string(images.size()) + " pages to '" + path +
-                        "': only TIFF holds several pages");
+                        "': only TIFF and PDF hold several pages");
     std::vector<ArrayView> views;
     for (const py::array& a : images) views.push_back(ViewOf(a, bits ? GrayOrBits::kBits : GrayOrBits::kGray));
     std::string refused, reason;

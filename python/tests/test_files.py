@@ -7,9 +7,10 @@ import quillet
 from conftest import draw_form
 
 
-def test_a_multi_page_tiff_keeps_every_page_in_order_with_its_resolution(tmp_path):
+@pytest.mark.parametrize("suffix", [".tif", ".pdf"])
+def test_a_multi_page_file_keeps_every_page_in_order_with_its_resolution(tmp_path, suffix):
     pages = [quillet.Page(draw_form(seed=s) >= 128, 200 + 100 * s) for s in range(3)]
-    path = tmp_path / "three.tif"
+    path = tmp_path / f"three{suffix}"
     quillet.write_pages(path, pages)
     back = quillet.read_pages(path)
     assert [p.dpi for p in back] == [200, 300, 400]

@@ -98,6 +98,7 @@ std::vector<PageReport> RunFile(const BatchFile& file, PagePipeline& pipeline, b
     std::vector<PageReport> reports;
     PageFileReader reader;
     reader.maxPixels = pipeline.Options().maxPixels;
+    if (pipeline.Options().dpi > 0) reader.renderDpi = pipeline.Options().dpi;
     std::string reason;
     if (reader.Open(file.input, reason) != Status::kOk) {
         PageReport rep;

@@ -5,6 +5,8 @@
 
 #include "image/image_codec.h"
 #include "pipeline/page_convert.h"
+#include "pipeline/pdf_reader.h"
+#include "pipeline/pdf_writer.h"
 
 namespace quillet {
 namespace {
@@ -28,21 +30,36 @@ bool ToRasterForWriting(const PageImage& page, CRasterImage& raster, std::string
 
 struct PageFileReader::Impl {
     CImagePages pages;
+    std::unique_ptr<PdfPageReader> pdf;  // set for a PDF file
 };
 
 PageFileReader::PageFileReader() : impl(std::make_unique<Impl>()) {}
 PageFileReader::~PageFileReader() = default;
 
 Status PageFileReader::Open(const std::string& path, std::string& reason) {
+    impl->pdf.reset();
+    if (HasPdfHeader(path)) {
+        impl->pdf = std::make_unique<PdfPageReader>();
+        impl->pdf->maxPixels = maxPixels;
+        return impl->pdf->Open(path, reason);
+    }
     impl->pages.maxPixels = maxPixels;
     return impl->pages.Open(path, reason) != 0 ? Status::kOk : Status::kFileError;
 }
 
-int32_t PageFileReader::PageCount() const { return impl->pages.PageCount(); }
+int32_t PageFileReader::PageCount() const { return impl->pdf ? impl->pdf->PageCount() : impl->pages.PageCount(); }
 
-void PageFileReader::Close() { impl->pages.Close(); }
+void PageFileReader::Close() {
+    if (impl->pdf) impl->pdf->Close();
+    impl->pages.Close();
+}
 
 Status PageFileReader::ReadPage(int32_t index, PageImage& page, std::string& reason) {
+    if (impl->pdf) {
+        impl->pdf->maxPixels = maxPixels;
+        impl->pdf->renderDpi = renderDpi;
+        return impl->pdf->ReadPage(index, page, reason);
+    }
     impl->pages.maxPixels = maxPixels;
     CRasterImage raster;
     const int32_t loaded = impl->pages.LoadPage(index, raster, reason);
@@ -60,6 +77,7 @@ struct PageFileWriter::Impl {
     bool many = false;
     CTiffPageWriter tiff;
     CRasterImage single;  // the page of a one-page format, until Commit
+    std::unique_ptr<PdfPageWriter> pdf;  // set for a .pdf file
     int32_t pages = 0;
 };
 
@@ -69,8 +87,12 @@ PageFileWriter::~PageFileWriter() = default;
 Status PageFileWriter::Open(const std::string& path, std::string& reason) {
     impl = std::make_unique<Impl>();
     impl->path = path;
+    if (IsPdfPath(path)) {
+        impl->pdf = std::make_unique<PdfPageWriter>();
+        return impl->pdf->Open(path, reason);
+    }
     if (!CImageCodec::IsKnownExtension(path)) {
-        reason = "unknown image file extension (use .tif, .tiff, .png, .bmp, .jpg, .jpeg, .pbm, .pgm, .ppm or .pnm)";
+        reason = "unknown image file extension (use .tif, .tiff, .png, .bmp, .jpg, .jpeg, .pbm, .pgm, .ppm, .pnm or .pdf)";
         return Status::kFileError;
     }
     impl->many = CImageCodec::IsTiffPath(path);
@@ -87,6 +109,7 @@ Status PageFileWriter::Append(const PageImage& page, std::string& reason) {
         reason = "no open file";
         return Status::kFileError;
     }
+    if (impl->pdf) return impl->pdf->Append(page, reason);
     if (!impl->many && impl->pages > 0) {
         reason = "this format holds one page";
         return Status::kFileError;
@@ -108,6 +131,7 @@ Status PageFileWriter::Commit(std::string& reason) {
         reason = "no open file";
         return Status::kFileError;
     }
+    if (impl->pdf) return impl->pdf->Commit(reason);
     if (impl->many) return impl->tiff.Commit(reason) != 0 ? Status::kOk : Status::kFileError;
     if (impl->pages == 0) {
         reason = "no page to write";
@@ -117,9 +141,9 @@ Status PageFileWriter::Commit(std::string& reason) {
     return codec.SaveFile(impl->single, impl->path, 0, reason) != 0 ? Status::kOk : Status::kFileError;
 }
 
-bool HoldsManyPages(const std::string& path) { return CImageCodec::IsTiffPath(path); }
+bool HoldsManyPages(const std::string& path) { return CImageCodec::IsTiffPath(path) || IsPdfPath(path); }
 
-bool IsImagePath(const std::string& path) { return CImageCodec::IsKnownExtension(path); }
+bool IsImagePath(const std::string& path) { return CImageCodec::IsKnownExtension(path) || IsPdfPath(path); }
 
 std::string PageFilePath(const std::string& path, int32_t pageNumber) {
     const size_t slash = path.find_last_of('/');
