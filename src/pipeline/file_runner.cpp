@@ -98,6 +98,8 @@ std::vector<PageReport> RunFile(const BatchFile& file, PagePipeline& pipeline, b
     std::vector<PageReport> reports;
     PageFileReader reader;
     reader.maxPixels = pipeline.Options().maxPixels;
+    reader.maxFileSize = pipeline.Options().maxFileSize;
+    reader.maxMemory = pipeline.Options().maxMemory;
     std::string reason;
     if (reader.Open(file.input, reason) != Status::kOk) {
         PageReport rep;

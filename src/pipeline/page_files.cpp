@@ -33,8 +33,20 @@ struct PageFileReader::Impl {
 PageFileReader::PageFileReader() : impl(std::make_unique<Impl>()) {}
 PageFileReader::~PageFileReader() = default;
 
+int64_t DefaultMaxMemory() { return ::DefaultMaxMemory(); }
+
+namespace {
+
+void SetLimits(const PageFileReader& reader, CImagePages& pages) {
+    pages.maxPixels = reader.maxPixels;
+    pages.maxFileSize = reader.maxFileSize;
+    pages.maxMemory = reader.maxMemory;
+}
+
+}  // namespace
+
 Status PageFileReader::Open(const std::string& path, std::string& reason) {
-    impl->pages.maxPixels = maxPixels;
+    SetLimits(*this, impl->pages);
     return impl->pages.Open(path, reason) != 0 ? Status::kOk : Status::kFileError;
 }
 
@@ -43,7 +55,7 @@ int32_t PageFileReader::PageCount() const { return impl->pages.PageCount(); }
 void PageFileReader::Close() { impl->pages.Close(); }
 
 Status PageFileReader::ReadPage(int32_t index, PageImage& page, std::string& reason) {
-    impl->pages.maxPixels = maxPixels;
+    SetLimits(*this, impl->pages);
     CRasterImage raster;
     const int32_t loaded = impl->pages.LoadPage(index, raster, reason);
     if (loaded == CImagePages::kPageAboveLimit) return Status::kPageTooLarge;
