@@ -675,7 +675,11 @@ struct CImagePages::Source {
     std::string path;
     std::vector<uint8_t> data;
     CTiffReader tiff;
-    CMappedFile mapped;  // the decoder reads a page from here, its chain started at that page
+    // The decoder reads a TIFF page from the file's bytes, their chain started at
+    // that page: a private mapping (or, where mapping fails, the bytes read whole).
+    // A file cut short by another process while it is mapped can end the process
+    // (SIGBUS); files are inputs, not written during a run.
+    CMappedFile mapped;
     std::vector<uint64_t> directories;
     int32_t refusal = 1;  // kPageAboveLimit: the header refused the page
     std::string refusalReason;
@@ -709,9 +713,10 @@ int32_t CImagePages::Open(const std::string& path, std::string& reason) {
     }
     src.path = path;
     if (IsTiffFormat(kind)) {
-        if (!WalkTiffDirectories(src.file, src.directories, reason) || !src.tiff.Open(src.file, reason) ||
-            !src.mapped.Map(src.file, reason))
-            return 0;
+        if (!WalkTiffDirectories(src.file, src.directories, reason) || !src.tiff.Open(src.file, reason)) return 0;
+        // A file system that cannot map files gets the file read whole instead.
+        std::string unmapped;
+        if (!src.mapped.Map(src.file, unmapped) && !src.file.ReadAll(src.data, reason)) return 0;
         format = IFF_TIFF;
         pageCount = static_cast<int32_t>(std::min<size_t>(src.directories.size(), INT32_MAX));
         source = std::move(opened);
@@ -771,8 +776,10 @@ int32_t CImagePages::LoadPix(int32_t index, PixPtr& pix, std::string& reason) {
     if (info.tiled) {
         decoded = src.tiff.DecodeTiledPage(info, reason);
         if (!decoded) return 0;
-    } else if (StartChainAt(src.mapped.Data(), src.mapped.Size(), offset)) {
-        decoded.reset(pixReadMemTiff(src.mapped.Data(), src.mapped.Size(), 0));
+    } else {
+        uint8_t* bytes = src.mapped.Data() != nullptr ? src.mapped.Data() : src.data.data();
+        const size_t count = src.mapped.Data() != nullptr ? src.mapped.Size() : src.data.size();
+        if (StartChainAt(bytes, count, offset)) decoded.reset(pixReadMemTiff(bytes, count, 0));
     }
     pix = NormalisedOrReason(std::move(decoded), reason);
     return pix ? 1 : 0;
