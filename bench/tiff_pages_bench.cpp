@@ -3,7 +3,7 @@
 // shows what a page of a multi-page file costs beyond a page of its own file.
 // Also prints the time per page of a multi-page file at N/16, N/4 and N pages,
 // which stays flat when reading is linear in the pages.
-//   tiff_pages_bench [PAGES] [REPEATS] [DIR]
+//   tiff_pages_bench [PAGES] [REPEATS] [DIR]   (files made in a DIR given are kept)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -99,6 +99,6 @@ int main(int argc, char** argv) {
     const double one = MedianSeconds({(dir / ("multi-" + std::to_string(pages) + ".tif")).string()}, repeats, pages);
     std::printf("%d one-page TIFFs: %.3f s; one TIFF of %d pages: %.3f s; ratio %.2f\n", pages, many, pages, one,
                 one / many);
-    fs::remove_all(dir);
+    if (argc <= 3) fs::remove_all(dir);
     return 0;
 }

@@ -133,8 +133,10 @@ PixPtr DecodeRleBmp(const uint8_t* data, size_t size, std::string& reason) {
     pixSetColormap(pix.get(), cmap);
     RunPainter paint(pix.get(), static_cast<int32_t>(width), static_cast<int32_t>(height));
     if (!DecodeRuns(data + offset, data + size, four, paint)) return nullptr;
-    pixSetResolution(pix.get(), DotsPerInch(static_cast<int32_t>(Little32(data + 38))),
-                     DotsPerInch(static_cast<int32_t>(Little32(data + 42))));
+    // A resolution out of range on either axis leaves both unknown.
+    const l_int32 xres = DotsPerInch(static_cast<int32_t>(Little32(data + 38)));
+    const l_int32 yres = DotsPerInch(static_cast<int32_t>(Little32(data + 42)));
+    if (xres > 0 && yres > 0) pixSetResolution(pix.get(), xres, yres);
     reason.clear();
     return pix;
 }

@@ -746,6 +746,7 @@ void CImagePages::Close() {
 }
 
 int32_t CImagePages::LoadPix(int32_t index, PixPtr& pix, std::string& reason) {
+    QuietLeptonica quiet;
     if (!source || index < 0 || index >= pageCount) {
         reason = "no such page";
         return 0;
