@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -177,6 +178,45 @@ TEST(BoundedRead, PagesOfAManyPageTiffAreTheSameInAnyOrder) {
         for (int32_t y = 0; y < img.height; ++y)
             ASSERT_EQ(std::memcmp(img.rows[y], want.rows[y], static_cast<size_t>(img.width)), 0) << i;
     }
+}
+
+// Seconds to read every page of `path`, the least of three runs.
+double ReadAllPagesSeconds(const std::string& path, int32_t expect) {
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        const auto t0 = std::chrono::steady_clock::now();
+        CImagePages pages;
+        std::string reason;
+        EXPECT_EQ(pages.Open(path, reason), 1) << reason;
+        EXPECT_EQ(pages.PageCount(), expect);
+        for (int32_t i = 0; i < pages.PageCount(); ++i) {
+            CRasterImage img;
+            EXPECT_EQ(pages.LoadPage(i, img, reason), 1) << reason;
+        }
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return best;
+}
+
+TEST(BoundedRead, ReadingAManyPageTiffTakesTimeLinearInItsPages) {
+    fixtures::TempDir dir;
+    CRasterImage page;
+    ASSERT_EQ(page.Create(64, 40, 1, 200), 1);
+    for (int32_t y = 0; y < page.height; y += 4) page.rows[y][y % page.stride] = 0xF0;
+    const auto write = [&](const std::string& path, int32_t count) {
+        CTiffPageWriter writer;
+        std::string reason;
+        ASSERT_EQ(writer.Open(path, reason), 1);
+        for (int32_t i = 0; i < count; ++i) ASSERT_EQ(writer.Append(page, reason), 1) << reason;
+        ASSERT_EQ(writer.Commit(reason), 1) << reason;
+    };
+    write(dir.Path("few.tif"), 200);
+    write(dir.Path("many.tif"), 1600);
+    const double few = ReadAllPagesSeconds(dir.Path("few.tif"), 200);
+    const double many = ReadAllPagesSeconds(dir.Path("many.tif"), 1600);
+    // Eight times the pages: about eight times the time when each page costs the
+    // same, some 64 times when each page walks the directories before it.
+    EXPECT_LT(many, 24.0 * few) << "200 pages " << few << " s, 1600 pages " << many << " s";
 }
 
 }  // namespace
