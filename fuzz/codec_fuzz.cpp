@@ -1,6 +1,7 @@
-// Image file bytes through the codec: the file is loaded whole and as a
-// thumbnail; a page that loads is written back in every format and read again,
-// and must come back with its size and depth and, but for JPEG, its pixels.
+// Image file bytes through the codec: the file is loaded whole, page by page (every
+// page of a many-page TIFF) and as a thumbnail; a page that loads is written back
+// in every format and read again, and must come back with its size and depth
+// and, but for JPEG, its pixels.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +72,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (int64_t{image.width} * image.height <= kMaxRoundTripPixels) RoundTrip(image, codec);
     } else if (reason.empty()) {
         Fail("a refused file without a reason");
+    }
+    // Every page of a many-page file, in order, each small enough to decode fast.
+    CImagePages pages;
+    pages.maxPixels = kMaxRoundTripPixels;
+    if (pages.Open(path, reason) == 1) {
+        for (int32_t i = 0; i < pages.PageCount() && i < 5000; ++i) {
+            CImageData page;
+            reason.clear();
+            const int32_t loaded = pages.LoadPage(i, page, reason);
+            if (loaded != 1 && reason.empty()) Fail("a page refused without a reason");
+            if (loaded == 1 && (!page.HasPixels() || page.width <= 0 || page.height <= 0)) Fail("a page without pixels");
+        }
+    } else if (reason.empty()) {
+        Fail("a file refused without a reason");
     }
     CImageData thumb;
     const int32_t side = size > 0 ? 1 + data[0] % 64 : 16;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <leptonica/allheaders.h>
+#include <tiffio.h>
 
 #include "dirline/frame_line.h"
 #include "fixtures/page_drawing.h"
@@ -51,6 +52,55 @@ fixtures::Page SmallForm(int32_t w, int32_t h) {
     fixtures::VLine(p, w - 6, 4, h - 5, 1);
     fixtures::TextRow(p, 10, h / 4, 4, 10, 5);
     return p;
+}
+
+// A tiled TIFF of two 16 x 16 tiles of 8-bit gray.
+bool TiledSeed(const std::string& path) {
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (tif == nullptr) return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 30);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 12);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, 16);
+    uint8_t tile[256];
+    bool ok = true;
+    for (uint32_t t = 0; t < 2 && ok; ++t) {
+        for (int i = 0; i < 256; ++i) tile[i] = static_cast<uint8_t>(i * (t + 3));
+        ok = TIFFWriteEncodedTile(tif, t, tile, sizeof tile) >= 0;
+    }
+    ok = ok && TIFFWriteDirectory(tif) != 0;
+    TIFFClose(tif);
+    return ok;
+}
+
+// A BMP of 6 x 3 palette pixels in RLE8: runs, a literal run, a jump, the ends.
+std::string RleBmpSeed() {
+    const std::string codes = std::string("\x03\x01\x03\x02\x00\x00", 6) +          // row 0: runs
+                              std::string("\x00\x04\x05\x06\x07\x08\x00\x00", 8) +  // row 1: literal
+                              std::string("\x00\x02\x02\x00\x02\x03\x00\x01", 8);   // jump, run, end
+    std::string s = "BM";
+    const auto le32 = [&s](uint32_t v) {
+        for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+    };
+    const uint32_t offset = 14 + 40 + 4 * 16;
+    le32(offset + static_cast<uint32_t>(codes.size()));
+    le32(0);
+    le32(offset);
+    le32(40);
+    le32(6);
+    le32(3);
+    le32(1 | 8u << 16);  // planes, bits
+    le32(1);             // RLE8
+    le32(static_cast<uint32_t>(codes.size()));
+    le32(2835);
+    le32(2835);
+    le32(16);
+    le32(0);
+    for (uint32_t i = 0; i < 16; ++i) le32(i * 0x100F0Bu);
+    return s + codes;
 }
 
 bool CodecSeeds(const fs::path& dir) {
@@ -98,6 +148,19 @@ bool CodecSeeds(const fs::path& dir) {
         pixDestroy(&pix);
         if (failed != 0) return false;
     }
+    // Many pages in one TIFF, as batches of scans come: 300 and 2000 small pages.
+    for (const int32_t count : {300, 2000}) {
+        CTiffPageWriter writer;
+        std::string reason;
+        if (writer.Open((dir / ("pages" + std::to_string(count) + ".tif")).string(), reason) == 0) return false;
+        for (int32_t k = 0; k < count; ++k) {
+            CRasterImage img = fixtures::ToRaster(SmallForm(24 + k % 9, 16 + k % 5), k % 3 == 0 ? 8 : 1);
+            if (writer.Append(img, reason) == 0) return false;
+        }
+        if (writer.Commit(reason) == 0) return false;
+    }
+    if (!TiledSeed((dir / "tiled.tif").string())) return false;
+    WriteFile(dir / "rle8.bmp", RleBmpSeed());
     // Plain-text PNM kinds and a header that claims far more pixels than it holds.
     WriteFile(dir / "ascii.pbm", "P1\n4 2\n1 0 1 0\n0 1 0 1\n");
     WriteFile(dir / "ascii.pgm", "P2\n3 2\n255\n0 128 255\n255 128 0\n");
@@ -140,6 +203,23 @@ std::string TemplateOfForm() {
         file.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
     }
     return file;
+}
+
+// Plans of the writes target: kind, depth, width, height, pages, fault, the byte
+// at which the disk fills (u32), seed: every format, a full disk early, late,
+// and not at all; a failing sync and close.
+void WritesSeeds(const fs::path& dir) {
+    int32_t k = 0;
+    for (uint32_t kind = 0; kind < 9; ++kind) {
+        for (const uint32_t fill : {0u, 9u, 300u, 39999u}) {
+            Program p;
+            p.U8(kind).U8(kind % 3).U8(40).U8(30).U8(kind == 0 ? 3 : 0).U8(0).U16(fill & 0xFFFF).U16(fill >> 16);
+            p.U16(7).U16(kind);
+            WriteFile(dir / ("plan" + std::to_string(k++)), p.bytes);
+        }
+    }
+    for (const uint32_t fault : {1u, 2u})
+        WriteFile(dir / ("fault" + std::to_string(fault)), Program().U8(0).U8(1).U8(20).U8(20).U8(2).U8(fault).U16(0).U16(1).bytes);
 }
 
 void TemplateSeeds(const fs::path& dir) {
@@ -257,7 +337,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path out = argv[1];
-    for (const char* t : {"exports", "codec", "templates", "profile", "pipeline"}) fs::create_directories(out / t);
+    for (const char* t : {"exports", "codec", "templates", "profile", "pipeline", "writes"}) fs::create_directories(out / t);
     if (!CodecSeeds(out / "codec")) return 1;
     // The page pipeline takes the same files after its option bytes: flags (bit 0 no
     // erasure, 1 deskew, 2 keep the binarized page, 3 preset, 5 a small rectangle
@@ -271,6 +351,7 @@ int main(int argc, char** argv) {
         WriteFile(out / "pipeline" / e.path().filename(), prefixes[k++ % 5] + bytes);
     }
     PdfSeeds(out / "pipeline");
+    WritesSeeds(out / "writes");
     TemplateSeeds(out / "templates");
     ProfileSeeds(out / "profile");
     ExportSeeds(out / "exports");

@@ -5,7 +5,7 @@
 # driver and Selenium open the HTML batch report in its browser test.
 set -euo pipefail
 
-packages=(cmake ninja-build make g++ pkg-config libleptonica-dev libjpeg-dev libcli11-dev
+packages=(cmake ninja-build make g++ pkg-config libleptonica-dev libjpeg-dev libtiff-dev libcli11-dev
           nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev binutils time
           libfreetype-dev fonts-dejavu-core tesseract-ocr tesseract-ocr-eng
           pybind11-dev python3-dev python3-numpy python3-pytest python3-pil python3-dask python3-distributed

@@ -22,19 +22,27 @@ public:
     PageFileReader(const PageFileReader&) = delete;
     PageFileReader& operator=(const PageFileReader&) = delete;
 
-    // Reads the file and counts its pages. Returns kOk, or kFileError with a reason
-    // ("no such file", "not an image file", ...).
+    // Opens the file and counts its pages. Returns kOk, or kFileError with a reason
+    // ("no such file", "not an image file", "not a regular file (a FIFO)", "file of
+    // N bytes is above the size limit of M bytes", ...). Only regular files are
+    // opened (a FIFO, device or directory is refused from its kind); a file above
+    // maxFileSize is never read; the format is checked from the first bytes. A
+    // TIFF is read a page at a time, in time linear in its pages.
     Status Open(const std::string& path, std::string& reason);
     int32_t PageCount() const;
     // Decodes page `index` (0 = first) with its resolution (dpi 0: the file says
-    // none). A page whose header asks for more than maxPixels is refused before it
-    // is decoded (kPageTooLarge); other failures give kFileError. Each with a reason.
+    // none). A page whose header asks for more than maxPixels, or for more than
+    // maxMemory bytes to decode, is refused before it is decoded (kPageTooLarge);
+    // other failures give kFileError. Each with a reason.
     Status ReadPage(int32_t index, PageImage& page, std::string& reason);
-    // Releases the file's bytes (after its last page is read); PageCount is then 0.
+    // Closes the file and releases its bytes (after its last page is read);
+    // PageCount is then 0.
     void Close();
 
-    int64_t maxPixels = kDefaultMaxPixels;  // 0 or less: no limit
-    int32_t renderDpi = 300;                // PDF pages that are not one image; 0 or less: 300
+    int64_t maxPixels = kDefaultMaxPixels;      // 0 or less: no limit
+    int64_t maxFileSize = kDefaultMaxFileSize;  // bytes; 0 or less: no limit
+    int64_t maxMemory = DefaultMaxMemory();     // bytes a page may take to decode; 0 or less: no limit
+    int32_t renderDpi = 300;                    // PDF pages that are not one image; 0 or less: 300
 
 private:
     struct Impl;

@@ -20,6 +20,12 @@ inline constexpr int64_t kDefaultMaxPixels = 300000000;
 inline constexpr const char* kDefaultPreset = "ocr";
 // The preset name that sets no keys: the detector's own defaults, as the C functions give.
 inline constexpr const char* kNoPreset = "none";
+// Input files larger than this many bytes are refused from their size, before
+// they are read (2 GiB, well above any scanned page).
+inline constexpr int64_t kDefaultMaxFileSize = int64_t{2} << 30;
+// The bytes a page may take to decode unless told otherwise: half the machine's
+// physical memory (0, no limit, when the system does not say).
+int64_t DefaultMaxMemory();
 
 // A page in memory, first row first, each row `stride` bytes (a multiple of 4).
 // 1 bit: bit 7 of a byte is the leftmost pixel, set = black. 8 bit: gray, 0 = black.
@@ -105,6 +111,12 @@ struct PipelineOptions {
     std::vector<std::pair<std::string, std::string>> profileKeys;
     int32_t dpi = 0;           // page resolution; 0: the page's own (unknown, or 72 on a large page, = 300)
     int64_t maxPixels = kDefaultMaxPixels;  // larger pages are refused; 0 or less: no limit
+    // Reading files (the batch runner's readers): larger input files are refused
+    // before they are read, and pages whose header asks for more memory than
+    // maxMemory bytes to decode are refused before decoding (kPageTooLarge).
+    // 0 or less: no limit.
+    int64_t maxFileSize = kDefaultMaxFileSize;
+    int64_t maxMemory = DefaultMaxMemory();
     double minScore = 0.0;     // with templates: a best score below it gives kRejected
 };
 

@@ -21,11 +21,15 @@
 #include <mutex>
 #include <vector>
 
+#include "image/bmp_rle.h"
 #include "image/image_data.h"
+#include "image/image_header.h"
 #include "image/jpeg_reader.h"
 #include "image/pix_bridge.h"
 #include "image/pnm_reader.h"
+#include "image/tiff_pages.h"
 #include "platform/atomic_file.h"
+#include "platform/input_file.h"
 #include "platform/try_alloc.h"
 
 namespace {
@@ -96,57 +100,6 @@ FileKind KindOf(const std::string& path) {
     if (e == "ppm") return FileKind::kPpm;
     if (e == "pnm") return FileKind::kPnm;
     return FileKind::kNone;
-}
-
-// Reads the whole file. Returns false with a reason when it cannot.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& data, std::string& reason) {
-    struct stat st {};
-    if (path.empty()) {
-        reason = "no such file";
-        return false;
-    }
-    if (stat(path.c_str(), &st) != 0) {
-        reason = ErrnoReason(errno);
-        return false;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        reason = "is a directory";
-        return false;
-    }
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        reason = ErrnoReason(errno);
-        return false;
-    }
-    data.clear();
-    uint8_t block[65536];
-    bool ok = TryReserve(data, static_cast<size_t>(std::max<off_t>(st.st_size, 0)));
-    if (!ok) reason = "not enough memory to read it";
-    while (ok) {
-        const size_t got = std::fread(block, 1, sizeof block, f);
-        if (got > 0) {
-            // The file's size was reserved; a file that grows meanwhile doubles it.
-            if (data.size() + got > data.capacity() && !TryReserve(data, 2 * (data.size() + got))) {
-                ok = false;
-                reason = "not enough memory to read it";
-                break;
-            }
-            data.insert(data.end(), block, block + got);
-        }
-        if (got < sizeof block) {
-            if (std::ferror(f)) {
-                ok = false;
-                reason = ErrnoReason(errno);
-            }
-            break;
-        }
-    }
-    std::fclose(f);
-    if (ok && data.empty()) {
-        reason = "empty file";
-        ok = false;
-    }
-    return ok;
 }
 
 // Palette index of pixel x of a colormapped line of depth d (1, 2, 4 or 8).
@@ -282,9 +235,16 @@ bool JpegIsWhole(const std::vector<uint8_t>& data) {
     return false;
 }
 
-// True when the header's size fits the limit (0 or less: no limit).
+// The limits a page is checked against from its header, before decoding.
+struct PageLimits {
+    int64_t maxPixels = 0;  // 0 or less: no limit
+    int64_t maxMemory = 0;  // bytes; 0 or less: no limit
+};
+
+// True when the header's size fits the pixel limit (0 or less: no limit). The
+// product is never formed, so sides of up to 2^32 cannot overflow.
 bool WithinPixelLimit(int64_t width, int64_t height, int64_t maxPixels) {
-    return maxPixels <= 0 || (width > 0 && height > 0 && width * height <= maxPixels);
+    return maxPixels <= 0 || (width > 0 && height > 0 && width <= maxPixels / height);
 }
 
 std::string TooLargeReason(int64_t width, int64_t height, int64_t maxPixels) {
@@ -292,17 +252,52 @@ std::string TooLargeReason(int64_t width, int64_t height, int64_t maxPixels) {
            std::to_string(maxPixels) + " pixels";
 }
 
-// Reads the file and checks that it is an image file that looks whole. Returns
-// its Leptonica format, or IFF_UNKNOWN with a reason.
-l_int32 ReadImageBytes(const std::string& path, std::vector<uint8_t>& data, std::string& reason) {
-    if (!ReadWholeFile(path, data, reason)) return IFF_UNKNOWN;
-    // A binary PNM of a few pixels can be shorter than the other formats' signatures.
-    if (IsBinaryPnm(data.data(), data.size())) return IFF_PNM;
-    l_int32 format = IFF_UNKNOWN;
-    if (data.size() < 12 || findFileFormatBuffer(data.data(), &format) != 0 || format == IFF_UNKNOWN) {
-        reason = "not an image file";
-        return IFF_UNKNOWN;
+// About the bytes decoding a page takes: the decoder's copy and the image's,
+// by the bits a pixel has in the file (1: black and white; up to 16: gray;
+// more, or a palette: colour), and the file's bytes held meanwhile.
+double DecodeMemoryEstimate(int64_t width, int64_t height, int32_t bitsPerPixel, bool palette, int64_t fileBytes) {
+    const double pixels = static_cast<double>(width) * static_cast<double>(height);
+    const double perPixel = bitsPerPixel <= 1 && !palette ? 0.25 : bitsPerPixel <= 16 && !palette ? 3.0 : 7.0;
+    return pixels * perPixel + static_cast<double>(std::max<int64_t>(fileBytes, 0));
+}
+
+// Checks a page's header against the limits. Returns 1, or
+// CImagePages::kPageAboveLimit with a reason.
+int32_t CheckPageLimits(int64_t width, int64_t height, int32_t bitsPerPixel, bool palette, int64_t fileBytes,
+                        const PageLimits& limits, std::string& reason) {
+    if (!WithinPixelLimit(width, height, limits.maxPixels)) {
+        reason = TooLargeReason(width, height, limits.maxPixels);
+        return CImagePages::kPageAboveLimit;
     }
+    const double need = DecodeMemoryEstimate(width, height, bitsPerPixel, palette, fileBytes);
+    if (limits.maxMemory > 0 && need > static_cast<double>(limits.maxMemory)) {
+        constexpr double kMiB = 1024.0 * 1024.0;
+        reason = "page of " + std::to_string(width) + "x" + std::to_string(height) + " pixels needs about " +
+                 std::to_string(static_cast<int64_t>(need / kMiB + 0.5)) + " MiB to decode, above the memory limit of " +
+                 std::to_string(static_cast<int64_t>(static_cast<double>(limits.maxMemory) / kMiB + 0.5)) + " MiB";
+        return CImagePages::kPageAboveLimit;
+    }
+    return 1;
+}
+
+// The Leptonica format of a file from its first bytes, or IFF_UNKNOWN.
+l_int32 FormatOfPrefix(const std::vector<uint8_t>& prefix) {
+    // A binary PNM of a few pixels can be shorter than the other formats' signatures.
+    if (IsBinaryPnm(prefix.data(), prefix.size())) return IFF_PNM;
+    l_int32 format = IFF_UNKNOWN;
+    if (prefix.size() < 12 || findFileFormatBuffer(prefix.data(), &format) != 0) return IFF_UNKNOWN;
+    return format;
+}
+
+bool IsTiffFormat(l_int32 format) {
+    return format == IFF_TIFF || format == IFF_TIFF_G4 || format == IFF_TIFF_G3 || format == IFF_TIFF_LZW ||
+           format == IFF_TIFF_ZIP || format == IFF_TIFF_PACKBITS || format == IFF_TIFF_RLE ||
+           format == IFF_TIFF_JPEG;
+}
+
+// Checks that the whole bytes of a one-page file look whole. Returns its
+// format, or IFF_UNKNOWN with a reason.
+l_int32 CheckImageBytes(const std::vector<uint8_t>& data, l_int32 format, std::string& reason) {
     if (format == IFF_PNG && !PngIsWhole(data)) {
         reason = "damaged or unsupported image file";
         return IFF_UNKNOWN;
@@ -319,17 +314,23 @@ l_int32 ReadImageBytes(const std::string& path, std::vector<uint8_t>& data, std:
 // Checks the size the file's header gives against the limit, before anything is
 // decoded. Returns 1; 0 with a reason for a header that cannot be read;
 // CImagePages::kPageAboveLimit with a reason for a page above the limit.
-int32_t CheckHeaderSize(const std::vector<uint8_t>& data, int64_t maxPixels, std::string& reason) {
+int32_t CheckHeaderSize(const std::vector<uint8_t>& data, const PageLimits& limits, std::string& reason) {
     l_int32 format = 0, w = 0, h = 0, bps = 0, spp = 0, cmap = 0;
     if (pixReadHeaderMem(data.data(), data.size(), &format, &w, &h, &bps, &spp, &cmap) != 0) {
         reason = "damaged or unsupported image file";
         return 0;
     }
-    if (!WithinPixelLimit(w, h, maxPixels)) {
-        reason = TooLargeReason(w, h, maxPixels);
-        return CImagePages::kPageAboveLimit;
-    }
-    return 1;
+    return CheckPageLimits(w, h, bps * spp, cmap != 0, static_cast<int64_t>(data.size()), limits, reason);
+}
+
+// Checks the page size a one-page file's first bytes give against the limits.
+// Returns 1 (also when these bytes do not give it: the whole file's header is
+// checked before decoding) or CImagePages::kPageAboveLimit with a reason.
+int32_t CheckPrefixLimits(const std::vector<uint8_t>& prefix, l_int32 format, int64_t fileBytes,
+                          const PageLimits& limits, std::string& reason) {
+    HeaderSize size;
+    if (!PrefixPageSize(prefix.data(), prefix.size(), format, size)) return 1;
+    return CheckPageLimits(size.width, size.height, size.bitsPerPixel, size.palette, fileBytes, limits, reason);
 }
 
 PixPtr NormalisedOrReason(PixPtr pix, std::string& reason) {
@@ -362,31 +363,31 @@ void ClearAbsurdBmpResolution(std::vector<uint8_t>& data) {
 }
 
 // A binary PNM through the codec's own reader: its header, then the limit, then the raster.
-int32_t DecodeBinaryPnm(const std::vector<uint8_t>& data, int64_t maxPixels, PixPtr& pix, std::string& reason) {
+int32_t DecodeBinaryPnm(const std::vector<uint8_t>& data, const PageLimits& limits, PixPtr& pix, std::string& reason) {
     PnmHeader header;
     if (!ReadPnmHeader(data.data(), data.size(), header) || !IsDecodablePnm(header)) {
         reason = "damaged or unsupported image file";
         return 0;
     }
-    if (!WithinPixelLimit(header.width, header.height, maxPixels)) {
-        reason = TooLargeReason(header.width, header.height, maxPixels);
-        return CImagePages::kPageAboveLimit;
-    }
+    if (const int32_t r = CheckPageLimits(header.width, header.height, PnmBitsPerPixel(header), false,
+                                          static_cast<int64_t>(data.size()), limits, reason);
+        r != 1)
+        return r;
     pix = DecodePnmRaster(data.data(), data.size(), header, reason);
     return pix ? 1 : 0;
 }
 
 // A JPEG through the codec's own quiet decoder: its header, then the limit, then the pixels.
-int32_t DecodeQuietJpeg(const std::vector<uint8_t>& data, int64_t maxPixels, PixPtr& pix, std::string& reason) {
+int32_t DecodeQuietJpeg(const std::vector<uint8_t>& data, const PageLimits& limits, PixPtr& pix, std::string& reason) {
     int64_t width = 0, height = 0;
     if (!ReadJpegSize(data.data(), data.size(), width, height)) {
         reason = "damaged or unsupported image file";
         return 0;
     }
-    if (!WithinPixelLimit(width, height, maxPixels)) {
-        reason = TooLargeReason(width, height, maxPixels);
-        return CImagePages::kPageAboveLimit;
-    }
+    if (const int32_t r = CheckPageLimits(width, height, kJpegBitsPerPixel, false, static_cast<int64_t>(data.size()),
+                                          limits, reason);
+        r != 1)
+        return r;
     pix = DecodeJpeg(data.data(), data.size(), reason);
     return pix ? 1 : 0;
 }
@@ -394,31 +395,26 @@ int32_t DecodeQuietJpeg(const std::vector<uint8_t>& data, int64_t maxPixels, Pix
 // Decodes the first page of a file into a normalised Pix, its size checked
 // against the limit first. Returns 1; 0 with a reason;
 // CImagePages::kPageAboveLimit with a reason for a page above the limit.
-int32_t DecodeFirstPage(std::vector<uint8_t>& data, l_int32 format, int64_t maxPixels, PixPtr& pix,
+int32_t DecodeFirstPage(std::vector<uint8_t>& data, l_int32 format, const PageLimits& limits, PixPtr& pix,
                          std::string& reason) {
     PixPtr decoded;
     if (format == IFF_PNM && IsBinaryPnm(data.data(), data.size())) {
-        if (const int32_t r = DecodeBinaryPnm(data, maxPixels, decoded, reason); r != 1) return r;
+        if (const int32_t r = DecodeBinaryPnm(data, limits, decoded, reason); r != 1) return r;
     } else if (format == IFF_JFIF_JPEG) {
-        if (const int32_t r = DecodeQuietJpeg(data, maxPixels, decoded, reason); r != 1) return r;
+        if (const int32_t r = DecodeQuietJpeg(data, limits, decoded, reason); r != 1) return r;
+    } else if (format == IFF_BMP && IsRleBmp(data.data(), data.size())) {
+        if (const int32_t r = CheckPrefixLimits(data, format, static_cast<int64_t>(data.size()), limits, reason); r != 1)
+            return r;
+        decoded = DecodeRleBmp(data.data(), data.size(), reason);
+        if (!decoded) return 0;
     } else {
         // Before the header is read: the header reader refuses what the decoder refuses.
         if (format == IFF_BMP) ClearAbsurdBmpResolution(data);
-        if (const int32_t size = CheckHeaderSize(data, maxPixels, reason); size != 1) return size;
+        if (const int32_t size = CheckHeaderSize(data, limits, reason); size != 1) return size;
         decoded.reset(pixReadMem(data.data(), data.size()));
     }
     pix = NormalisedOrReason(std::move(decoded), reason);
     return pix ? 1 : 0;
-}
-
-// Decodes the file's first page into a normalised Pix, with a reason on failure.
-PixPtr DecodeFile(const std::string& path, int64_t maxPixels, std::string& reason) {
-    std::vector<uint8_t> data;
-    const l_int32 format = ReadImageBytes(path, data, reason);
-    if (format == IFF_UNKNOWN) return nullptr;
-    PixPtr pix;
-    DecodeFirstPage(data, format, maxPixels, pix, reason);
-    return pix;
 }
 
 // The largest resolution each format holds and reads back: BMP and PNG store
@@ -443,38 +439,6 @@ void DropResolutionTheFormatCannotHold(Pix* pix, l_int32 format) {
     if (xres >= 0 && yres >= 0 && xres <= most && yres <= most) return;
     pixSetXRes(pix, 0);  // pixSetResolution leaves a field alone when given 0
     pixSetYRes(pix, 0);
-}
-
-inline uint32_t TiffWord32(const uint8_t* p, bool little) {
-    return little ? static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                        static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24
-                  : BigEndian32(p);
-}
-
-// Number of pages of a classic TIFF, by walking its chain of directories. A
-// directory the chain points to but the file cuts short counts as a page (which
-// then fails to load), so a cut file never looks complete; a loop ends the chain.
-int32_t CountTiffDirectories(const std::vector<uint8_t>& data) {
-    if (data.size() < 8) return 0;
-    const bool little = data[0] == 'I';
-    const uint16_t magic = little ? static_cast<uint16_t>(data[2] | data[3] << 8)
-                                  : static_cast<uint16_t>(data[2] << 8 | data[3]);
-    if (magic != 42) return -1;  // BigTIFF: counted by the decoder
-    std::vector<uint32_t> seen;
-    uint32_t at = TiffWord32(&data[4], little);
-    int32_t count = 0;
-    while (at != 0) {
-        if (std::find(seen.begin(), seen.end(), at) != seen.end()) break;
-        seen.push_back(at);
-        ++count;
-        if (static_cast<size_t>(at) + 2 > data.size()) break;
-        const uint32_t entries = little ? static_cast<uint32_t>(data[at] | data[at + 1] << 8)
-                                        : static_cast<uint32_t>(data[at] << 8 | data[at + 1]);
-        const size_t next = static_cast<size_t>(at) + 2 + 12 * static_cast<size_t>(entries);
-        if (next + 4 > data.size()) break;
-        at = TiffWord32(&data[next], little);
-    }
-    return count;
 }
 
 }  // namespace
@@ -555,9 +519,29 @@ int32_t CImageCodec::Load(CImageData& image, const std::string& path) {
     return LoadFile(image, path, reason);
 }
 
+int64_t DefaultMaxMemory() {
+    static const int64_t half = PhysicalMemoryBytes() / 2;
+    return half;
+}
+
+namespace {
+
+// The first page of a file as a normalised Pix, read within the codec's limits.
+PixPtr DecodeFile(const CImageCodec& codec, const std::string& path, std::string& reason) {
+    CImagePages pages;
+    pages.maxPixels = codec.maxPixels;
+    pages.maxFileSize = codec.maxFileSize;
+    pages.maxMemory = codec.maxMemory;
+    PixPtr pix;
+    if (pages.Open(path, reason) == 0 || pages.LoadPix(0, pix, reason) != 1) return nullptr;
+    return pix;
+}
+
+}  // namespace
+
 int32_t CImageCodec::LoadFile(CImageData& image, const std::string& path, std::string& reason) {
     QuietLeptonica quiet;
-    PixPtr pix = DecodeFile(path, maxPixels, reason);
+    PixPtr pix = DecodeFile(*this, path, reason);
     if (!pix) return 0;
     return AdoptDecoded(pix.get(), image, reason);
 }
@@ -652,7 +636,7 @@ int32_t CImageCodec::LoadThumbnail(CImageData& image, const std::string& path, i
     if (maxWidth <= 0 || maxHeight <= 0) return 0;
     QuietLeptonica quiet;
     std::string reason;
-    PixPtr pix = DecodeFile(path, maxPixels, reason);
+    PixPtr pix = DecodeFile(*this, path, reason);
     if (!pix) return 0;
     const int64_t w0 = pixGetWidth(pix.get());
     const int64_t h0 = pixGetHeight(pix.get());
@@ -683,76 +667,160 @@ int32_t CImageCodec::LoadThumbnail(CImageData& image, const std::string& path, i
     return 1;
 }
 
+// The open file of a CImagePages: a TIFF stays open and is read page by page
+// through one handle; another format's bytes are read whole once its header
+// passed the limits (or a refusal from its header is kept for LoadPage).
+struct CImagePages::Source {
+    CInputFile file;
+    std::string path;
+    std::vector<uint8_t> data;
+    CTiffReader tiff;
+    // The decoder reads a TIFF page from the file's bytes, their chain started at
+    // that page: a private mapping (or, where mapping fails, the bytes read whole).
+    // A file cut short by another process while it is mapped can end the process
+    // (SIGBUS); files are inputs, not written during a run.
+    CMappedFile mapped;
+    std::vector<uint64_t> directories;
+    int32_t refusal = 1;  // kPageAboveLimit: the header refused the page
+    std::string refusalReason;
+};
+
+CImagePages::CImagePages() = default;
+CImagePages::~CImagePages() = default;
+
+namespace {
+
+// The bytes read first: every header the codec checks before reading on fits.
+constexpr size_t kHeaderBytes = 65536;
+
+}  // namespace
+
 int32_t CImagePages::Open(const std::string& path, std::string& reason) {
     QuietLeptonica quiet;
-    data.clear();
-    pageCount = 0;
-    format = ReadImageBytes(path, data, reason);
-    if (format == IFF_UNKNOWN) return 0;
-    if (format != IFF_TIFF && format != IFF_TIFF_G4 && format != IFF_TIFF_G3 && format != IFF_TIFF_LZW &&
-        format != IFF_TIFF_ZIP && format != IFF_TIFF_PACKBITS && format != IFF_TIFF_RLE &&
-        format != IFF_TIFF_JPEG) {
-        pageCount = 1;  // any single-page format, kept as it is
-        return 1;
-    }
-    format = IFF_TIFF;
-    int32_t count = CountTiffDirectories(data);
-    if (count < 0) {
-        // Not a classic TIFF: ask the decoder page by page.
-        l_int32 w = 0, h = 0, bps = 0, spp = 0, res = 0, cmap = 0, fmt = 0;
-        count = 0;
-        while (readHeaderMemTiff(data.data(), data.size(), count, &w, &h, &bps, &spp, &res, &cmap, &fmt) == 0) ++count;
-    }
-    if (count == 0) {
-        reason = "damaged or unsupported image file";
+    Close();
+    auto opened = TryMakeUnique<Source>();
+    if (!opened) {
+        reason = "not enough memory";
         return 0;
     }
-    pageCount = count;
+    Source& src = *opened;
+    std::vector<uint8_t> prefix;
+    if (!src.file.Open(path, maxFileSize, reason) || !src.file.ReadPrefix(kHeaderBytes, prefix, reason)) return 0;
+    const l_int32 kind = FormatOfPrefix(prefix);
+    if (kind == IFF_UNKNOWN) {
+        reason = "not an image file";
+        return 0;
+    }
+    src.path = path;
+    if (IsTiffFormat(kind)) {
+        if (!WalkTiffDirectories(src.file, src.directories, reason) || !src.tiff.Open(src.file, reason)) return 0;
+        // A file system that cannot map files gets the file read whole instead.
+        std::string unmapped;
+        if (!src.mapped.Map(src.file, unmapped) && !src.file.ReadAll(src.data, reason)) return 0;
+        format = IFF_TIFF;
+        pageCount = static_cast<int32_t>(std::min<size_t>(src.directories.size(), INT32_MAX));
+        source = std::move(opened);
+        return 1;
+    }
+    // One page: its header is checked from the first bytes before the rest is read.
+    const PageLimits limits{maxPixels, maxMemory};
+    src.refusal = CheckPrefixLimits(prefix, kind, src.file.Size(), limits, src.refusalReason);
+    if (src.refusal == 1) {
+        if (static_cast<int64_t>(prefix.size()) == src.file.Size()) {
+            src.data.swap(prefix);
+        } else if (!src.file.ReadAll(src.data, reason)) {
+            return 0;
+        }
+        if (CheckImageBytes(src.data, kind, reason) == IFF_UNKNOWN) return 0;
+    }
+    src.file.Close();
+    format = kind;
+    pageCount = 1;
+    source = std::move(opened);
     return 1;
 }
 
 void CImagePages::Close() {
-    std::vector<uint8_t>().swap(data);
+    source.reset();
     pageCount = 0;
+}
+
+int32_t CImagePages::LoadPix(int32_t index, PixPtr& pix, std::string& reason) {
+    QuietLeptonica quiet;
+    if (!source || index < 0 || index >= pageCount) {
+        reason = "no such page";
+        return 0;
+    }
+    Source& src = *source;
+    const PageLimits limits{maxPixels, maxMemory};
+    if (format != IFF_TIFF) {
+        if (src.refusal != 1) {
+            reason = src.refusalReason;
+            return src.refusal;
+        }
+        return DecodeFirstPage(src.data, format, limits, pix, reason);
+    }
+    TiffPageInfo info;
+    uint64_t offset = src.directories[static_cast<size_t>(index)];
+    if (!src.tiff.ReadPageInfo(index, offset, info, reason)) return 0;
+    // The file's bytes are read page by page, so none count against the limit here.
+    if (const int32_t r = CheckPageLimits(info.width, info.height, info.bitsPerSample * info.samplesPerPixel,
+                                          info.palette, 0, limits, reason);
+        r != 1)
+        return r;
+    if (info.width > INT32_MAX || info.height > INT32_MAX) {
+        reason = "page of " + std::to_string(info.width) + "x" + std::to_string(info.height) +
+                 " pixels is too large to decode";
+        return CImagePages::kPageAboveLimit;
+    }
+    PixPtr decoded;
+    if (info.tiled) {
+        decoded = src.tiff.DecodeTiledPage(info, reason);
+        if (!decoded) return 0;
+    } else {
+        uint8_t* bytes = src.mapped.Data() != nullptr ? src.mapped.Data() : src.data.data();
+        const size_t count = src.mapped.Data() != nullptr ? src.mapped.Size() : src.data.size();
+        if (StartChainAt(bytes, count, offset)) decoded.reset(pixReadMemTiff(bytes, count, 0));
+    }
+    pix = NormalisedOrReason(std::move(decoded), reason);
+    return pix ? 1 : 0;
 }
 
 int32_t CImagePages::LoadPage(int32_t index, CImageData& image, std::string& reason) {
     QuietLeptonica quiet;
-    if (index < 0 || index >= pageCount) {
-        reason = "no such page";
-        return 0;
-    }
     PixPtr pix;
-    if (format == IFF_TIFF) {
-        l_int32 w = 0, h = 0, bps = 0, spp = 0, res = 0, cmap = 0, fmt = 0;
-        if (readHeaderMemTiff(data.data(), data.size(), index, &w, &h, &bps, &spp, &res, &cmap, &fmt) != 0) {
-            reason = "damaged or unsupported image file";
-            return 0;
-        }
-        if (!WithinPixelLimit(w, h, maxPixels)) {
-            reason = TooLargeReason(w, h, maxPixels);
-            return kPageAboveLimit;
-        }
-        pix = NormalisedOrReason(PixPtr(pixReadMemTiff(data.data(), data.size(), index)), reason);
-    } else if (const int32_t r = DecodeFirstPage(data, format, maxPixels, pix, reason); r != 1) {
-        return r;
-    }
-    if (!pix) return 0;
+    if (const int32_t r = LoadPix(index, pix, reason); r != 1) return r;
     return AdoptDecoded(pix.get(), image, reason);
 }
 
+CTiffPageWriter::CTiffPageWriter() = default;
+CTiffPageWriter::~CTiffPageWriter() = default;
+
 int32_t CTiffPageWriter::Open(const std::string& path, std::string& reason) {
     pages = 0;
+    encoder.reset();
+    file.Discard();
     if (!CImageCodec::IsTiffPath(path)) {
         reason = "several pages need a .tif or .tiff file";
         return 0;
     }
-    return file.Open(path, reason) ? 1 : 0;
+    if (!file.Open(path, reason)) return 0;
+    encoder = TryMakeUnique<CTiffStreamWriter>();
+    if (!encoder) {
+        reason = "not enough memory";
+        file.Discard();
+        return 0;
+    }
+    if (!encoder->Open(file, reason)) {
+        encoder.reset();
+        file.Discard();
+        return 0;
+    }
+    return 1;
 }
 
 int32_t CTiffPageWriter::Append(const CImageData& image, std::string& reason) {
-    QuietLeptonica quiet;
-    if (file.Stream() == nullptr) {
+    if (!file.IsOpen() || !encoder) {
         reason = "no open file";
         return 0;
     }
@@ -761,15 +829,8 @@ int32_t CTiffPageWriter::Append(const CImageData& image, std::string& reason) {
         reason = "no image to write";
         return 0;
     }
-    PixPtr pix = ImageToPix(image);
-    if (!pix) {
-        reason = "not enough memory";
-        return 0;
-    }
-    const l_int32 compression = image.bitCount == 1 ? IFF_TIFF_G4 : IFF_TIFF_LZW;
-    if (pixWriteStreamTiffWA(file.Stream(), pix.get(), compression, pages == 0 ? "w" : "a") != 0 ||
-        std::fflush(file.Stream()) != 0) {
-        reason = "cannot encode the image or write it";
+    if (!encoder->Append(image, reason)) {
+        encoder.reset();
         file.Discard();
         return 0;
     }
@@ -778,8 +839,19 @@ int32_t CTiffPageWriter::Append(const CImageData& image, std::string& reason) {
 }
 
 int32_t CTiffPageWriter::Commit(std::string& reason) {
+    if (!file.IsOpen() || !encoder) {
+        reason = "no open file";
+        return 0;
+    }
     if (pages == 0) {
         reason = "no page to write";
+        encoder.reset();
+        file.Discard();
+        return 0;
+    }
+    const bool finished = encoder->Finish(pages, reason);
+    encoder.reset();
+    if (!finished) {
         file.Discard();
         return 0;
     }

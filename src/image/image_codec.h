@@ -8,12 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "image/pix_bridge.h"
 #include "platform/atomic_file.h"
+#include "platform/input_file.h"
 
 class CImageData;
+class CTiffStreamWriter;
 
 // Pages with more pixels than this are refused from their header, before decoding.
 inline constexpr int64_t kDefaultMaxPixels = 300000000;
+
+// The memory a page may take to decode unless told otherwise: half the
+// machine's physical memory (0, no limit, when the system does not say).
+int64_t DefaultMaxMemory();
 
 class CImageCodecBase {
 public:
@@ -77,43 +84,70 @@ public:
     // Load refuses a file whose header asks for more pixels than this ("above the
     // limit"), before decoding; 0 or less: no limit.
     int64_t maxPixels = kDefaultMaxPixels;
+    // Load refuses a file larger than this from its size, before reading it, and a
+    // page whose header asks for more memory than maxMemory bytes to decode;
+    // 0 or less: no limit.
+    int64_t maxFileSize = kDefaultMaxFileSize;
+    int64_t maxMemory = DefaultMaxMemory();
 
     // Moves the pixels and geometry of `loaded` into `image`, whose codec stays.
     static void Adopt(CImageData& image, CImageData& loaded);
 };
 
-// Every page of one image file: the file is read once, its pages are counted
-// (every directory of a TIFF; one page for other formats) and decoded one at a
-// time, each with its own resolution and each checked against the pixel limit
-// from its header before it is decoded.
+// Every page of one image file, read within bounds: the file's kind and size are
+// checked from stat() (a FIFO, device or directory is never opened; a file above
+// maxFileSize never read), its format from its first bytes. A TIFF stays open
+// and is read a page at a time by the offsets of its directories, found in one
+// walk over their chain; another format's single page is checked from its first
+// bytes before the whole file is read. Each page is checked against maxPixels
+// and maxMemory from its header before it is decoded. Tiled TIFF pages and
+// run-length coded BMPs are read too.
 class CImagePages {
 public:
     static constexpr int32_t kPageAboveLimit = -1;
 
-    // Reads and counts. Returns 1, or 0 with a reason ("not an image file", ...).
+    CImagePages();
+    ~CImagePages();
+    CImagePages(const CImagePages&) = delete;
+    CImagePages& operator=(const CImagePages&) = delete;
+
+    // Opens and counts. Returns 1, or 0 with a reason ("not an image file", ...).
     [[nodiscard]] int32_t Open(const std::string& path, std::string& reason);
     int32_t PageCount() const { return pageCount; }
-    // Releases the file's bytes; no page can be loaded after it.
+    // Closes the file and releases its bytes; no page can be loaded after it.
     void Close();
     // Decodes page `index` (0 = first) into `image` as CImageCodec::Load does.
     // Returns 1; kPageAboveLimit with a reason when its header asks for more than
-    // maxPixels; 0 with a reason for other failures. The image is unchanged on failure.
+    // maxPixels or maxMemory; 0 with a reason for other failures. The image is
+    // unchanged on failure.
     [[nodiscard]] int32_t LoadPage(int32_t index, CImageData& image, std::string& reason);
+    // The same into a normalised Pix (1 bit, 8-bit gray or 32-bit colour).
+    [[nodiscard]] int32_t LoadPix(int32_t index, PixPtr& pix, std::string& reason);
 
-    int64_t maxPixels = kDefaultMaxPixels;  // 0 or less: no limit
+    int64_t maxPixels = kDefaultMaxPixels;      // 0 or less: no limit
+    int64_t maxFileSize = kDefaultMaxFileSize;  // bytes; 0 or less: no limit
+    int64_t maxMemory = DefaultMaxMemory();     // bytes a page may take to decode; 0 or less: no limit
 
 private:
-    std::vector<uint8_t> data;
+    struct Source;
+    std::unique_ptr<Source> source;
     int32_t format = 0;
     int32_t pageCount = 0;
 };
 
 // Writes pages in order into one TIFF file: 1-bit pages in CCITT group 4, others
-// LZW-compressed, each with its resolution. The pages go to a temporary file in
-// the target's directory, renamed into place by Commit; without Commit (a failure,
-// or the writer ending early) nothing appears at the target.
+// LZW-compressed, each with its resolution. The pages stream into a temporary file
+// in the target's directory through checked writes; Commit reads the file's chain
+// of directories back and renames it into place only when every page is there.
+// After any failure (of the encoder, a write, the disk), or without Commit,
+// nothing appears at the target and an old file there stays as it was.
 class CTiffPageWriter {
 public:
+    CTiffPageWriter();
+    ~CTiffPageWriter();
+    CTiffPageWriter(const CTiffPageWriter&) = delete;
+    CTiffPageWriter& operator=(const CTiffPageWriter&) = delete;
+
     [[nodiscard]] int32_t Open(const std::string& path, std::string& reason);
     [[nodiscard]] int32_t Append(const CImageData& image, std::string& reason);
     // Returns 1 when the file is in place, else 0 with a reason. At least one page is needed.
@@ -122,5 +156,6 @@ public:
 
 private:
     CAtomicFile file;
+    std::unique_ptr<CTiffStreamWriter> encoder;  // declared before use, ended before the file
     int32_t pages = 0;
 };

@@ -8,7 +8,14 @@
 #include <cstring>
 #include <memory>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/atomic_file.h"
 #include "platform/file_access.h"
+#include "platform/input_file.h"
 
 namespace {
 
@@ -80,12 +87,6 @@ void EncodeLine(const TemplateLine& line, uint8_t* p) {
 }
 
 int32_t ClampCount(int32_t n) { return std::clamp(n, int32_t{0}, kTemplateSlots); }
-
-// Closes a file being written when it goes out of scope.
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace
 
@@ -175,30 +176,52 @@ int32_t ReadTemplateFile(const char* path, CTemplateStore& store) {
     return 1;
 }
 
-int32_t WriteTemplateRecord(const std::string& path, const LineTemplate& record, bool append) {
-    FileHandle file(std::fopen(path.c_str(), append ? "ab" : "wb"));
-    if (!file) {
+namespace {
+
+// Copies the records of the existing file `path` into `out`. A missing file has
+// none. Returns kTemplateWriteDone, kTemplateFileNotRecords, or
+// kTemplateWriteFailed with a reason.
+int32_t CopyExistingRecords(const std::string& path, CAtomicFile& out, std::string& reason) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return kTemplateWriteDone;
+    CInputFile in;
+    if (!in.Open(path, 0, reason)) {
+        if (reason == "empty file") return kTemplateWriteDone;
         return kTemplateWriteFailed;
     }
+    if (static_cast<uint64_t>(in.Size()) % kTemplateRecordBytes != 0) return kTemplateFileNotRecords;
+    std::vector<uint8_t> block(static_cast<size_t>(kTemplateRecordBytes) * 64);
+    uint64_t at = 0;
+    while (at < static_cast<uint64_t>(in.Size())) {
+        const int64_t got = in.ReadAt(at, block.data(), block.size());
+        if (got <= 0) {
+            reason = got < 0 ? ErrnoReason(errno) : "the file shrank while it was read";
+            return kTemplateWriteFailed;
+        }
+        if (!out.Write(block.data(), static_cast<size_t>(got), reason)) return kTemplateWriteFailed;
+        at += static_cast<uint64_t>(got);
+    }
+    return kTemplateWriteDone;
+}
+
+}  // namespace
+
+int32_t WriteTemplateRecord(const std::string& path, const LineTemplate& record, bool append, std::string& reason) {
+    CAtomicFile out;
+    if (!out.Open(path, reason)) return kTemplateWriteFailed;
     if (append) {
-        if (std::fseek(file.get(), 0, SEEK_END) != 0) {
-            return kTemplateWriteFailed;
-        }
-        const long length = std::ftell(file.get());
-        if (length < 0) {
-            return kTemplateWriteFailed;
-        }
-        if (static_cast<unsigned long>(length) % kTemplateRecordBytes != 0) {
-            return kTemplateFileNotRecords;
+        if (const int32_t r = CopyExistingRecords(path, out, reason); r != kTemplateWriteDone) {
+            if (r == kTemplateFileNotRecords) reason = "not a template file (length is not whole records)";
+            return r;
         }
     }
     std::array<uint8_t, kTemplateRecordBytes> block;
     EncodeTemplateRecord(record, block.data());
-    if (std::fwrite(block.data(), 1, block.size(), file.get()) != block.size()) {
-        return kTemplateWriteFailed;
-    }
-    if (std::fclose(file.release()) != 0) {
-        return kTemplateWriteFailed;
-    }
+    if (!out.Write(block.data(), block.size(), reason) || !out.Commit(reason)) return kTemplateWriteFailed;
     return kTemplateWriteDone;
+}
+
+int32_t WriteTemplateRecord(const std::string& path, const LineTemplate& record, bool append) {
+    std::string reason;
+    return WriteTemplateRecord(path, record, append, reason);
 }

@@ -102,4 +102,9 @@ constexpr int32_t kTemplateFileNotRecords = -2;  // append target is not whole r
 // Writes one encoded record to `path`: replaces the file, or with `append` adds the
 // record at its end (a missing file is created). Appending refuses a file whose
 // length is not a multiple of 5616, since every later record would be misread.
+// The file is replaced in one step (a temporary file beside it holding the old
+// records and the new one, renamed into place), so a failed write (a full disk)
+// leaves the old file whole. The reason says why a write failed.
+[[nodiscard]] int32_t WriteTemplateRecord(const std::string& path, const LineTemplate& record, bool append,
+                                          std::string& reason);
 [[nodiscard]] int32_t WriteTemplateRecord(const std::string& path, const LineTemplate& record, bool append);

@@ -99,6 +99,8 @@ std::vector<PageReport> RunFile(const BatchFile& file, PagePipeline& pipeline, b
     PageFileReader reader;
     reader.maxPixels = pipeline.Options().maxPixels;
     if (pipeline.Options().dpi > 0) reader.renderDpi = pipeline.Options().dpi;
+    reader.maxFileSize = pipeline.Options().maxFileSize;
+    reader.maxMemory = pipeline.Options().maxMemory;
     std::string reason;
     if (reader.Open(file.input, reason) != Status::kOk) {
         PageReport rep;

@@ -36,14 +36,30 @@ struct PageFileReader::Impl {
 PageFileReader::PageFileReader() : impl(std::make_unique<Impl>()) {}
 PageFileReader::~PageFileReader() = default;
 
+int64_t DefaultMaxMemory() { return ::DefaultMaxMemory(); }
+
+namespace {
+
+void SetLimits(const PageFileReader& reader, CImagePages& pages) {
+    pages.maxPixels = reader.maxPixels;
+    pages.maxFileSize = reader.maxFileSize;
+    pages.maxMemory = reader.maxMemory;
+}
+
+}  // namespace
+
 Status PageFileReader::Open(const std::string& path, std::string& reason) {
     impl->pdf.reset();
-    if (HasPdfHeader(path)) {
+    // The kind and size of the file from stat() first: a FIFO or device is never opened.
+    CInputFile probe;
+    if (!probe.Open(path, maxFileSize, reason)) return Status::kFileError;
+    if (HasPdfHeader(probe)) {
         impl->pdf = std::make_unique<PdfPageReader>();
         impl->pdf->maxPixels = maxPixels;
         return impl->pdf->Open(path, reason);
     }
-    impl->pages.maxPixels = maxPixels;
+    probe.Close();
+    SetLimits(*this, impl->pages);
     return impl->pages.Open(path, reason) != 0 ? Status::kOk : Status::kFileError;
 }
 
@@ -60,7 +76,7 @@ Status PageFileReader::ReadPage(int32_t index, PageImage& page, std::string& rea
         impl->pdf->renderDpi = renderDpi;
         return impl->pdf->ReadPage(index, page, reason);
     }
-    impl->pages.maxPixels = maxPixels;
+    SetLimits(*this, impl->pages);
     CRasterImage raster;
     const int32_t loaded = impl->pages.LoadPage(index, raster, reason);
     if (loaded == CImagePages::kPageAboveLimit) return Status::kPageTooLarge;

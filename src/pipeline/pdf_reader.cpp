@@ -338,10 +338,9 @@ Status PdfPageReader::ReadPage(int32_t index, PageImage& page, std::string& reas
     return impl->renderer.Render(impl->bytes, index, dpi, maxPixels, page, reason);
 }
 
-bool HasPdfHeader(const std::string& path) {
-    CFileReader file;
+bool HasPdfHeader(const CInputFile& file) {
     char head[kPdfHeaderSize] = {};
-    return file.Open(path) && file.ReadBlock(head, kPdfHeaderSize) == kBlockRead &&
+    return file.ReadAt(0, head, kPdfHeaderSize) == static_cast<int64_t>(kPdfHeaderSize) &&
            std::memcmp(head, kPdfHeader, kPdfHeaderSize) == 0;
 }
 

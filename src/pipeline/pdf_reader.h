@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/input_file.h"
 #include "quillet/pipeline.hpp"
 
 namespace quillet {
@@ -39,7 +40,7 @@ private:
 };
 
 // True when the file starts with the PDF header "%PDF-".
-bool HasPdfHeader(const std::string& path);
+bool HasPdfHeader(const CInputFile& file);
 // True for a path ending in .pdf, in any case.
 bool IsPdfPath(const std::string& path);
 

@@ -33,6 +33,8 @@ int RunTemplate(const TemplateOptions& opts) {
     if (int rc = PipelineOptionsFor(opts.page, PageCommand::kDetect, pipeline); rc != kExitDone) return rc;
     quillet::PageFileReader reader;
     reader.maxPixels = pipeline.maxPixels;
+    reader.maxFileSize = pipeline.maxFileSize;
+    reader.maxMemory = pipeline.maxMemory;
     quillet::PageImage page;
     std::string reason;
     if (reader.Open(opts.input, reason) != quillet::Status::kOk ||
@@ -66,11 +68,9 @@ int RunTemplate(const TemplateOptions& opts) {
     if (droppedH > 0 || droppedV > 0)
         std::fprintf(stderr, "quillet: '%s': kept the 50 longest lines, dropped %d horizontal and %d vertical\n",
                      opts.input.c_str(), droppedH, droppedV);
-    const int32_t w = WriteTemplateRecord(opts.output, *record, opts.append);
-    if (w != kTemplateWriteDone) {
-        std::fprintf(stderr, "quillet: cannot write '%s': %s\n", opts.output.c_str(),
-                     w == kTemplateFileNotRecords ? "not a template file (length is not whole records)"
-                                                  : "write failed");
+    std::string why;
+    if (WriteTemplateRecord(opts.output, *record, opts.append, why) != kTemplateWriteDone) {
+        std::fprintf(stderr, "quillet: cannot write '%s': %s\n", opts.output.c_str(), why.c_str());
         return kExitFile;
     }
     std::printf("%s: template %d with %d horizontal and %d vertical lines %s %s\n", opts.input.c_str(), opts.id,
@@ -91,5 +91,6 @@ void AddTemplateCommand(CLI::App& app, int& exitCode) {
     sub->add_option("--rect", opts->page.rect, "detection rectangle L,T,R,B in pixels, inclusive (default: whole page)");
     sub->add_option("--profile", opts->page.profile, "profile file with the [Parameters] section (default: $QUILLET_PROFILE when set, else none)");
     AddProfileKeyOption(*sub, opts->page.profileKeys);
+    AddInputLimitOptions(*sub, opts->page);
     sub->callback([opts, &exitCode] { exitCode = RunTemplate(*opts); });
 }

@@ -98,6 +98,8 @@ int PipelineOptionsFor(const PageCommandOptions& opts, PageCommand command, quil
     pipeline.grayType = opts.gray;
     pipeline.dpi = opts.dpi;
     pipeline.maxPixels = opts.maxPixels;
+    pipeline.maxFileSize = opts.maxFileSize;
+    if (opts.maxMemory >= 0) pipeline.maxMemory = opts.maxMemory;
     pipeline.deskew = opts.deskew;
     pipeline.erase = command == PageCommand::kErase;
     if (command == PageCommand::kMatch) pipeline.minScore = opts.minScore;
@@ -157,6 +159,17 @@ void AddProfileKeyOption(CLI::App& sub, std::vector<std::string>& profileKeys) {
         ->allow_extra_args(false);  // one KEY=VALUE per --set; the inputs stay inputs
 }
 
+void AddInputLimitOptions(CLI::App& sub, PageCommandOptions& opts) {
+    sub.add_option("--max-file-size", opts.maxFileSize,
+                   "refuse input files larger than this, before reading them (bytes or e.g. 500MB; default: 2GB; 0: "
+                   "no limit)")
+        ->transform(CLI::AsSizeValue(false));
+    sub.add_option("--max-memory", opts.maxMemory,
+                   "refuse pages whose header asks for more memory than this to decode (bytes or e.g. 4GB; default: "
+                   "half the physical memory; 0: no limit)")
+        ->transform(CLI::AsSizeValue(false));
+}
+
 void AddPageCommandOptions(CLI::App& sub, PageCommandOptions& opts, PageCommand command) {
     sub.add_option("--rect", opts.rect, "detection rectangle L,T,R,B in pixels, inclusive (default: whole page)");
     sub.add_option("--profile", opts.profile,
@@ -173,6 +186,7 @@ void AddPageCommandOptions(CLI::App& sub, PageCommandOptions& opts, PageCommand 
         ->check(CLI::Range(0, 12));
     sub.add_option("--max-pixels", opts.maxPixels, "refuse pages with more pixels than this (default: 300000000)")
         ->check(CLI::Range(int64_t{1}, INT64_MAX));
+    AddInputLimitOptions(sub, opts);
     sub.add_flag("--json", opts.json, "print the result as JSON (several pages: one object per line)");
     sub.add_option("--overlay", opts.overlay,
                    "write the page with the found lines drawn over it (PNG); with several inputs a directory");

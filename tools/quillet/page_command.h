@@ -31,6 +31,8 @@ struct PageCommandOptions {
     int top = 1;
     double minScore = 0.0;
     int64_t maxPixels = 300000000;
+    int64_t maxFileSize = quillet::kDefaultMaxFileSize;  // --max-file-size
+    int64_t maxMemory = -1;                              // --max-memory; -1: the pipeline's default
     bool json = false;
     bool recursive = false;
     bool skipExisting = false;
@@ -45,6 +47,9 @@ int PipelineOptionsFor(const PageCommandOptions& opts, PageCommand command, quil
 
 // Adds --set KEY=VALUE (repeatable) to a subcommand.
 void AddProfileKeyOption(CLI::App& sub, std::vector<std::string>& profileKeys);
+
+// Adds --max-file-size and --max-memory (bytes, or with a unit: 512MB, 2GB).
+void AddInputLimitOptions(CLI::App& sub, PageCommandOptions& opts);
 
 // Adds the options of `command` to its subcommand.
 void AddPageCommandOptions(CLI::App& sub, PageCommandOptions& opts, PageCommand command);
