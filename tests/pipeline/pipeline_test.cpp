@@ -55,7 +55,8 @@ ExportsResult ThroughExports(const PageImage& page, const std::string& templates
     return r;
 }
 
-void ExpectSameLines(const std::vector<quillet::Line>& got, const CDirLine& want) {
+// The detector's lines, with their end points held on the page of `width` x `height` as the pipeline holds them.
+void ExpectSameLines(const std::vector<quillet::Line>& got, const CDirLine& want, int32_t width, int32_t height) {
     ASSERT_EQ(static_cast<int32_t>(got.size()), want.lineCount);
     for (int32_t i = 0; i < want.lineCount; ++i) {
         const FrameLine& w = want.lines[static_cast<size_t>(i)];
@@ -63,10 +64,10 @@ void ExpectSameLines(const std::vector<quillet::Line>& got, const CDirLine& want
         SCOPED_TRACE(i);
         EXPECT_EQ(g.candidate, w.candidate);
         EXPECT_EQ(g.kind, w.kind);
-        EXPECT_EQ(g.x1, w.x1);
-        EXPECT_EQ(g.y1, w.y1);
-        EXPECT_EQ(g.x2, w.x2);
-        EXPECT_EQ(g.y2, w.y2);
+        EXPECT_EQ(g.x1, std::clamp(w.x1, 0, width - 1));
+        EXPECT_EQ(g.y1, std::clamp(w.y1, 0, height - 1));
+        EXPECT_EQ(g.x2, std::clamp(w.x2, 0, width - 1));
+        EXPECT_EQ(g.y2, std::clamp(w.y2, 0, height - 1));
         EXPECT_EQ(g.angle, w.angle);
         EXPECT_EQ(g.width, w.width);
         EXPECT_EQ(g.quality, w.quality);
@@ -111,8 +112,8 @@ TEST_P(PipelineEqualsExports, LinesSkewCleanedRowsAndBestTemplate) {
     const PageResult got = quillet::ProcessPage(page, options);
     ASSERT_EQ(got.status, Status::kOk) << got.reason;
     EXPECT_TRUE(got.detected);
-    ExpectSameLines(got.horizontal, engine.detector->horizontal);
-    ExpectSameLines(got.vertical, engine.detector->vertical);
+    ExpectSameLines(got.horizontal, engine.detector->horizontal, page.width, page.height);
+    ExpectSameLines(got.vertical, engine.detector->vertical, page.width, page.height);
     EXPECT_EQ(got.skew, want.skew);
     ASSERT_EQ(got.cleaned.bitsPerPixel, 1);
     ASSERT_EQ(got.cleaned.pixels.size(), want.cleaned.size());

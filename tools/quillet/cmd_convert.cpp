@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands.h"
+#include "option_values.h"
 #include "tool_io.h"
 
 namespace {
@@ -70,10 +71,10 @@ void AddConvertCommand(CLI::App& app, int& exitCode) {
     sub->add_option("--gray", opts->gray,
                     "gray conversion type for colour pages: 0 luminance (default), 1 red, 2 green, 3 blue, "
                     "4-9 colour dropping, 10 luminance with white at 245, 11 darkest channel, 12 red-weighted")
-        ->check(CLI::Range(0, 12));
+        ->check(WholeNumber(0, 12));
     sub->add_option("--binarize", opts->binarize,
                     "binarization method for gray pages: 0 mode, 1 edge valley, 2 local mean logic, "
                     "3 local deviation, 5 two-level Otsu, 6 frame binarizer, 7 flattened Otsu")
-        ->check(CLI::IsMember({0, 1, 2, 3, 5, 6, 7}));
+        ->check(OneOf({0, 1, 2, 3, 5, 6, 7}));
     sub->callback([opts, &exitCode] { exitCode = RunConvert(*opts); });
 }

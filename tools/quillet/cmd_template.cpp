@@ -1,5 +1,6 @@
 // quillet template: makes a template record from the lines found on a page (the
 // first page of the file) and writes or appends it to a template file.
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "commands.h"
 #include "match/line_template.h"
 #include "match/template_builder.h"
+#include "option_values.h"
 #include "page_command.h"
 #include "quillet/page_files.hpp"
 
@@ -85,11 +87,9 @@ void AddTemplateCommand(CLI::App& app, int& exitCode) {
     auto opts = std::make_shared<TemplateOptions>();
     CLI::App* sub = app.add_subcommand("template", "make a template record from the lines of a page");
     sub->add_option("IN", opts->input, "page image")->required();
-    sub->add_option("--id", opts->id, "template identifier")->required();
-    sub->add_option("--out", opts->output, "template file")->required();
+    sub->add_option("--id", opts->id, "template identifier")->required()->check(WholeNumber(INT32_MIN, INT32_MAX));
+    sub->add_option("-o,--out", opts->output, "template file")->required();
     sub->add_flag("--append", opts->append, "append to the file instead of replacing it");
-    sub->add_option("--rect", opts->page.rect, "detection rectangle L,T,R,B in pixels, inclusive (default: whole page)");
-    sub->add_option("--profile", opts->page.profile, "profile file with the [Parameters] section (default: $QUILLET_PROFILE when set, else none)");
-    AddProfileKeyOption(*sub, opts->page.profileKeys);
+    AddDetectionOptions(*sub, opts->page);
     sub->callback([opts, &exitCode] { exitCode = RunTemplate(*opts); });
 }

@@ -3,6 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "image/image_codec.h"
 
 namespace {
@@ -38,4 +41,30 @@ bool SaveImageFile(const std::string& path, const CImageData& image, std::string
     CImageCodec codec;
     const int32_t option = image.bitCount == 1 && CImageCodec::IsTiffPath(path) ? kGroup4Option : 0;
     return codec.SaveFile(image, path, option, reason) != 0;
+}
+
+namespace {
+
+bool LooksLikePdf(const std::string& path) {
+    const size_t dot = path.find_last_of('.');
+    if (dot != std::string::npos && path.size() - dot == 4) {
+        std::string ext = path.substr(dot + 1);
+        for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (ext == "pdf") return true;
+    }
+    char head[5] = {};
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    const size_t got = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    return got == sizeof head && std::memcmp(head, "%PDF-", sizeof head) == 0;
+}
+
+}  // namespace
+
+std::string ReadFailureReason(const std::string& path, const std::string& reason) {
+    // Only the codec's own refusals: a reader that takes PDF gives reasons of its own.
+    if (reason != "not an image file" && reason != "damaged or unsupported image file") return reason;
+    if (!LooksLikePdf(path)) return reason;
+    return "a PDF file, which this build does not read: turn its pages into TIFF or PNG images first";
 }
