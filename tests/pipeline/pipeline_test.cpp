@@ -146,6 +146,35 @@ std::string WriteText(fixtures::TempDir& dir, const std::string& name, const std
     return path;
 }
 
+TEST(PipelineTest, LineEndsAreHeldOnThePage) {
+    // A page with a rule 2 px from its left edge, turned: the rule leans off the page at
+    // the top, as a scan's dark edge does, and its fit there lies left of column 0.
+    fixtures::Page drawn(1200, 1600);
+    for (int32_t y : {200, 600, 1000, 1400}) fixtures::HLine(drawn, 100, 1100, y, 3);
+    fixtures::VLine(drawn, 600, 200, 1400, 3);
+    fixtures::VLine(drawn, 2, 100, 1500, 3);
+    const PageImage page = ToPage(fixtures::ToRaster(fixtures::Rotate(drawn, 0.01), 1));
+    CLineEngine engine;
+    ASSERT_EQ(engine.LoadLineTemplate("/dev/null"), 1);  // no templates
+    std::vector<uint8_t*> rows = quillet::RowTable(page);
+    ASSERT_EQ(engine.DetectFrame(rows.data(), page.width, page.height, 1, 0, 0, page.width - 1, page.height - 1), 1);
+    const CDirLine& found = engine.detector->vertical;
+    bool offPage = false;  // the detector's own record of the border starts left of the page
+    for (int32_t i = 0; i < found.lineCount; ++i) offPage |= found.lines[static_cast<size_t>(i)].x1 < 0;
+    ASSERT_TRUE(offPage);
+
+    PipelineOptions options;
+    options.preset = quillet::kNoPreset;
+    const PageResult r = quillet::ProcessPage(page, options);
+    ASSERT_EQ(r.status, Status::kOk) << r.reason;
+    ExpectSameLines(r.vertical, found, page.width, page.height);
+    for (const std::vector<quillet::Line>* lines : {&r.horizontal, &r.vertical})
+        for (const quillet::Line& l : *lines) {
+            EXPECT_TRUE(l.x1 >= 0 && l.x2 >= 0 && l.x1 < page.width && l.x2 < page.width) << l.x1 << " " << l.x2;
+            EXPECT_TRUE(l.y1 >= 0 && l.y2 >= 0 && l.y1 < page.height && l.y2 < page.height) << l.y1 << " " << l.y2;
+        }
+}
+
 TEST(PipelineTest, BadOptionsAndPagesComeBackAsStatusWithReason) {
     fixtures::TempDir dir;
     const PageImage page = ToPage(fixtures::ToRaster(fixtures::DrawForm(fixtures::SmallFormLayout()), 1));

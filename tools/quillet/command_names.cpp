@@ -23,7 +23,7 @@ size_t EditDistance(const std::string& a, const std::string& b) {
 }  // namespace
 
 std::string NearestName(const std::string& typed, const std::vector<std::string>& names) {
-    const size_t allowed = std::clamp<size_t>(typed.size() / 3, 1, 3);
+    const size_t allowed = std::clamp<size_t>(typed.size() / 3, 2, 3);
     std::string best;
     size_t bestDistance = allowed + 1;
     for (const std::string& name : names) {

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 #include "commands.h"
 #include "input_files.h"
 #include "option_values.h"
 #include "page_json.h"
 #include "platform/atomic_file.h"
+#include "platform/profile_check.h"
 #include "progress.h"
 #include "std_streams.h"
 #include "tool_io.h"
@@ -95,6 +97,13 @@ int PipelineOptionsFor(const PageCommandOptions& opts, PageCommand command, quil
     const std::string profile = opts.profile.empty() ? quillet::ProfileFromEnvironment() : opts.profile;
     if (!profile.empty() && !Readable(profile))
         return FileError("cannot read '" + profile + "': no such file or not readable");
+    // A malformed profile is refused before any page is read, as the pipeline would refuse every page.
+    ProfileProblem problem;
+    const auto isKey = [](std::string_view key) { return quillet::IsProfileKey(std::string(key)); };
+    if (!profile.empty() && !CheckProfileFile(profile, "Parameters", isKey, problem))
+        return problem.line == 0 ? FileError("cannot read the profile file '" + profile + "'")
+                                 : Usage("profile '" + profile + "' line " + std::to_string(problem.line) + ": " +
+                                         problem.what);
     if (!opts.templates.empty() && !Readable(opts.templates))
         return FileError("cannot read '" + opts.templates + "': cannot open the template file");
     pipeline.profilePath = profile;
@@ -226,7 +235,7 @@ int UseStandardStreams(const PageCommandOptions& opts, PageCommand command, std:
     for (size_t i = 1; i < args.size(); ++i)
         if (args[i] == "-" && !(i == 1 && dashOut))
             return Usage("'-' (standard input) can only be the one input of a single-file form");
-    if (dashIn && args.size() != files) return Usage("'-' (standard input) can only be the one input of a single-file form");
+    if (dashIn && (!single || args.size() != files)) return Usage("'-' (standard input) can only be the one input of a single-file form");
     if (dashOut && opts.json) return Usage("--json prints to standard output, which OUT '-' takes for the page");
     if (dashOut && !quillet::IsImagePath("page." + opts.outExt))
         return Usage("--format wants an image file extension, got '" + opts.outExt + "' (" + kKnownExtensions + ")");
@@ -240,11 +249,15 @@ int UseStandardStreams(const PageCommandOptions& opts, PageCommand command, std:
 // The reason a page report gives, in the tool's words: a PDF file the reader
 // refused is said to be one.
 std::string ShownReason(const quillet::PageReport& rep) {
-    const std::string prefix = "cannot read '" + rep.file + "': ";
+    // "cannot read 'FILE': why" or "cannot read page N of 'FILE': why".
     const std::string& reason = rep.result.reason;
-    if (rep.result.status != quillet::Status::kFileError || reason.compare(0, prefix.size(), prefix) != 0)
+    const std::string named = "'" + rep.file + "': ";
+    const size_t at = reason.find(named);
+    if (rep.result.status != quillet::Status::kFileError || reason.compare(0, 12, "cannot read ") != 0 ||
+        at == std::string::npos)
         return reason;
-    return prefix + ReadFailureReason(rep.file, reason.substr(prefix.size()));
+    const size_t why = at + named.size();
+    return reason.substr(0, why) + ReadFailureReason(rep.file, reason.substr(why));
 }
 
 }  // namespace
