@@ -33,7 +33,7 @@ int NoSuchCommand(const CLI::App& app, const std::string& typed) {
     if (!nearest.empty())
         std::fprintf(stderr, "quillet: no command '%s'; did you mean '%s'?\n", typed.c_str(), nearest.c_str());
     else
-        std::fprintf(stderr, "quillet: no command '%s' (commands: %s; 'quillet --help' tells more)\n",
+        std::fprintf(stderr, "quillet: no command '%s' (commands: %s; see 'quillet --help')\n",
                      typed.c_str(), known.c_str());
     return kExitUsage;
 }
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     // What comes first is a command, "help", or an option of the tool itself.
     if (argc < 2) {
         std::fprintf(stderr, "quillet: a command is required (convert, detect, erase, match or template); "
-                             "'quillet --help' tells more\n");
+                             "see 'quillet --help'\n");
         return kExitUsage;
     }
     const std::string first = argv[1];
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "quillet: %s\n", ParseErrorMessage(e).c_str());
         const std::string help = IsCommand(app, first) ? "quillet " + first + " --help" : "quillet --help";
-        std::fprintf(stderr, "quillet: '%s' tells more\n", help.c_str());
+        std::fprintf(stderr, "quillet: see '%s'\n", help.c_str());
         return kExitUsage;
     }
     return exitCode;
