@@ -44,7 +44,7 @@ int RunConvert(const ConvertOptions& given) {
             return Usage("--format wants an image file extension, got '" + opts.format + "'");
         if (!streams.MakeOutput(opts.format, opts.output, reason)) {
             std::fprintf(stderr, "quillet: %s\n", reason.c_str());
-            return kExitFile;
+            return reason.find("terminal") != std::string::npos ? kExitUsage : kExitFile;
         }
     } else if (!quillet::IsImagePath(opts.output)) {
         return Usage("cannot write '" + opts.output +

@@ -12,11 +12,11 @@ void AddDetectCommand(CLI::App& app, int& exitCode) {
         ->required();
     AddPageCommandOptions(*sub, *opts, PageCommand::kDetect);
     sub->footer(std::string("Examples:\n"
-                            "  quillet detect scan.png                      the lines, the skew, the preset, profile and dpi\n"
+                            "  quillet detect scan.png                      lines, skew, preset, profile, dpi\n"
                             "  quillet detect scan.tif --json               every line as JSON, one object per page\n"
                             "  quillet detect scan.png --overlay lines.png  the found lines drawn over the page\n"
                             "  quillet detect - --json < scan.png           the page from standard input\n"
-                            "  quillet detect scan.png -p none              the detector's own defaults (no preset)\n\n") +
+                            "  quillet detect scan.png -p none              the detector's own defaults\n\n") +
                 kExitCodesHelp);
     sub->callback([opts, &exitCode] { exitCode = RunPageCommand(*opts, PageCommand::kDetect); });
 }

@@ -15,11 +15,11 @@ void AddEraseCommand(CLI::App& app, int& exitCode) {
         ->required();
     AddPageCommandOptions(*sub, *opts, PageCommand::kErase);
     sub->footer(std::string("Examples:\n"
-                            "  quillet erase scan.png clean.tif                  one page (every page of a TIFF), 1-bit G4\n"
-                            "  quillet erase -o clean/ -r -j 4 scans/            a folder at every depth, four workers\n"
+                            "  quillet erase scan.png clean.tif                  one page (a TIFF: all pages), G4\n"
+                            "  quillet erase -o clean/ -r -j 4 scans/            a folder at every depth, 4 workers\n"
                             "  quillet erase - clean.tif < scan.png              the page from standard input\n"
-                            "  quillet erase scan.png - --format png > clean.png the cleaned page to standard output\n"
-                            "  quillet erase scan.png clean.tif -p none          the detector's own defaults (no preset)\n"
+                            "  quillet erase scan.png - --format png > out.png   the page to standard output\n"
+                            "  quillet erase scan.png clean.tif -p none          the detector's own defaults\n"
                             "  quillet erase scan.png clean.tif -s MaxGap=25     one profile key over the preset\n\n") +
                 kExitCodesHelp);
     sub->callback([opts, &exitCode] { exitCode = RunPageCommand(*opts, PageCommand::kErase); });

@@ -12,9 +12,9 @@ void AddMatchCommand(CLI::App& app, int& exitCode) {
         ->required();
     AddPageCommandOptions(*sub, *opts, PageCommand::kMatch);
     sub->footer(std::string("Examples:\n"
-                            "  quillet match scan.png --templates forms.tpl             the best template and its score\n"
-                            "  quillet match scans/ --templates forms.tpl --top 3 --json  the three best of every page\n"
-                            "  quillet match scan.png --templates forms.tpl --min-score 0.8  exit 1 below 0.8\n\n") +
+                            "  quillet match scan.png --templates forms.tpl            the best template, its score\n"
+                            "  quillet match scans/ --templates forms.tpl --top 3      the three best of every page\n"
+                            "  quillet match scan.png --templates forms.tpl --min-score 0.8   exit 1 below 0.8\n\n") +
                 kExitCodesHelp);
     sub->callback([opts, &exitCode] { exitCode = RunPageCommand(*opts, PageCommand::kMatch); });
 }

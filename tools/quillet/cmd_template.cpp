@@ -45,7 +45,8 @@ int RunTemplate(const TemplateOptions& opts) {
         std::fprintf(stderr, "quillet: %s\n", reason.c_str());
         return reason.find("terminal") != std::string::npos ? kExitUsage : kExitFile;
     }
-    if (reader.Open(input, reason) != quillet::Status::kOk || reader.ReadPage(0, page, reason) != quillet::Status::kOk) {
+    if (reader.Open(input, reason) != quillet::Status::kOk ||
+        reader.ReadPage(0, page, reason) != quillet::Status::kOk) {
         std::fprintf(stderr, "quillet: cannot read %s: %s\n", streams.Shown("'" + input + "'").c_str(),
                      ReadFailureReason(input, reason).c_str());
         return kExitFile;

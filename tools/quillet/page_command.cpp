@@ -235,14 +235,18 @@ int UseStandardStreams(const PageCommandOptions& opts, PageCommand command, std:
     for (size_t i = 1; i < args.size(); ++i)
         if (args[i] == "-" && !(i == 1 && dashOut))
             return Usage("'-' (standard input) can only be the one input of a single-file form");
-    if (dashIn && (!single || args.size() != files)) return Usage("'-' (standard input) can only be the one input of a single-file form");
+    if (dashIn && (!single || args.size() != files))
+        return Usage("'-' (standard input) can only be the one input of a single-file form");
     if (dashOut && opts.json) return Usage("--json prints to standard output, which OUT '-' takes for the page");
     if (dashOut && !quillet::IsImagePath("page." + opts.outExt))
         return Usage("--format wants an image file extension, got '" + opts.outExt + "' (" + kKnownExtensions + ")");
     std::string reason;
-    if (dashOut && !streams.MakeOutput(opts.outExt, args[1], reason)) return FileError(reason);
-    if (dashIn && !streams.TakeInput(args[0], reason))
+    // A terminal in place of a page is the user's slip, not a file's failure.
+    const auto failed = [&reason] {
         return reason.find("terminal") != std::string::npos ? Usage(reason) : FileError(reason);
+    };
+    if (dashOut && !streams.MakeOutput(opts.outExt, args[1], reason)) return failed();
+    if (dashIn && !streams.TakeInput(args[0], reason)) return failed();
     return kExitDone;
 }
 

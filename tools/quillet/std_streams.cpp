@@ -88,6 +88,10 @@ bool StandardStreams::TakeInput(std::string& path, std::string& reason) {
 }
 
 bool StandardStreams::MakeOutput(const std::string& extension, std::string& path, std::string& reason) {
+    if (isatty(STDOUT_FILENO)) {
+        reason = "standard output is a terminal: send the page to a file or a pipe, e.g. '> clean." + extension + "'";
+        return false;
+    }
     if (!MakeDirectory(reason)) return false;
     output = dir + "/standard-output." + extension;
     path = output;

@@ -18,6 +18,7 @@ public:
     // false with a reason (standard input is a terminal, a read or write failed).
     bool TakeInput(std::string& path, std::string& reason);
     // Names in `path` a temporary file of format `extension` for standard output.
+    // Returns false with a reason (standard output is a terminal, no temporary directory).
     bool MakeOutput(const std::string& extension, std::string& path, std::string& reason);
     // Copies the output file to standard output. Returns false with a reason.
     bool SendOutput(std::string& reason) const;
