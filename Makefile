@@ -34,12 +34,12 @@ run: build
 	$(RELEASE)/make-sample $(SAMPLE)
 	$(RELEASE)/quillet detect $(SAMPLE) --overlay $(OUT)/form-overlay.png
 	$(RELEASE)/quillet erase $(SAMPLE) $(OUT)/form-clean.tif
-	$(RELEASE)/quillet erase $(SAMPLE) $(OUT)/form-clean-ocr.tif --preset ocr --overlay $(OUT)/form-overlay-ocr.png
+	$(RELEASE)/quillet erase $(SAMPLE) $(OUT)/form-clean-none.tif --preset none --overlay $(OUT)/form-overlay-none.png
 	$(RELEASE)/quillet template $(SAMPLE) --id 1 --out $(OUT)/forms.tpl
 	$(RELEASE)/quillet match $(SAMPLE) --templates $(OUT)/forms.tpl
 	@echo "cleaned folder: $(OUT)/batch (report: $(OUT)/batch-report.jsonl, to look at: $(OUT)/batch-report/index.html)"
-	@echo "cleaned page: $(OUT)/form-clean.tif, overlay: $(OUT)/form-overlay.png"
-	@echo "with the ocr preset: $(OUT)/form-clean-ocr.tif, overlay: $(OUT)/form-overlay-ocr.png"
+	@echo "cleaned page (the ocr preset, the default): $(OUT)/form-clean.tif, overlay: $(OUT)/form-overlay.png"
+	@echo "with --preset none (the detector's own defaults): $(OUT)/form-clean-none.tif, overlay: $(OUT)/form-overlay-none.png"
 
 # The batch runner's workers under ThreadSanitizer: a small build of the pipeline tests only.
 build-tsan: deps

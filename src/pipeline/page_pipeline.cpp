@@ -47,14 +47,21 @@ void Fail(PageResult& r, Status status, std::string reason) {
     r.reason = std::move(reason);
 }
 
-Line ToLine(const FrameLine& l) {
-    return Line{l.candidate, l.kind, l.x1, l.y1, l.x2, l.y2, l.angle, l.width, l.quality, l.offSkew, l.reliable};
+// A line's end points come from its fit at its first and last run: a line along
+// the page's edge whose axis leaves the page (a scan's dark border, turned) gets
+// an end a pixel or two outside it. The result holds them on the page; the
+// detector's own records, which erasure and matching use, stay as found.
+Line ToLine(const FrameLine& l, int32_t width, int32_t height) {
+    const auto onPage = [](int32_t v, int32_t size) { return std::clamp(v, 0, std::max(size - 1, 0)); };
+    return Line{l.candidate, l.kind, onPage(l.x1, width), onPage(l.y1, height), onPage(l.x2, width),
+                onPage(l.y2, height), l.angle, l.width, l.quality, l.offSkew, l.reliable};
 }
 
-void CopyLines(const CDirLine& from, std::vector<Line>& to) {
+void CopyLines(const CDirLine& from, int32_t width, int32_t height, std::vector<Line>& to) {
     to.clear();
     to.reserve(static_cast<size_t>(std::max(from.lineCount, 0)));
-    for (int32_t i = 0; i < from.lineCount; ++i) to.push_back(ToLine(from.lines[static_cast<size_t>(i)]));
+    for (int32_t i = 0; i < from.lineCount; ++i)
+        to.push_back(ToLine(from.lines[static_cast<size_t>(i)], width, height));
 }
 
 bool IsKnownKey(std::string_view key) { return IsProfileKey(std::string(key)); }
@@ -206,8 +213,8 @@ void PagePipeline::Impl::Run(const PageImage& page, PageResult& r) {
                                     rect.bottom) != 0;
     AddSince(t, r.times.detectMs);
     if (r.detected) {
-        CopyLines(engine.detector->horizontal, r.horizontal);
-        CopyLines(engine.detector->vertical, r.vertical);
+        CopyLines(engine.detector->horizontal, bw.width, bw.height, r.horizontal);
+        CopyLines(engine.detector->vertical, bw.width, bw.height, r.vertical);
     }
     r.skew = engine.skew;
     if (options.keepBinarized && !CopyFromRaster(*engine.workImage, r.binarized, page.dpi)) {

@@ -55,7 +55,8 @@ ExportsResult ThroughExports(const PageImage& page, const std::string& templates
     return r;
 }
 
-void ExpectSameLines(const std::vector<quillet::Line>& got, const CDirLine& want) {
+// The detector's lines, with their end points held on the page of `width` x `height` as the pipeline holds them.
+void ExpectSameLines(const std::vector<quillet::Line>& got, const CDirLine& want, int32_t width, int32_t height) {
     ASSERT_EQ(static_cast<int32_t>(got.size()), want.lineCount);
     for (int32_t i = 0; i < want.lineCount; ++i) {
         const FrameLine& w = want.lines[static_cast<size_t>(i)];
@@ -63,10 +64,10 @@ void ExpectSameLines(const std::vector<quillet::Line>& got, const CDirLine& want
         SCOPED_TRACE(i);
         EXPECT_EQ(g.candidate, w.candidate);
         EXPECT_EQ(g.kind, w.kind);
-        EXPECT_EQ(g.x1, w.x1);
-        EXPECT_EQ(g.y1, w.y1);
-        EXPECT_EQ(g.x2, w.x2);
-        EXPECT_EQ(g.y2, w.y2);
+        EXPECT_EQ(g.x1, std::clamp(w.x1, 0, width - 1));
+        EXPECT_EQ(g.y1, std::clamp(w.y1, 0, height - 1));
+        EXPECT_EQ(g.x2, std::clamp(w.x2, 0, width - 1));
+        EXPECT_EQ(g.y2, std::clamp(w.y2, 0, height - 1));
         EXPECT_EQ(g.angle, w.angle);
         EXPECT_EQ(g.width, w.width);
         EXPECT_EQ(g.quality, w.quality);
@@ -111,8 +112,8 @@ TEST_P(PipelineEqualsExports, LinesSkewCleanedRowsAndBestTemplate) {
     const PageResult got = quillet::ProcessPage(page, options);
     ASSERT_EQ(got.status, Status::kOk) << got.reason;
     EXPECT_TRUE(got.detected);
-    ExpectSameLines(got.horizontal, engine.detector->horizontal);
-    ExpectSameLines(got.vertical, engine.detector->vertical);
+    ExpectSameLines(got.horizontal, engine.detector->horizontal, page.width, page.height);
+    ExpectSameLines(got.vertical, engine.detector->vertical, page.width, page.height);
     EXPECT_EQ(got.skew, want.skew);
     ASSERT_EQ(got.cleaned.bitsPerPixel, 1);
     ASSERT_EQ(got.cleaned.pixels.size(), want.cleaned.size());
@@ -143,6 +144,35 @@ std::string WriteText(fixtures::TempDir& dir, const std::string& name, const std
     const std::string path = dir.Path(name);
     std::ofstream(path) << text;
     return path;
+}
+
+TEST(PipelineTest, LineEndsAreHeldOnThePage) {
+    // A page with a rule 2 px from its left edge, turned: the rule leans off the page at
+    // the top, as a scan's dark edge does, and its fit there lies left of column 0.
+    fixtures::Page drawn(1200, 1600);
+    for (int32_t y : {200, 600, 1000, 1400}) fixtures::HLine(drawn, 100, 1100, y, 3);
+    fixtures::VLine(drawn, 600, 200, 1400, 3);
+    fixtures::VLine(drawn, 2, 100, 1500, 3);
+    const PageImage page = ToPage(fixtures::ToRaster(fixtures::Rotate(drawn, 0.01), 1));
+    CLineEngine engine;
+    ASSERT_EQ(engine.LoadLineTemplate("/dev/null"), 1);  // no templates
+    std::vector<uint8_t*> rows = quillet::RowTable(page);
+    ASSERT_EQ(engine.DetectFrame(rows.data(), page.width, page.height, 1, 0, 0, page.width - 1, page.height - 1), 1);
+    const CDirLine& found = engine.detector->vertical;
+    bool offPage = false;  // the detector's own record of the border starts left of the page
+    for (int32_t i = 0; i < found.lineCount; ++i) offPage |= found.lines[static_cast<size_t>(i)].x1 < 0;
+    ASSERT_TRUE(offPage);
+
+    PipelineOptions options;
+    options.preset = quillet::kNoPreset;
+    const PageResult r = quillet::ProcessPage(page, options);
+    ASSERT_EQ(r.status, Status::kOk) << r.reason;
+    ExpectSameLines(r.vertical, found, page.width, page.height);
+    for (const std::vector<quillet::Line>* lines : {&r.horizontal, &r.vertical})
+        for (const quillet::Line& l : *lines) {
+            EXPECT_TRUE(l.x1 >= 0 && l.x2 >= 0 && l.x1 < page.width && l.x2 < page.width) << l.x1 << " " << l.x2;
+            EXPECT_TRUE(l.y1 >= 0 && l.y2 >= 0 && l.y1 < page.height && l.y2 < page.height) << l.y1 << " " << l.y2;
+        }
 }
 
 TEST(PipelineTest, BadOptionsAndPagesComeBackAsStatusWithReason) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "fixtures/page_drawing.h"
 #include "fixtures/temp_files.h"
 #include "image/image_codec.h"
+#include "quillet/quillet.h"
 
 namespace {
 
@@ -22,9 +24,10 @@ struct Result {
     std::string out;
 };
 
-// Runs the tool with `args`, stdout captured, stderr into `err` file.
-Result Tool(const std::string& args, const std::string& errFile = "/dev/null") {
-    const std::string cmd = std::string(QUILLET_TOOL_PATH) + " " + args + " 2>" + errFile;
+// Runs the tool with `args` (they may redirect standard input), stdout captured,
+// stderr into `err` file; `prefix` goes before the command ("cd DIR &&", "VAR=x").
+Result Tool(const std::string& args, const std::string& errFile = "/dev/null", const std::string& prefix = "") {
+    const std::string cmd = prefix + " " + std::string(QUILLET_TOOL_PATH) + " " + args + " 2>" + errFile;
     Result r{-1, {}};
     FILE* p = popen(cmd.c_str(), "r");
     if (p == nullptr) return r;
@@ -105,7 +108,7 @@ TEST_F(ToolTest, ConvertBinarizesAndChecksItsOptions) {
     EXPECT_EQ(Tool("convert " + dir + "form.png " + dir + "x.tif --binarize 4").code, 2);
     EXPECT_EQ(Tool("convert " + dir + "form.png " + dir + "x.tif --gray 13").code, 2);
     EXPECT_EQ(Tool("convert " + dir + "missing.png " + dir + "x.tif").code, 3);
-    EXPECT_EQ(Tool("convert " + dir + "form.png " + dir + "x.unknown").code, 3);
+    EXPECT_EQ(Tool("convert " + dir + "form.png " + dir + "x.unknown").code, 2);
     EXPECT_EQ(Tool("convert " + dir + "form.png " + dir + "no-such-folder/x.png").code, 3);
 }
 
@@ -141,9 +144,11 @@ TEST_F(ToolTest, ProfileChangesTheDetection) {
 TEST_F(ToolTest, SetProfileKeysDetectAsTheSameKeysInTheProfile) {
     const std::string ini = dir + "narrow.ini";
     std::ofstream(ini) << "[Parameters]\nMaxLineWidth=4\nMaxGap=20\n";
+    // The results without the time and the profile's name, which differ by design.
     auto withoutTime = [](const Result& r) {
         nlohmann::json j = nlohmann::json::parse(r.out);
         j.erase("time_ms");
+        j.erase("profile");
         return j;
     };
     const Result plain = Tool("detect " + dir + "form.png --json");
@@ -193,7 +198,7 @@ TEST_F(ToolTest, EraseWritesACleanOneBitPage) {
     EXPECT_EQ(clean.bitCount, 1);
     EXPECT_EQ(clean.width, 1400);
     EXPECT_EQ(clean.height, 1000);
-    EXPECT_EQ(Tool("erase " + dir + "form.png " + dir + "clean.xyz").code, 3);
+    EXPECT_EQ(Tool("erase " + dir + "form.png " + dir + "clean.xyz").code, 2);
 }
 
 TEST_F(ToolTest, TemplatesMadeFromPagesMatchThem) {
@@ -212,6 +217,313 @@ TEST_F(ToolTest, TemplatesMadeFromPagesMatchThem) {
     EXPECT_EQ(nlohmann::json::parse(r.out)["id"], 11);
     // Nothing to match on a blank page.
     EXPECT_EQ(Tool("match " + dir + "blank.png --templates " + tpl).code, 1);
+}
+
+// What a host gets through the five exports for a page file: the cleaned 1-bit
+// rows, the skew and the best template. No profile is read: QUILLET_PROFILE names
+// a file that is not there while the exports run (./form.ini of the test's
+// directory would otherwise count).
+struct ExportsResult {
+    int32_t detected = 0;
+    double skew = 0.0;
+    CRasterImage cleaned;
+    int32_t id = -1;
+    double score = 0.0;
+};
+
+ExportsResult ThroughExports(const std::string& page, const std::string& templates) {
+    ExportsResult r;
+    CRasterImage img;
+    CImageCodec codec;
+    EXPECT_EQ(codec.Load(img, page), 1);
+    EXPECT_EQ(r.cleaned.Create(img.width, img.height, 1, 300), 1);
+    setenv("QUILLET_PROFILE", (page + ".no-such-profile.ini").c_str(), 1);
+    EXPECT_EQ(LoadLineTemplate(templates.c_str()), 1);
+    r.detected = DetectFrame(img.rows, img.width, img.height, img.bitCount, 0, 0, img.width - 1, img.height - 1);
+    if (r.detected != 0) {
+        EXPECT_EQ(EraseLine(r.cleaned.rows, 0, img.height, &r.skew), 1);
+    }
+    EXPECT_EQ(LineMatch(&r.id, &r.score), 1);
+    FreeLineTemplate();
+    unsetenv("QUILLET_PROFILE");
+    return r;
+}
+
+// The pixels that differ between two 1-bit pages of the same size.
+int64_t DifferentPixels(const CRasterImage& a, const CRasterImage& b) {
+    int64_t n = 0;
+    for (int32_t y = 0; y < a.height; ++y)
+        for (int32_t x = 0; x < a.width; ++x) n += fixtures::BlackAt(a, x, y) != fixtures::BlackAt(b, x, y);
+    return n;
+}
+
+TEST_F(ToolTest, PresetNoneGivesWhatTheExportsGiveAndOcrIsTheDefault) {
+    const std::string tpl = dir + "none.tpl";
+    std::remove(tpl.c_str());
+    ASSERT_EQ(Tool("template " + dir + "other.png --id 11 -o " + tpl + " -p none").code, 0);
+    ASSERT_EQ(Tool("template " + dir + "form.png --id 22 -o " + tpl + " -p none --append").code, 0);
+    const ExportsResult want = ThroughExports(dir + "form.png", tpl);
+    ASSERT_EQ(want.detected, 1);
+
+    const Result erased = Tool("erase " + dir + "form.png " + dir + "none.tif -p none --json --templates " + tpl);
+    ASSERT_EQ(erased.code, 0) << erased.out;
+    const auto j = nlohmann::json::parse(erased.out);
+    EXPECT_EQ(j["preset"], "none");
+    EXPECT_EQ(j["skew"].get<double>(), want.skew);  // JSON keeps every digit of a double
+    EXPECT_EQ(j["id"], want.id);
+    EXPECT_EQ(j["score"].get<double>(), want.score);
+    CRasterImage clean;
+    CImageCodec codec;
+    ASSERT_EQ(codec.Load(clean, dir + "none.tif"), 1);
+    ASSERT_EQ(clean.width, want.cleaned.width);
+    ASSERT_EQ(clean.height, want.cleaned.height);
+    EXPECT_EQ(DifferentPixels(clean, want.cleaned), 0);
+    const auto matched = nlohmann::json::parse(Tool("match " + dir + "form.png -p none --json --templates " + tpl).out);
+    EXPECT_EQ(matched["id"], want.id);
+    EXPECT_EQ(matched["score"].get<double>(), want.score);
+
+    // Without --preset the tool cleans as `-p ocr` does, which differs on this page.
+    ASSERT_EQ(Tool("erase " + dir + "form.png " + dir + "default.tif").code, 0);
+    ASSERT_EQ(Tool("erase " + dir + "form.png " + dir + "ocr.tif --preset ocr").code, 0);
+    EXPECT_EQ(ReadAll(dir + "default.tif"), ReadAll(dir + "ocr.tif"));
+    EXPECT_NE(ReadAll(dir + "default.tif"), ReadAll(dir + "none.tif"));
+}
+
+TEST_F(ToolTest, OnlyAGivenProfileCounts) {
+    // A profile that leaves no line: lines must be longer than any on the page.
+    const std::string sub = dir + "with-form-ini/";
+    std::system(("mkdir -p " + sub).c_str());
+    const std::string ini = sub + "form.ini";
+    std::ofstream(ini) << "[Parameters]\nMinHorLineLength=5000\nMinVerLineLength=5000\n";
+    const std::string detect = "detect " + dir + "form.png --json -p none";
+    struct Case {
+        const char* name;
+        std::string prefix;
+        std::string options;
+        bool linesFound;
+    };
+    const Case cases[] = {
+        {"form.ini in the current directory", "cd " + sub + " &&", "", true},
+        {"QUILLET_PROFILE", "QUILLET_PROFILE=" + ini, "", false},
+        {"--profile", "", " --profile " + ini, false},
+        {"--profile over QUILLET_PROFILE", "QUILLET_PROFILE=" + dir + "missing.ini", " --profile " + ini, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = Tool(detect + c.options, "/dev/null", c.prefix);
+        ASSERT_EQ(r.code, c.linesFound ? 0 : 1) << r.out;
+        const auto j = nlohmann::json::parse(r.out);
+        EXPECT_EQ(j["horizontal"].empty(), !c.linesFound);
+        EXPECT_EQ(j["profile"], c.linesFound ? nlohmann::json(nullptr) : nlohmann::json(ini));
+    }
+}
+
+TEST_F(ToolTest, MalformedProfileIsAUsageErrorNamingTheLine) {
+    const std::string err = dir + "err.txt";
+    const std::string bad = dir + "bad.ini", unknown = dir + "unknown.ini";
+    std::ofstream(bad) << "[Parameters]\nMaxGap=20\nMaxLineWidth 4\n";
+    std::ofstream(unknown) << "; narrow lines\n[Parameters]\nMaxLinWidth=4\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {"detect " + dir + "form.png --profile " + bad, "profile '" + bad + "' line 3: no '=' in 'MaxLineWidth 4'"},
+        {"erase " + dir + "form.png " + dir + "bad.tif --profile " + unknown,
+         "profile '" + unknown + "' line 3: no profile key called 'MaxLinWidth'"},
+        {"QUILLET_PROFILE=" + bad + " template " + dir + "form.png --id 1 -o " + dir + "bad.tpl", "line 3"},
+        {"erase -q -o " + dir + "bad-out " + dir + "form.png " + dir + "other.png --profile " + bad, "line 3"},
+    };
+    for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(args);
+        const size_t space = args.find(' ');
+        const bool env = args.compare(0, 15, "QUILLET_PROFILE") == 0;
+        EXPECT_EQ(Tool(env ? args.substr(space + 1) : args, err, env ? args.substr(0, space) : "").code, 2);
+        EXPECT_NE(ReadAll(err).find(message), std::string::npos) << ReadAll(err);
+    }
+    // Refused before any page: nothing written.
+    EXPECT_FALSE(std::ifstream(dir + "bad.tif").good());
+    EXPECT_FALSE(std::ifstream(dir + "bad.tpl").good());
+    EXPECT_FALSE(std::ifstream(dir + "bad-out/form.tif").good());
+}
+
+TEST_F(ToolTest, EveryResultSaysThePresetProfileAndResolution) {
+    const std::string ini = dir + "gap.ini";
+    std::ofstream(ini) << "[Parameters]\nMaxGap=18\n";
+    const std::string tpl = dir + "settings.tpl";
+    ASSERT_EQ(Tool("template " + dir + "form.png --id 5 -o " + tpl).code, 0);
+    struct Case {
+        std::string args;
+        std::string preset;
+        nlohmann::json profile;
+        int dpi;
+        const char* source;
+    };
+    // form.png holds 300 dpi; a PGM file holds no resolution.
+    ASSERT_EQ(Tool("convert " + dir + "other.png " + dir + "other.pgm").code, 0);
+    const Case cases[] = {
+        {"detect " + dir + "form.png", "ocr", nullptr, 300, "file"},
+        {"detect " + dir + "form.png -p none --dpi 200", "none", nullptr, 200, "option"},
+        {"erase " + dir + "form.png " + dir + "s.tif --profile " + ini, "ocr", ini, 300, "file"},
+        {"match " + dir + "other.pgm --templates " + tpl, "ocr", nullptr, 300, "assumed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const auto j = nlohmann::json::parse(Tool(c.args + " --json").out);
+        EXPECT_EQ(j["preset"], c.preset);
+        EXPECT_EQ(j["profile"], c.profile);
+        EXPECT_EQ(j["dpi"], c.dpi);
+        EXPECT_EQ(j["dpi_source"], c.source);
+        const std::string profile = c.profile.is_null() ? "none" : "'" + ini + "'";
+        const std::string said = "; preset " + c.preset + ", profile " + profile + ", " + std::to_string(c.dpi) +
+                                 " dpi (" + c.source + ")";
+        EXPECT_NE(Tool(c.args).out.find(said), std::string::npos) << said;
+    }
+    // The report's lines of a batch, one per page.
+    const std::string report = dir + "settings.jsonl";
+    ASSERT_LE(Tool("erase -q -o " + dir + "settings-out " + dir + "form.png " + dir + "other.png --report " + report)
+                  .code,
+              1);
+    std::ifstream lines(report);
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+        const auto j = nlohmann::json::parse(line);
+        EXPECT_EQ(j["preset"], "ocr");
+        EXPECT_TRUE(j["profile"].is_null());
+        EXPECT_EQ(j["dpi"], 300);
+    }
+    EXPECT_EQ(count, 2);
+}
+
+TEST_F(ToolTest, CommandsAndValuesAreNamedAsAShellUserExpects) {
+    const std::string err = dir + "err.txt";
+    const std::string form = dir + "form.png";
+    struct Case {
+        std::string args;
+        int code;
+        const char* out;  // in stdout, or empty
+        const char* message;  // in stderr, or empty
+    };
+    const Case cases[] = {
+        {"deteckt x", 2, "", "quillet: no command 'deteckt'; did you mean 'detect'?"},
+        {"ers x", 2, "", "did you mean 'erase'?"},
+        {"frobnicate", 2, "", "no command 'frobnicate' (commands: convert, detect, erase, match, template"},
+        {"", 2, "", "a command is required"},
+        {"help", 0, "Usage: quillet [OPTIONS] SUBCOMMAND", ""},
+        {"help erase", 0, "Usage: quillet erase [OPTIONS]", ""},
+        {"help detekt", 2, "", "did you mean 'detect'?"},
+        {"-V", 0, "quillet ", ""},
+        {"--version", 0, "quillet ", ""},
+        {"detect " + form + " --jobs four", 2, "", "quillet: --jobs wants a whole number from 0 to 4096, got 'four'"},
+        {"detect " + form + " -j -3", 2, "", "--jobs wants a whole number from 0 to 4096, got '-3'"},
+        {"detect " + form + " --dpi 3.5", 2, "", "--dpi wants a whole number from 0 to 100000, got '3.5'"},
+        {"match " + form + " --templates x --min-score high", 2, "", "--min-score wants a number from 0 to 1, got 'high'"},
+        {"convert " + form + " x.tif --binarize 4", 2, "", "--binarize wants one of 0, 1, 2, 3, 5, 6, 7, got '4'"},
+        {"template " + form + " --id one -o x.tpl", 2, "", "--id wants a whole number"},
+        {"template " + form + " --id 1 -o x.tpl -p nosuch", 2, "", "no preset called 'nosuch'"},
+        {"template " + form + " --id 1 -o x.tpl --dpi many", 2, "", "--dpi wants a whole number"},
+        // The output's extension is checked before the input is read.
+        {"erase " + dir + "missing.png " + dir + "out.xyz", 2, "", "cannot write '"},
+        {"erase -o " + dir + "o " + form + " --out-ext xyz", 2, "", "--out-ext wants an image file extension"},
+        {"convert " + dir + "missing.png " + dir + "out.xyz", 2, "", "unknown image file extension"},
+        {"detect " + form + " --overlay " + dir + "lines.xyz", 2, "", "cannot write the overlay"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result r = Tool(c.args, err);
+        EXPECT_EQ(r.code, c.code) << ReadAll(err);
+        EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+        EXPECT_NE(ReadAll(err).find(c.message), std::string::npos) << ReadAll(err);
+    }
+    // The help of each command: its usage under the program's name, examples, the exit codes.
+    for (const char* command : {"convert", "detect", "erase", "match", "template"}) {
+        SCOPED_TRACE(command);
+        const Result r = Tool(std::string(command) + " --help");
+        EXPECT_EQ(r.code, 0);
+        EXPECT_NE(r.out.find("Usage: quillet " + std::string(command)), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find(QUILLET_TOOL_PATH), std::string::npos);
+        EXPECT_NE(r.out.find("Examples:\n  quillet " + std::string(command)), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Exit codes:"), std::string::npos);
+        EXPECT_NE(r.out.find("3  a file could not be read or written"), std::string::npos);
+    }
+    EXPECT_NE(Tool("template --help").out.find("-p,--preset"), std::string::npos);
+}
+
+TEST_F(ToolTest, ShortOptionsAreTheLongOnes) {
+    const std::string tree = dir + "short-in/deeper/";
+    std::system(("mkdir -p " + tree + " && cp " + dir + "form.png " + tree).c_str());
+    const std::string out = dir + "short-out";
+    ASSERT_EQ(Tool("erase -q -r -j 2 -o " + out + " -p none -s MaxGap=20 " + dir + "short-in").code, 0);
+    ASSERT_EQ(Tool("erase " + dir + "form.png " + dir + "long.tif --preset none --set MaxGap=20").code, 0);
+    EXPECT_EQ(ReadAll(out + "/deeper/form.tif"), ReadAll(dir + "long.tif"));
+    const std::string tpl = dir + "short.tpl";
+    ASSERT_EQ(Tool("template " + dir + "form.png --id 3 -o " + tpl).code, 0);
+    EXPECT_EQ(ReadAll(tpl).size(), 5616u);
+}
+
+TEST_F(ToolTest, DashIsStandardInputAndOutput) {
+    const std::string err = dir + "err.txt";
+    const std::string form = dir + "form.png";
+    ASSERT_EQ(Tool("erase " + form + " " + dir + "file.tif").code, 0);
+    // Standard input in, a file out; a file in, standard output out; both.
+    ASSERT_EQ(Tool("erase - " + dir + "from-stdin.tif < " + form, err).code, 0) << ReadAll(err);
+    EXPECT_EQ(ReadAll(dir + "from-stdin.tif"), ReadAll(dir + "file.tif"));
+    Result r = Tool("erase " + form + " -", err);
+    ASSERT_EQ(r.code, 0) << ReadAll(err);
+    EXPECT_EQ(r.out, ReadAll(dir + "file.tif"));
+    EXPECT_NE(ReadAll(err).find("preset ocr"), std::string::npos);  // the summary goes to stderr
+    r = Tool("erase - - --format png < " + form);
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.out.compare(1, 3, "PNG"), 0);
+    r = Tool("detect - --json < " + form);
+    ASSERT_EQ(r.code, 0);
+    auto fromStdin = nlohmann::json::parse(r.out), fromFile = nlohmann::json::parse(Tool("detect " + form + " --json").out);
+    fromStdin.erase("time_ms");
+    fromFile.erase("time_ms");
+    EXPECT_EQ(fromStdin, fromFile);
+    ASSERT_EQ(Tool("convert - - --format pgm < " + form, err).code, 0) << ReadAll(err);
+    ASSERT_EQ(Tool("template - --id 4 -o " + dir + "stdin.tpl < " + form, err).code, 0) << ReadAll(err);
+
+    struct Case {
+        std::string args;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"detect - < " + dir + "junk.png", 3, "quillet: cannot read standard input: not an image file"},
+        {"detect - --max-pixels 1000 < " + form, 3, "above the limit of 1000 pixels"},  // as for a file
+        {"erase " + form + " - --json", 2, "--json prints to standard output"},
+        {"erase " + form + " - --format xyz", 2, "--format wants an image file extension"},
+        {"detect - " + form + " < " + form, 2, "'-' (standard input) can only be the one input"},
+        {"erase -o " + dir + "o - < " + form, 2, "'-' (standard input) can only be the one input"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        EXPECT_EQ(Tool(c.args, err).code, c.code);
+        EXPECT_NE(ReadAll(err).find(c.message), std::string::npos) << ReadAll(err);
+    }
+}
+
+TEST_F(ToolTest, APdfTheReaderRefusesIsNamedAsOne) {
+    const std::string pdf = dir + "scan.pdf";
+    std::ofstream(pdf) << "%PDF-1.4\n% a page that is not there\n";
+    const std::string err = dir + "err.txt";
+    for (const std::string& args : {"detect " + pdf, "erase " + pdf + " " + dir + "pdf.tif",
+                                    "template " + pdf + " --id 1 -o " + dir + "pdf.tpl"}) {
+        SCOPED_TRACE(args);
+        EXPECT_EQ(Tool(args, err).code, 3);
+        EXPECT_NE(ReadAll(err).find("PDF"), std::string::npos) << ReadAll(err);
+    }
+}
+
+TEST_F(ToolTest, LinesOfAScanStayOnThePage) {
+    // A colour scan whose left border, turned with the page, leaves it at the top.
+    const std::string page = std::string(QUILLET_SAMPLES_DIR) + "/table-page-color.png";
+    if (!std::ifstream(page).good()) GTEST_SKIP() << "no samples";
+    for (const char* preset : {"none", "ocr"}) {
+        const auto j = nlohmann::json::parse(Tool("detect " + page + " --json -p " + std::string(preset)).out);
+        for (const char* direction : {"horizontal", "vertical"})
+            for (const auto& l : j[direction]) {
+                for (const char* k : {"x1", "x2"}) EXPECT_TRUE(l[k] >= 0 && l[k] < j["width"]) << l;
+                for (const char* k : {"y1", "y2"}) EXPECT_TRUE(l[k] >= 0 && l[k] < j["height"]) << l;
+            }
+    }
 }
 
 }  // namespace

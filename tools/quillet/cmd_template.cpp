@@ -1,5 +1,6 @@
 // quillet template: makes a template record from the lines found on a page (the
 // first page of the file) and writes or appends it to a template file.
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -7,8 +8,11 @@
 #include "commands.h"
 #include "match/line_template.h"
 #include "match/template_builder.h"
+#include "option_values.h"
 #include "page_command.h"
 #include "quillet/page_files.hpp"
+#include "std_streams.h"
+#include "tool_io.h"
 
 namespace {
 
@@ -37,9 +41,16 @@ int RunTemplate(const TemplateOptions& opts) {
     reader.maxMemory = pipeline.maxMemory;
     quillet::PageImage page;
     std::string reason;
-    if (reader.Open(opts.input, reason) != quillet::Status::kOk ||
+    StandardStreams streams;  // IN "-": standard input
+    std::string input = opts.input;
+    if (input == "-" && !streams.TakeInput(input, reason)) {
+        std::fprintf(stderr, "quillet: %s\n", reason.c_str());
+        return reason.find("terminal") != std::string::npos ? kExitUsage : kExitFile;
+    }
+    if (reader.Open(input, reason) != quillet::Status::kOk ||
         reader.ReadPage(0, page, reason) != quillet::Status::kOk) {
-        std::fprintf(stderr, "quillet: cannot read '%s': %s\n", opts.input.c_str(), reason.c_str());
+        std::fprintf(stderr, "quillet: cannot read %s: %s\n", streams.Shown("'" + input + "'").c_str(),
+                     ReadFailureReason(input, reason).c_str());
         return kExitFile;
     }
     const quillet::PageResult r = quillet::ProcessPage(page, pipeline);
@@ -84,13 +95,15 @@ int RunTemplate(const TemplateOptions& opts) {
 void AddTemplateCommand(CLI::App& app, int& exitCode) {
     auto opts = std::make_shared<TemplateOptions>();
     CLI::App* sub = app.add_subcommand("template", "make a template record from the lines of a page");
-    sub->add_option("IN", opts->input, "page image")->required();
-    sub->add_option("--id", opts->id, "template identifier")->required();
-    sub->add_option("--out", opts->output, "template file")->required();
+    sub->add_option("IN", opts->input, "page image; '-': standard input")->required();
+    sub->add_option("--id", opts->id, "template identifier")->required()->check(WholeNumber(INT32_MIN, INT32_MAX));
+    sub->add_option("-o,--out", opts->output, "template file")->required();
     sub->add_flag("--append", opts->append, "append to the file instead of replacing it");
-    sub->add_option("--rect", opts->page.rect, "detection rectangle L,T,R,B in pixels, inclusive (default: whole page)");
-    sub->add_option("--profile", opts->page.profile, "profile file with the [Parameters] section (default: $QUILLET_PROFILE when set, else none)");
-    AddProfileKeyOption(*sub, opts->page.profileKeys);
+    AddDetectionOptions(*sub, opts->page);
     AddInputLimitOptions(*sub, opts->page);
+    sub->footer(std::string("Examples:\n"
+                            "  quillet template blank-form.png --id 1 -o forms.tpl           a new template file\n"
+                            "  quillet template other-form.png --id 2 -o forms.tpl --append  one more form\n\n") +
+                kExitCodesHelp);
     sub->callback([opts, &exitCode] { exitCode = RunTemplate(*opts); });
 }

@@ -10,6 +10,14 @@ constexpr int kExitNothingFound = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitFile = 3;
 
+// The exit codes as every command's help lists them.
+inline constexpr const char* kExitCodesHelp =
+    "Exit codes:\n"
+    "  0  done\n"
+    "  1  a page was processed, but nothing was found, erased or matched\n"
+    "  2  usage error (bad option or value, unknown command or profile key, malformed profile): nothing done\n"
+    "  3  a file could not be read or written\n";
+
 void AddConvertCommand(CLI::App& app, int& exitCode);
 void AddDetectCommand(CLI::App& app, int& exitCode);
 void AddEraseCommand(CLI::App& app, int& exitCode);

@@ -6,13 +6,18 @@
 #include <cstdio>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 #include "commands.h"
 #include "html_output.h"
 #include "input_files.h"
+#include "option_values.h"
 #include "page_json.h"
 #include "platform/atomic_file.h"
+#include "platform/profile_check.h"
 #include "progress.h"
+#include "std_streams.h"
+#include "tool_io.h"
 #include "quillet/batch.hpp"
 #include "quillet/page_files.hpp"
 
@@ -70,6 +75,9 @@ int ParseProfileKeys(const std::vector<std::string>& args,
     return kExitDone;
 }
 
+constexpr const char* kKnownExtensions =
+    "unknown image file extension (use .tif, .tiff, .png, .bmp, .jpg, .jpeg, .pbm, .pgm, .ppm or .pnm)";
+
 int FileError(const std::string& message) {
     std::fprintf(stderr, "quillet: %s\n", message.c_str());
     return kExitFile;
@@ -90,6 +98,13 @@ int PipelineOptionsFor(const PageCommandOptions& opts, PageCommand command, quil
     const std::string profile = opts.profile.empty() ? quillet::ProfileFromEnvironment() : opts.profile;
     if (!profile.empty() && !Readable(profile))
         return FileError("cannot read '" + profile + "': no such file or not readable");
+    // A malformed profile is refused before any page is read, as the pipeline would refuse every page.
+    ProfileProblem problem;
+    const auto isKey = [](std::string_view key) { return quillet::IsProfileKey(std::string(key)); };
+    if (!profile.empty() && !CheckProfileFile(profile, "Parameters", isKey, problem))
+        return problem.line == 0 ? FileError("cannot read the profile file '" + profile + "'")
+                                 : Usage("profile '" + profile + "' line " + std::to_string(problem.line) + ": " +
+                                         problem.what);
     if (!opts.templates.empty() && !Readable(opts.templates))
         return FileError("cannot read '" + opts.templates + "': cannot open the template file");
     pipeline.profilePath = profile;
@@ -119,10 +134,10 @@ int MakeFiles(const PageCommandOptions& opts, PageCommand command, std::vector<q
         inputs.pop_back();
         if (IsDirectory(inputs[0])) return Usage("'" + inputs[0] + "' is a directory: use --out-dir DIR");
         if (!quillet::IsImagePath(singleOutput))
-            return FileError("cannot write '" + singleOutput +
-                             "': unknown image file extension (use .tif, .tiff, .png, .bmp, .jpg, .jpeg, .pbm, "
-                             ".pgm, .ppm or .pnm)");
+            return Usage("cannot write '" + singleOutput + "': " + kKnownExtensions);
     }
+    if (!opts.outDir.empty() && !quillet::IsImagePath("page." + opts.outExt))
+        return Usage("--out-ext wants an image file extension, got '" + opts.outExt + "' (" + kKnownExtensions + ")");
     if (inputs.empty()) return Usage("no input given");
     batch = !opts.outDir.empty() || inputs.size() > 1 || std::any_of(inputs.begin(), inputs.end(), IsDirectory);
     std::vector<InputFile> expanded;
@@ -130,6 +145,8 @@ int MakeFiles(const PageCommandOptions& opts, PageCommand command, std::vector<q
     if (!ExpandInputs(inputs, opts.recursive, expanded, reason)) return FileError(reason);
     if (batch && !opts.overlay.empty() && quillet::IsImagePath(opts.overlay))
         return Usage("with several inputs --overlay names a directory, got '" + opts.overlay + "'");
+    if (!batch && !opts.overlay.empty() && !quillet::IsImagePath(opts.overlay))
+        return Usage("cannot write the overlay '" + opts.overlay + "': " + kKnownExtensions);
     std::map<std::string, std::string> taken;  // output -> input
     for (const InputFile& in : expanded) {
         quillet::BatchFile f;
@@ -152,7 +169,7 @@ int MakeFiles(const PageCommandOptions& opts, PageCommand command, std::vector<q
 }  // namespace
 
 void AddProfileKeyOption(CLI::App& sub, std::vector<std::string>& profileKeys) {
-    sub.add_option("--set", profileKeys,
+    sub.add_option("-s,--set", profileKeys,
                    "profile key of section [Parameters] as KEY=VALUE, winning over the profile file and the "
                    "preset; repeatable, a later one wins (keys: " +
                        JoinedProfileKeyNames() + ")")
@@ -170,49 +187,106 @@ void AddInputLimitOptions(CLI::App& sub, PageCommandOptions& opts) {
         ->transform(CLI::AsSizeValue(false));
 }
 
-void AddPageCommandOptions(CLI::App& sub, PageCommandOptions& opts, PageCommand command) {
+void AddDetectionOptions(CLI::App& sub, PageCommandOptions& opts) {
     sub.add_option("--rect", opts.rect, "detection rectangle L,T,R,B in pixels, inclusive (default: whole page)");
     sub.add_option("--profile", opts.profile,
-                   "profile file with the [Parameters] section (default: $QUILLET_PROFILE when set, else none)");
-    sub.add_option("--preset", opts.preset, "named set of profile keys that win over the file (" +
-                                                JoinedPresetNames() + "; default: " + quillet::kDefaultPreset +
-                                                "; none: the detector's own defaults, as the C functions give)");
+                   "profile file with the [Parameters] section (default: $QUILLET_PROFILE when set, else none; "
+                   "./form.ini is never read unless named)");
+    sub.add_option("-p,--preset", opts.preset,
+                   "named set of profile keys, below the profile file and --set (" + JoinedPresetNames() +
+                       "; default: " + quillet::kDefaultPreset +
+                       "; none: the detector's own defaults, as the C functions give)");
     AddProfileKeyOption(sub, opts.profileKeys);
     sub.add_option("--dpi", opts.dpi, "page resolution in dpi (default: from the file; none, or 72 on a large page: 300)")
-        ->check(CLI::Range(0, 100000));
+        ->check(WholeNumber(0, 100000));
+}
+
+void AddPageCommandOptions(CLI::App& sub, PageCommandOptions& opts, PageCommand command) {
+    AddDetectionOptions(sub, opts);
     sub.add_option("--gray", opts.gray,
                    "gray conversion type for colour pages: 0 luminance (default), 1 red, 2 green, 3 blue, "
                    "4-9 colour dropping, 10 luminance with white at 245, 11 darkest channel, 12 red-weighted")
-        ->check(CLI::Range(0, 12));
+        ->check(WholeNumber(0, 12));
     sub.add_option("--max-pixels", opts.maxPixels, "refuse pages with more pixels than this (default: 300000000)")
-        ->check(CLI::Range(int64_t{1}, INT64_MAX));
+        ->check(WholeNumber(1, INT64_MAX));
     AddInputLimitOptions(sub, opts);
     sub.add_flag("--json", opts.json, "print the result as JSON (several pages: one object per line)");
     sub.add_option("--overlay", opts.overlay,
                    "write the page with the found lines drawn over it (PNG); with several inputs a directory");
-    sub.add_flag("--recursive", opts.recursive, "take the image files of directories at every depth");
-    sub.add_option("--jobs", opts.jobs, "workers, each with its own engine (default: the number of cores)")
-        ->check(CLI::Range(0, 4096));
+    sub.add_flag("-r,--recursive", opts.recursive, "take the image files of directories at every depth");
+    sub.add_option("-j,--jobs", opts.jobs, "workers, each with its own engine (default: the number of cores)")
+        ->check(WholeNumber(0, 4096));
     sub.add_option("--report", opts.report, "write one JSON line per page to this file");
-    sub.add_flag("--quiet", opts.quiet, "no progress bar and no summary");
+    sub.add_flag("-q,--quiet", opts.quiet, "no progress bar and no summary");
     if (command == PageCommand::kErase) {
-        sub.add_option("--out-dir", opts.outDir, "write the cleaned pages here, keeping the inputs' relative paths");
-        sub.add_option("--out-ext", opts.outExt, "extension of the files written to --out-dir (default: tif)");
+        sub.add_option("-o,--out-dir", opts.outDir, "write the cleaned pages here, keeping the inputs' relative paths");
+        sub.add_option("--out-ext,--format", opts.outExt,
+                       "format of the files written to --out-dir, and of OUT '-' (standard output): tif, png, bmp, "
+                       "pbm, ... (default: tif)");
         sub.add_flag("--skip-existing", opts.skipExisting, "leave pages whose output file is already there");
         sub.add_flag("--deskew", opts.deskew, "turn the cleaned page straight by the found skew (same size)");
         sub.add_option("--templates", opts.templates, "also rank the page against this template file");
     }
     if (command == PageCommand::kMatch) {
         sub.add_option("--templates", opts.templates, "template file (5616-byte records)")->required();
-        sub.add_option("--top", opts.top, "print the K best templates with their scores")->check(CLI::Range(1, 1000000));
+        sub.add_option("--top", opts.top, "print the K best templates with their scores")
+            ->check(WholeNumber(1, 1000000));
         sub.add_option("--min-score", opts.minScore, "reject a page whose best score is below S (exit 1)")
-            ->check(CLI::Range(0.0, 1.0));
+            ->check(NumberBetween(0.0, 1.0));
     }
 }
 
-int RunPageCommand(const PageCommandOptions& opts, PageCommand command) {
+namespace {
+
+// "-" among the files of the single-file form: standard input as the one input,
+// standard output as erase's OUT (in the format of --format). Checks everything
+// before standard input is read; `args` then name the temporary files.
+int UseStandardStreams(const PageCommandOptions& opts, PageCommand command, std::vector<std::string>& args,
+                       StandardStreams& streams) {
+    const bool single = opts.outDir.empty();
+    const size_t files = command == PageCommand::kErase && single ? 2 : 1;
+    const bool dashIn = !args.empty() && args[0] == "-";
+    const bool dashOut = command == PageCommand::kErase && single && args.size() == 2 && args[1] == "-";
+    for (size_t i = 1; i < args.size(); ++i)
+        if (args[i] == "-" && !(i == 1 && dashOut))
+            return Usage("'-' (standard input) can only be the one input of a single-file form");
+    if (dashIn && (!single || args.size() != files))
+        return Usage("'-' (standard input) can only be the one input of a single-file form");
+    if (dashOut && opts.json) return Usage("--json prints to standard output, which OUT '-' takes for the page");
+    if (dashOut && !quillet::IsImagePath("page." + opts.outExt))
+        return Usage("--format wants an image file extension, got '" + opts.outExt + "' (" + kKnownExtensions + ")");
+    std::string reason;
+    // A terminal in place of a page is the user's slip, not a file's failure.
+    const auto failed = [&reason] {
+        return reason.find("terminal") != std::string::npos ? Usage(reason) : FileError(reason);
+    };
+    if (dashOut && !streams.MakeOutput(opts.outExt, args[1], reason)) return failed();
+    if (dashIn && !streams.TakeInput(args[0], reason)) return failed();
+    return kExitDone;
+}
+
+// The reason a page report gives, in the tool's words: a PDF file the reader
+// refused is said to be one.
+std::string ShownReason(const quillet::PageReport& rep) {
+    // "cannot read 'FILE': why" or "cannot read page N of 'FILE': why".
+    const std::string& reason = rep.result.reason;
+    const std::string named = "'" + rep.file + "': ";
+    const size_t at = reason.find(named);
+    if (rep.result.status != quillet::Status::kFileError || reason.compare(0, 12, "cannot read ") != 0 ||
+        at == std::string::npos)
+        return reason;
+    const size_t why = at + named.size();
+    return reason.substr(0, why) + ReadFailureReason(rep.file, reason.substr(why));
+}
+
+}  // namespace
+
+int RunPageCommand(const PageCommandOptions& given, PageCommand command) {
     quillet::BatchOptions batchOptions;
-    if (int rc = PipelineOptionsFor(opts, command, batchOptions.pipeline); rc != kExitDone) return rc;
+    if (int rc = PipelineOptionsFor(given, command, batchOptions.pipeline); rc != kExitDone) return rc;
+    PageCommandOptions opts = given;
+    StandardStreams streams;
+    if (int rc = UseStandardStreams(given, command, opts.args, streams); rc != kExitDone) return rc;
     std::vector<quillet::BatchFile> files;
     bool batch = false;
     if (int rc = MakeFiles(opts, command, files, batch); rc != kExitDone) return rc;
@@ -221,23 +295,39 @@ int RunPageCommand(const PageCommandOptions& opts, PageCommand command) {
     HtmlOutput html;
     if (int rc = html.Open(opts.html, batch); rc != kExitDone) return rc;
     if (html.Wanted()) batchOptions.thumbnailWidth = quillet::kReportThumbnailWidth;
+    // With the page on standard output, the summary line goes to stderr.
+    std::FILE* lines = streams.HasOutput() ? stderr : stdout;
 
     ProgressBar bar(batch && !opts.quiet && StderrIsTerminal());
     std::string report;
     int exitCode = kExitDone;
-    const auto onPage = [&](const quillet::PageReport& rep) {
+    const auto onPage = [&](const quillet::PageReport& found) {
+        quillet::PageReport shown = found;
+        shown.file = streams.Shown(found.file);
+        shown.output = streams.Shown(found.output);
+        shown.result.reason = streams.Shown(ShownReason(found));
+        const quillet::PageReport& rep = shown;
         const bool several = batch || rep.pageCount > 1;
         exitCode = std::max(exitCode, PageExitCode(rep, command));
+        if (streams.HasOutput() && found.page > 1 && !found.output.empty() && found.output != files[0].output) {
+            std::remove(found.output.c_str());
+            const std::string quoted = streams.HasInput() ? "standard input" : "'" + rep.file + "'";
+            std::fprintf(stderr, "quillet: page %d of %s not sent: standard output takes one page of this format "
+                                 "(--format tif takes every page)\n",
+                         rep.page, quoted.c_str());
+            exitCode = std::max(exitCode, kExitFile);
+        }
         if (!rep.result.reason.empty() && rep.result.status != quillet::Status::kNothingFound) {
             bar.Clear();
             // Reasons of file failures name the file (and page) already; others get it here.
             std::string where;
-            if (rep.result.reason.find(rep.file) == std::string::npos)
-                where = rep.pageCount > 1 ? "page " + std::to_string(rep.page) + " of '" + rep.file + "': "
-                                          : "'" + rep.file + "': ";
+            const std::string quoted = streams.HasInput() ? "standard input" : "'" + rep.file + "'";
+            if (found.result.reason.find(found.file) == std::string::npos)
+                where = rep.pageCount > 1 ? "page " + std::to_string(rep.page) + " of " + quoted + ": " : quoted + ": ";
             std::fprintf(stderr, "quillet: %s%s\n", where.c_str(), rep.result.reason.c_str());
         }
-        if (!batch && rep.pageCount > 1 && !rep.output.empty() && rep.output != files[0].output && !rep.skipped)
+        if (!batch && rep.pageCount > 1 && !rep.output.empty() && found.output != files[0].output && !rep.skipped &&
+            !streams.HasOutput())
             std::fprintf(stderr, "quillet: page %d of '%s' written to '%s' (the format holds one page)\n", rep.page,
                          rep.file.c_str(), rep.output.c_str());
         if (!opts.report.empty()) report += PageJson(rep, command, true, opts.top).dump() + "\n";
@@ -248,14 +338,22 @@ int RunPageCommand(const PageCommandOptions& opts, PageCommand command) {
         if (!several && PageFailed(rep)) return;  // the single-page form prints only the message
         if (opts.json) {
             std::printf("%s\n", PageJson(rep, command, several, opts.top).dump().c_str());
-        } else if (const std::string line = PageLine(rep, command, several, opts.top); !line.empty()) {
-            std::printf("%s\n", line.c_str());
+        } else if (const std::string line = PageLine(rep, command, several, opts.top);
+                   !line.empty() && !(streams.HasOutput() && opts.quiet)) {
+            std::fprintf(lines, "%s\n", line.c_str());
         }
     };
     const auto onProgress = [&](int64_t done, int64_t total, double seconds) { bar.Update(done, total, seconds); };
     const quillet::BatchSummary summary = quillet::RunBatch(files, batchOptions, onPage, onProgress);
     std::fflush(stdout);
     bar.Clear();
+    if (streams.HasOutput() && exitCode < kExitUsage) {
+        std::string reason;
+        if (!streams.SendOutput(reason)) {
+            std::fprintf(stderr, "quillet: %s\n", reason.c_str());
+            exitCode = kExitFile;
+        }
+    }
     exitCode = std::max(exitCode, html.Finish(summary));
     if (!opts.report.empty()) {
         std::string reason;

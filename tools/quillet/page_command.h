@@ -45,11 +45,14 @@ struct PageCommandOptions {
 // exit code; on failure a message is already printed.
 int PipelineOptionsFor(const PageCommandOptions& opts, PageCommand command, quillet::PipelineOptions& pipeline);
 
-// Adds --set KEY=VALUE (repeatable) to a subcommand.
+// Adds -s/--set KEY=VALUE (repeatable) to a subcommand.
 void AddProfileKeyOption(CLI::App& sub, std::vector<std::string>& profileKeys);
 
 // Adds --max-file-size and --max-memory (bytes, or with a unit: 512MB, 2GB).
 void AddInputLimitOptions(CLI::App& sub, PageCommandOptions& opts);
+// Adds what every detecting command takes: --rect, --profile, -p/--preset,
+// -s/--set and --dpi.
+void AddDetectionOptions(CLI::App& sub, PageCommandOptions& opts);
 
 // Adds the options of `command` to its subcommand.
 void AddPageCommandOptions(CLI::App& sub, PageCommandOptions& opts, PageCommand command);

@@ -2,6 +2,7 @@
 // the batch form adds where the page came from and what happened to it.
 #include "page_json.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "commands.h"
@@ -32,6 +33,24 @@ std::string PageName(const PageReport& rep) {
     if (rep.pageCount <= 1) return rep.file;
     return rep.file + " page " + std::to_string(rep.page) + "/" + std::to_string(rep.pageCount);
 }
+
+// What the page was processed with: the preset, the profile file (null when
+// none) and the resolution with where it came from.
+void AddSettings(const PageResult& r, nlohmann::json& j) {
+    j["preset"] = r.preset;
+    j["profile"] = r.profilePath.empty() ? nlohmann::json(nullptr) : nlohmann::json(r.profilePath);
+    j["dpi"] = r.dpi;
+    j["dpi_source"] = quillet::DpiSourceName(r.dpiSource);
+}
+
+// The same for a human line: "preset ocr, profile none, 300 dpi (file)".
+std::string SettingsText(const PageResult& r) {
+    const std::string profile = r.profilePath.empty() ? "none" : "'" + r.profilePath + "'";
+    return "preset " + r.preset + ", profile " + profile + ", " + std::to_string(r.dpi) + " dpi (" +
+           quillet::DpiSourceName(r.dpiSource) + ")";
+}
+
+std::string ResultLine(const PageReport& rep, PageCommand command, bool batch, int top);
 
 }  // namespace
 
@@ -85,10 +104,20 @@ nlohmann::json PageJson(const PageReport& rep, PageCommand command, bool batch, 
             if (r.status == Status::kRejected && !batch) j["reason"] = r.reason;
             break;
     }
+    AddSettings(r, j);
     return j;
 }
 
 std::string PageLine(const PageReport& rep, PageCommand command, bool batch, int top) {
+    std::string line = ResultLine(rep, command, batch, top);
+    if (line.empty() || rep.skipped) return line;
+    // On the first line: match's further templates follow on lines of their own.
+    return line.insert(std::min(line.find('\n'), line.size()), "; " + SettingsText(rep.result));
+}
+
+namespace {
+
+std::string ResultLine(const PageReport& rep, PageCommand command, bool batch, int top) {
     const PageResult& r = rep.result;
     const std::string name = batch ? PageName(rep) : rep.file;
     char text[512];
@@ -123,6 +152,8 @@ std::string PageLine(const PageReport& rep, PageCommand command, bool batch, int
     }
     return std::string();
 }
+
+}  // namespace
 
 int PageExitCode(const PageReport& rep, PageCommand command) {
     if (rep.skipped) return kExitDone;

@@ -3,6 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "image/image_codec.h"
 
 namespace {
@@ -38,4 +41,25 @@ bool SaveImageFile(const std::string& path, const CImageData& image, std::string
     CImageCodec codec;
     const int32_t option = image.bitCount == 1 && CImageCodec::IsTiffPath(path) ? kGroup4Option : 0;
     return codec.SaveFile(image, path, option, reason) != 0;
+}
+
+namespace {
+
+bool LooksLikePdf(const std::string& path) {
+    char head[5] = {};
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    const size_t got = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    return got == sizeof head && std::memcmp(head, "%PDF-", sizeof head) == 0;
+}
+
+}  // namespace
+
+std::string ReadFailureReason(const std::string& path, const std::string& reason) {
+    // Only the codec's own refusals: the page reader takes PDF and gives reasons of its own,
+    // so a PDF reaches here only where the codec alone reads (convert).
+    if (reason != "not an image file" && reason != "damaged or unsupported image file") return reason;
+    if (!LooksLikePdf(path)) return reason;
+    return "a PDF file, which convert does not read (erase, detect, match and template read its pages)";
 }

@@ -17,3 +17,8 @@ bool CanSaveImageFile(const std::string& path, std::string& reason);
 // Saves the image in the format of the path's extension (any case). 1-bit pages
 // go to TIFF with CCITT group 4. Returns false with a reason when nothing was written.
 bool SaveImageFile(const std::string& path, const CImageData& image, std::string& reason);
+
+// The reason to give for a file the reader refused with `reason`: for a PDF file
+// (by its "%PDF-" start) that the codec refused, that this command does not read
+// PDF and which do; any other reason as it is.
+std::string ReadFailureReason(const std::string& path, const std::string& reason);
