@@ -13,6 +13,7 @@
 #include "detect/presets.h"
 #include "engine/line_engine.h"
 #include "erase/erase_report.h"
+#include "match/match_params.h"
 #include "match/normalise.h"
 #include "pipeline/deskew.h"
 #include "pipeline/page_convert.h"
@@ -261,8 +262,8 @@ void PagePipeline::Impl::Match(PageResult& r) {
     const CDirLine& v = engine.detector->vertical;
     std::vector<double> scores;
     if (ScoreEveryTemplate(engine.templates, engine.frameDetected, h.lines.data(), h.lineCount, v.lines.data(),
-                           v.lineCount, engine.workImage->width, engine.workImage->height, engine.skew,
-                           scores) == 0) {
+                           v.lineCount, engine.workImage->width, engine.workImage->height, engine.skew, scores,
+                           MatchAlignmentFromProfile(engine.detector->loadedProfile)) == 0) {
         Fail(r, Status::kOutOfMemory, "not enough memory to score the templates");
         return;
     }
