@@ -78,7 +78,10 @@ void Scan(std::vector<FrameLine>& lines) {
     }
 }
 
+// The page against the whole store, aligned on the reference corner (0) or by the
+// offset the lines vote for (1).
 void BM_MatchTemplates(benchmark::State& state) {
+    const MatchAlignment alignment = state.range(0) == 0 ? MatchAlignment::kReferenceCorner : MatchAlignment::kVote;
     CTemplateStore store;
     std::vector<FrameLine> h;
     std::vector<FrameLine> v;
@@ -109,24 +112,24 @@ void BM_MatchTemplates(benchmark::State& state) {
     Scan(h);
     Scan(v);
     (void)MatchTemplates(pair, 1, h.data(), kLinesPerDirection, v.data(), kLinesPerDirection, kWidth, kHeight, kSkew,
-                         &id, &score);
+                         &id, &score, alignment);
     const bool ownWins = id == 2 && score >= 0.99;
     (void)MatchTemplates(store, 1, h.data(), kLinesPerDirection, v.data(), kLinesPerDirection, kWidth, kHeight, kSkew,
-                         &id, &score);
+                         &id, &score, alignment);
     if (!ownWins || score < 0.99) {
         state.SkipWithError(("unexpected match: " + std::to_string(id) + " " + std::to_string(score)).c_str());
         return;
     }
     for (auto _ : state) {
         (void)MatchTemplates(store, 1, h.data(), kLinesPerDirection, v.data(), kLinesPerDirection, kWidth, kHeight,
-                             kSkew, &id, &score);
+                             kSkew, &id, &score, alignment);
         benchmark::DoNotOptimize(id);
         benchmark::DoNotOptimize(score);
     }
     state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["score"] = score;
 }
-BENCHMARK(BM_MatchTemplates)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchTemplates)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

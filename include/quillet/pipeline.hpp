@@ -81,6 +81,19 @@ struct TemplateScore {
     int32_t index = -1;
 };
 
+// Where the page lies in the best template's frame: template = scale * R * page +
+// shift, R turning by `rotation` radians with rows counted downwards
+// (x' = scale (cos x - sin y) + shiftX, y' = scale (sin x + cos y) + shiftY).
+struct Registration {
+    bool found = false;     // the best template scored above 0 and its lines paired
+    double rotation = 0.0;  // radians: the page skew, as matching turns the page straight
+    double scale = 1.0;
+    double shiftX = 0.0;    // pixels
+    double shiftY = 0.0;
+    double residual = 0.0;  // median distance of paired line ends across their line after the transform, pixels
+    int32_t pairedLines = 0;
+};
+
 enum class Status : int32_t {
     kOk = 0,              // lines were found (and erased and matched, as asked)
     kNothingFound = 1,    // the page was processed: no frame detected, or no lines in it
@@ -159,6 +172,7 @@ struct PageResult {
     PageImage cleaned;       // 1-bit page of the input's size; the black-and-white page when nothing was found
     PageImage binarized;     // with keepBinarized: the page as the detector saw it
     std::vector<TemplateScore> ranking;  // every template, best first; ties in file order
+    Registration registration;           // on the best template
     StageTimes times;
 
     // The best template, or id -1 and score 0 without templates.

@@ -86,6 +86,9 @@ const std::vector<Preset>& Presets() {
              // Detection: the pitch of a row of character boxes is followed from
              // side to side, so boxes a little wider or narrower shift no side off it.
              {"BoxPitchDrift", "1"},
+             // Matching: templates are aligned on the page by the offset their
+             // lines vote for, so forms without a full corner match too.
+             {"AlignByVote", "1"},
          }},
     };
     return presets;

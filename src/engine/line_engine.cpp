@@ -12,6 +12,7 @@
 #include "image/binarizer.h"
 #include "image/frame_binarizer.h"
 #include "image/gray_converter.h"
+#include "match/match_params.h"
 #include "match/normalise.h"
 #include "platform/try_alloc.h"
 
@@ -131,7 +132,8 @@ int32_t CLineEngine::LineMatch(int32_t* idOut, double* scoreOut) {
     const CDirLine& h = detector->horizontal;
     const CDirLine& v = detector->vertical;
     return MatchTemplates(templates, frameDetected, h.lines.data(), h.lineCount, v.lines.data(), v.lineCount,
-                          workImage->width, workImage->height, skew, idOut, scoreOut);
+                          workImage->width, workImage->height, skew, idOut, scoreOut,
+                          MatchAlignmentFromProfile(detector->loadedProfile));
 }
 
 void CLineEngine::FreeLineTemplate() {

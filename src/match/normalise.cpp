@@ -116,7 +116,8 @@ int32_t CopyRotatedLines(int32_t frameDetected, const PageRotation& rotation, co
 
 int32_t ScoreEveryTemplate(const CTemplateStore& templates, int32_t frameDetected, const FrameLine* horizontal,
                            int32_t horizontalCount, const FrameLine* vertical, int32_t verticalCount, int32_t width,
-                           int32_t height, double skew, std::vector<double>& scores) {
+                           int32_t height, double skew, std::vector<double>& scores,
+                           MatchAlignment alignment) {
     scores.clear();
     // Without a detected frame the copies would never be filled: they stay empty.
     const int32_t nH = frameDetected != 0 && horizontal != nullptr && horizontalCount > 0 ? horizontalCount : 0;
@@ -138,6 +139,7 @@ int32_t ScoreEveryTemplate(const CTemplateStore& templates, int32_t frameDetecte
         return 1;
     }
     CTemplateScorer scorer;
+    scorer.SetAlignment(alignment);
     if (!scorer.SetDetected(horizontalCopy.data(), nH, verticalCopy.data(), nV) ||
         !TryResize(scores, static_cast<std::size_t>(count))) {
         scores.clear();
@@ -152,7 +154,8 @@ int32_t ScoreEveryTemplate(const CTemplateStore& templates, int32_t frameDetecte
 
 int32_t MatchTemplates(const CTemplateStore& templates, int32_t frameDetected, const FrameLine* horizontal,
                        int32_t horizontalCount, const FrameLine* vertical, int32_t verticalCount, int32_t width,
-                       int32_t height, double skew, int32_t* idOut, double* scoreOut) {
+                       int32_t height, double skew, int32_t* idOut, double* scoreOut,
+                       MatchAlignment alignment) {
     const auto report = [idOut, scoreOut](int32_t id, double score) {
         if (idOut != nullptr) {
             *idOut = id;
@@ -163,7 +166,7 @@ int32_t MatchTemplates(const CTemplateStore& templates, int32_t frameDetected, c
     };
     std::vector<double> scores;
     if (ScoreEveryTemplate(templates, frameDetected, horizontal, horizontalCount, vertical, verticalCount, width,
-                           height, skew, scores) == 0) {
+                           height, skew, scores, alignment) == 0) {
         report(-1, 0.0);
         return 0;
     }

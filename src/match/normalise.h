@@ -9,6 +9,7 @@
 
 #include "dirline/frame_line.h"
 #include "match/line_template.h"
+#include "match/score.h"
 
 // Skews smaller than this in magnitude leave points unchanged.
 constexpr double kMinTurnSkew = 1e-7;
@@ -49,7 +50,8 @@ int32_t CopyRotatedLines(int32_t frameDetected, const PageRotation& rotation, co
 // runs out.
 int32_t ScoreEveryTemplate(const CTemplateStore& templates, int32_t frameDetected, const FrameLine* horizontal,
                            int32_t horizontalCount, const FrameLine* vertical, int32_t verticalCount, int32_t width,
-                           int32_t height, double skew, std::vector<double>& scores);
+                           int32_t height, double skew, std::vector<double>& scores,
+                           MatchAlignment alignment = MatchAlignment::kReferenceCorner);
 
 // Scores every record of `templates`, in store order, against the detected line
 // sets turned by `skew` (width x height: the working image). The first record with
@@ -62,4 +64,5 @@ int32_t ScoreEveryTemplate(const CTemplateStore& templates, int32_t frameDetecte
 // reported when memory for the copies runs out.
 int32_t MatchTemplates(const CTemplateStore& templates, int32_t frameDetected, const FrameLine* horizontal,
                        int32_t horizontalCount, const FrameLine* vertical, int32_t verticalCount, int32_t width,
-                       int32_t height, double skew, int32_t* idOut, double* scoreOut);
+                       int32_t height, double skew, int32_t* idOut, double* scoreOut,
+                       MatchAlignment alignment = MatchAlignment::kReferenceCorner);

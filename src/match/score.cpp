@@ -2,6 +2,7 @@
 #include "match/score.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/try_alloc.h"
 
@@ -174,6 +175,16 @@ bool CTemplateScorer::SetDetected(const FrameLine* horizontal, int32_t horizonta
     }
     std::fill(partnersDH.begin(), partnersDH.end(), -1);
     std::fill(partnersDV.begin(), partnersDV.end(), -1);
+    // The vote aligns each template on the detected lines as they lie.
+    if (alignment == MatchAlignment::kVote) {
+        if (!voter.SetDetected(detectedHorizontal.data(), horizontalCount, detectedVertical.data(), verticalCount)) {
+            return false;
+        }
+        detectedAligned = true;
+        SortKeys<false>(detectedHorizontal.data(), horizontalCount, detectedHorizontalKeys.data());
+        SortKeys<true>(detectedVertical.data(), verticalCount, detectedVerticalKeys.data());
+        return true;
+    }
     // The detected corner is the same for every template, so it is found once.
     ReferencePoint ref{0, 0};
     if (aligner.FindReferencePoint(detectedHorizontal.data(), horizontalCount, detectedVertical.data(),
@@ -198,8 +209,11 @@ double CTemplateScorer::Score(const LineTemplate& record) {
     ToAligned(record.horizontalLines, templateHorizontalCount, templateHorizontal);
     ToAligned(record.verticalLines, templateVerticalCount, templateVertical);
     ReferencePoint ref{0, 0};
-    if (!aligner.FindReferencePoint(templateHorizontal, templateHorizontalCount, templateVertical,
-                                    templateVerticalCount, ref)) {
+    voteFound = false;
+    if (alignment == MatchAlignment::kVote) {
+        if (!VoteOnDetected(ref)) return 0.0;
+    } else if (!aligner.FindReferencePoint(templateHorizontal, templateHorizontalCount, templateVertical,
+                                           templateVerticalCount, ref)) {
         return 0.0;
     }
     if (!detectedAligned) {
@@ -277,6 +291,20 @@ double CTemplateScorer::Score(const LineTemplate& record) {
     }
     return 0.5 * (static_cast<double>(matchedTemplate) / static_cast<double>(totalTemplate) +
                   static_cast<double>(matchedDetected) / static_cast<double>(totalDetected));
+}
+
+bool CTemplateScorer::VoteOnDetected(ReferencePoint& ref) {
+    VoteOffset offset;
+    if (!voter.Vote(templateHorizontal, templateHorizontalCount, templateVertical, templateVerticalCount, offset)) {
+        return false;
+    }
+    // The template is carried onto the detected lines: template - offset. An offset
+    // beyond int32 (absurd file coordinates) pairs nothing, so it is clamped.
+    ref.column = static_cast<int32_t>(std::clamp<int64_t>(offset.dx, INT32_MIN, INT32_MAX));
+    ref.row = static_cast<int32_t>(std::clamp<int64_t>(offset.dy, INT32_MIN, INT32_MAX));
+    lastOffset = offset;
+    voteFound = true;
+    return true;
 }
 
 bool CTemplateScorer::CopyPartners(MatchPartners& out) const {

@@ -10,6 +10,12 @@
 #include "dirline/frame_line.h"
 #include "match/line_aligner.h"
 #include "match/line_template.h"
+#include "match/vote_align.h"
+
+// How the template and the detected lines are brought together before pairing:
+// on the reference corner of each, or by the offset their lines vote for (forms
+// without such a corner; see match/vote_align.h).
+enum class MatchAlignment { kReferenceCorner, kVote };
 
 // The partner tables of one scoring: per line the index of its partner in the other
 // set of the same direction, or -1.
@@ -48,6 +54,12 @@ struct KeyedIndex {
 // measured and aligned once, which gives the same scores as ScoreTemplate per record.
 class CTemplateScorer {
 public:
+    // Chooses the alignment for the next SetDetected and Score (default: the corner).
+    void SetAlignment(MatchAlignment mode) { alignment = mode; }
+    // With the vote: the offset template = detected + offset of the last Score that
+    // found one, and whether it did.
+    bool VoteFound() const { return voteFound; }
+    const VoteOffset& LastOffset() const { return lastOffset; }
     // Takes the detected lines (copied). Returns false, with nothing to score
     // against, when memory runs out.
     [[nodiscard]] bool SetDetected(const FrameLine* horizontal, int32_t horizontalCount, const FrameLine* vertical,
@@ -63,7 +75,15 @@ public:
     [[nodiscard]] bool CopyPartners(MatchPartners& out) const;
 
 private:
+    // Votes the offset of the template (already in templateHorizontal/Vertical) on
+    // the detected lines; returns false when no pair votes.
+    bool VoteOnDetected(ReferencePoint& ref);
+
     CLineAligner aligner;
+    CVoteAligner voter;
+    MatchAlignment alignment = MatchAlignment::kReferenceCorner;
+    bool voteFound = false;
+    VoteOffset lastOffset;
     std::vector<AlignedLine> detectedHorizontal;  // relative to the detected corner
     std::vector<AlignedLine> detectedVertical;
     std::vector<int32_t> partnersDH;

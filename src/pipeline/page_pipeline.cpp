@@ -13,7 +13,9 @@
 #include "detect/presets.h"
 #include "engine/line_engine.h"
 #include "erase/erase_report.h"
+#include "match/match_params.h"
 #include "match/normalise.h"
+#include "match/registration.h"
 #include "pipeline/deskew.h"
 #include "pipeline/page_convert.h"
 #include "platform/profile_check.h"
@@ -98,6 +100,8 @@ struct PagePipeline::Impl {
     void Run(const PageImage& page, PageResult& r);
     void Erase(const PageImage& bw, PageResult& r);
     void Match(PageResult& r);
+    // The registration on the best template, when it scored above 0.
+    void Register(PageResult& r);
 };
 
 bool PagePipeline::Impl::CheckInputs(const PageImage& page, Rect& rect, PageResult& r) const {
@@ -268,8 +272,8 @@ void PagePipeline::Impl::Match(PageResult& r) {
     const CDirLine& v = engine.detector->vertical;
     std::vector<double> scores;
     if (ScoreEveryTemplate(engine.templates, engine.frameDetected, h.lines.data(), h.lineCount, v.lines.data(),
-                           v.lineCount, engine.workImage->width, engine.workImage->height, engine.skew,
-                           scores) == 0) {
+                           v.lineCount, engine.workImage->width, engine.workImage->height, engine.skew, scores,
+                           MatchAlignmentFromProfile(engine.detector->loadedProfile)) == 0) {
         Fail(r, Status::kOutOfMemory, "not enough memory to score the templates");
         return;
     }
@@ -281,6 +285,7 @@ void PagePipeline::Impl::Match(PageResult& r) {
     // Best first; equal scores keep file order, so the first is what LineMatch names.
     std::stable_sort(r.ranking.begin(), r.ranking.end(),
                      [](const TemplateScore& a, const TemplateScore& b) { return a.score > b.score; });
+    Register(r);
     AddSince(t, r.times.matchMs);
     const double best = r.Best().score;
     if (r.status == Status::kOk && options.minScore > 0.0 && best < options.minScore) {
@@ -289,6 +294,20 @@ void PagePipeline::Impl::Match(PageResult& r) {
                       options.minScore);
         Fail(r, Status::kRejected, text);
     }
+}
+
+void PagePipeline::Impl::Register(PageResult& r) {
+    const TemplateScore best = r.Best();
+    if (best.index < 0 || best.score <= 0.0) return;
+    const CDirLine& h = engine.detector->horizontal;
+    const CDirLine& v = engine.detector->vertical;
+    TemplateRegistration g;
+    if (!RegisterOnTemplate(engine.templates.Record(best.index), h.lines.data(), h.lineCount, v.lines.data(),
+                            v.lineCount, engine.workImage->width, engine.workImage->height, engine.skew,
+                            MatchAlignmentFromProfile(engine.detector->loadedProfile), g)) {
+        return;
+    }
+    r.registration = Registration{g.found, g.rotation, g.scale, g.shiftX, g.shiftY, g.residual, g.pairedLines};
 }
 
 PagePipeline::PagePipeline(PipelineOptions options) : impl(std::make_unique<Impl>()) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -17,6 +18,8 @@
 #include "detect/presets.h"
 #include "erase/erase_report.h"
 #include "fixtures/temp_files.h"
+#include "match/line_template.h"
+#include "match/template_builder.h"
 #include "pipeline_helpers.h"
 #include "quillet/quillet.h"
 
@@ -469,6 +472,60 @@ TEST(PipelineTest, ThePresetIsOcrUnlessToldOtherwise) {
         EXPECT_EQ(r.preset, "none");
         EXPECT_EQ(r.horizontal.size(), 2u);
     }
+}
+
+FrameLine ToFrameLine(const quillet::Line& l) {
+    return FrameLine{l.candidate, l.kind, l.x1, l.y1, l.x2, l.y2, l.angle, l.width, l.quality, l.offSkew, l.reliable};
+}
+
+// A form whose columns begin 40 px below the top rule and end 40 px above the
+// bottom one, drawn (dx, dy) from its place: neither it nor its template has the
+// reference corner.
+PageImage FormWithoutCorner(int32_t dx, int32_t dy) {
+    fixtures::Page p(2000, 1400);
+    for (int32_t y : {200, 500, 800, 1100}) fixtures::HLine(p, 150 + dx, 1800 + dx, y + dy, 3);
+    for (int32_t x : {150, 700, 1250, 1800}) fixtures::VLine(p, x + dx, 240 + dy, 1060 + dy, 3);
+    return ToPage(fixtures::ToRaster(p, 8));
+}
+
+TEST(PipelineTest, AFormWithoutACornerMatchesItsTemplateAndIsRegisteredWithThePreset) {
+    fixtures::TempDir dir;
+    const std::string tpl = dir.Path("forms.tpl");
+    ASSERT_TRUE(pipeline_test::AppendTemplate(fixtures::ToRaster(fixtures::DrawForm(pipeline_test::OtherLayout()), 1),
+                                              11, tpl, false));
+    // The template of the page in place, from the lines the pipeline finds on it, as `quillet template` makes it.
+    const PageResult own = quillet::ProcessPage(FormWithoutCorner(0, 0), PipelineOptions{});
+    std::vector<FrameLine> h, v;
+    for (const quillet::Line& l : own.horizontal) h.push_back(ToFrameLine(l));
+    for (const quillet::Line& l : own.vertical) v.push_back(ToFrameLine(l));
+    auto record = std::make_unique<LineTemplate>();
+    ASSERT_EQ(BuildTemplateRecord(22, h.data(), static_cast<int32_t>(h.size()), v.data(), static_cast<int32_t>(v.size()),
+                                  own.width, own.height, own.skew, *record, nullptr, nullptr),
+              kBuildDone);
+    ASSERT_EQ(WriteTemplateRecord(tpl, *record, true), kTemplateWriteDone);
+
+    PipelineOptions options;  // the preset
+    options.templatesPath = tpl;
+    const PageResult r = quillet::ProcessPage(FormWithoutCorner(45, -70), options);
+    ASSERT_EQ(r.status, Status::kOk) << r.reason;
+    EXPECT_EQ(r.Best().id, 22);
+    EXPECT_GE(r.Best().score, 0.99);
+    ASSERT_TRUE(r.registration.found);
+    EXPECT_LE(r.registration.residual, 1.0);
+    // The transform carries the page's line ends onto the template's (the template
+    // lies in its own page's frame, turned straight by that page's skew).
+    const double c = std::cos(r.registration.rotation), s = std::sin(r.registration.rotation);
+    for (size_t i = 0; i < r.horizontal.size(); ++i) {
+        const quillet::Line& l = r.horizontal[i];
+        EXPECT_NEAR(c * l.x1 - s * l.y1 + r.registration.shiftX, record->horizontalLines[i].x1, 3.0);
+        EXPECT_NEAR(s * l.x1 + c * l.y1 + r.registration.shiftY, record->horizontalLines[i].y1, 1.5);
+    }
+    EXPECT_EQ(r.registration.pairedLines, 8);
+
+    options.preset = quillet::kNoPreset;  // aligned on the corner, which it lacks
+    const PageResult plain = quillet::ProcessPage(FormWithoutCorner(45, -70), options);
+    EXPECT_EQ(plain.Best().score, 0.0);
+    EXPECT_FALSE(plain.registration.found);
 }
 
 TEST(PipelineTest, ProfileKeyNamesAreTheDefaultKeysThenThePresetsKeys) {

@@ -1,0 +1,99 @@
+// Registration: the detected lines are turned by the page skew as matching turns
+// them, scored once more against the record to learn the alignment and the pairs,
+// and every paired detected line's ends are measured against their partner.
+#include "match/registration.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "match/normalise.h"
+#include "platform/try_alloc.h"
+
+namespace {
+
+// Distance of (px, py) from the line through a and b; |py - ay| for a point line.
+double AcrossDistance(const TemplateLine& t, double px, double py) {
+    const double dx = static_cast<double>(t.x2) - t.x1;
+    const double dy = static_cast<double>(t.y2) - t.y1;
+    const double len = std::sqrt(dx * dx + dy * dy);
+    if (len == 0.0) return std::hypot(px - t.x1, py - t.y1);
+    return std::fabs(dx * (py - t.y1) - dy * (px - t.x1)) / len;
+}
+
+// Adds the distances of both ends of each paired detected line, shifted by (dx, dy).
+bool AddDistances(const std::vector<FrameLine>& detected, const std::vector<int32_t>& partners,
+                  const TemplateLine* templates, int32_t templateCount, double dx, double dy,
+                  std::vector<double>& distances, int32_t& paired) {
+    for (size_t i = 0; i < detected.size() && i < partners.size(); ++i) {
+        const int32_t j = partners[i];
+        if (j < 0 || j >= templateCount) continue;
+        const FrameLine& d = detected[i];
+        ++paired;
+        for (const auto& [x, y] : {std::make_pair(d.x1, d.y1), std::make_pair(d.x2, d.y2)}) {
+            try {
+                distances.push_back(AcrossDistance(templates[j], x + dx, y + dy));
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+double Median(std::vector<double>& v) {
+    const size_t mid = v.size() / 2;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(mid), v.end());
+    const double upper = v[mid];
+    if (v.size() % 2 == 1) return upper;
+    return 0.5 * (upper + *std::max_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(mid)));
+}
+
+}  // namespace
+
+bool RegisterOnTemplate(const LineTemplate& record, const FrameLine* horizontal, int32_t horizontalCount,
+                        const FrameLine* vertical, int32_t verticalCount, int32_t width, int32_t height, double skew,
+                        MatchAlignment alignment, TemplateRegistration& out) {
+    out = TemplateRegistration{};
+    const int32_t nH = horizontal != nullptr && horizontalCount > 0 ? horizontalCount : 0;
+    const int32_t nV = vertical != nullptr && verticalCount > 0 ? verticalCount : 0;
+    std::vector<FrameLine> h, v;
+    if (!TryResize(h, static_cast<size_t>(nH)) || !TryResize(v, static_cast<size_t>(nV))) return false;
+    const PageRotation rotation = MakePageRotation(width, height, skew);
+    (void)CopyRotatedLines(1, rotation, horizontal, h.data(), nH, vertical, v.data(), nV);
+
+    CTemplateScorer scorer;
+    scorer.SetAlignment(alignment);
+    if (!scorer.SetDetected(h.data(), nH, v.data(), nV)) return false;
+    (void)scorer.Score(record);
+    double dx = 0.0, dy = 0.0;
+    const int32_t nTH = UsedHorizontalCount(record), nTV = UsedVerticalCount(record);
+    if (alignment == MatchAlignment::kVote) {
+        if (!scorer.VoteFound()) return false;
+        dx = static_cast<double>(scorer.LastOffset().dx);
+        dy = static_cast<double>(scorer.LastOffset().dy);
+    } else {
+        ReferencePoint t{0, 0}, d{0, 0};
+        if (!AlignLineSets(record.horizontalLines, nTH, record.verticalLines, nTV, h.data(), nH, v.data(), nV, t, d)) {
+            return false;
+        }
+        dx = static_cast<double>(t.column) - d.column;
+        dy = static_cast<double>(t.row) - d.row;
+    }
+    MatchPartners partners;
+    if (!scorer.CopyPartners(partners)) return false;
+    std::vector<double> distances;
+    int32_t paired = 0;
+    if (!AddDistances(h, partners.detectedHorizontal, record.horizontalLines, nTH, dx, dy, distances, paired) ||
+        !AddDistances(v, partners.detectedVertical, record.verticalLines, nTV, dx, dy, distances, paired)) {
+        return false;
+    }
+    if (paired == 0) return false;
+    out.found = true;
+    out.rotation = rotation.turns ? skew : 0.0;
+    out.shiftX = (rotation.turns ? rotation.offsetX : 0.0) + dx;
+    out.shiftY = (rotation.turns ? rotation.offsetY : 0.0) + dy;
+    out.residual = Median(distances);
+    out.pairedLines = paired;
+    return true;
+}

@@ -1,0 +1,269 @@
+// Offset voting. A pair of lines of one direction whose lengths differ by at most a
+// factor of two votes with the length of the shorter for the difference of their
+// positions across the direction (rows of horizontal lines, columns of vertical
+// ones), counted in bins of 4 pixels. The three strongest windows of three bins of
+// each direction are candidates; a pair of candidates (column, row) is rated by the
+// pairs of both windows whose ends also agree with it along their direction, so
+// that the rows of a table with an even pitch are told apart by where their lines
+// begin and end. The winner's offset is the weighted mean of the differences of
+// the pairs that agree with it: the least-squares offset over them.
+#include "match/vote_align.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/try_alloc.h"
+
+namespace {
+
+using Vote = VoteTable::Vote;
+
+// Bin width and window width (bins) of the offsets across a direction.
+constexpr int32_t kVoteBin = 4;
+constexpr int32_t kWindowBins = 3;
+constexpr int32_t kBins = 2 * kVoteMaxOffset / kVoteBin + 1;
+// Ends along the line agree within this (pixels).
+constexpr int32_t kEndTolerance = 20;
+// Candidate windows kept per direction.
+constexpr int32_t kPeaksPerDirection = 3;
+// A pair's lengths differ by at most this factor.
+constexpr int64_t kLengthFactor = 2;
+
+struct Window {
+    int32_t bin;  // first bin
+    int64_t support;
+};
+
+int64_t Across(const AlignedLine& l, bool vertical) { return vertical ? (l.x1 + l.x2) / 2 : (l.y1 + l.y2) / 2; }
+int64_t Start(const AlignedLine& l, bool vertical) { return vertical ? l.y1 : l.x1; }
+int64_t End(const AlignedLine& l, bool vertical) { return vertical ? l.y2 : l.x2; }
+
+int32_t BinOf(int32_t value) { return (value + kVoteMaxOffset) / kVoteBin; }
+
+bool Within(int64_t v) { return v >= -kVoteMaxOffset && v <= kVoteMaxOffset; }
+
+// Gathers the votes of one direction and sorts them by bin (a counting sort).
+// Returns false when memory runs out.
+bool TakeVoters(const AlignedLine* lines, int32_t count, bool vertical, VoteTable& table) {
+    table.detected.clear();
+    if (lines == nullptr) count = 0;
+    if (!TryResize(table.detected, static_cast<size_t>(std::max(count, 0)))) return false;
+    size_t n = 0;
+    for (int32_t j = 0; j < count; ++j) {
+        if (lines[j].len < kVoteMinLength) continue;
+        table.detected[n++] = VoteTable::Voter{lines[j].len, Across(lines[j], vertical), Start(lines[j], vertical),
+                                               End(lines[j], vertical)};
+    }
+    table.detected.resize(n);
+    std::stable_sort(table.detected.begin(), table.detected.end(),
+                     [](const VoteTable::Voter& x, const VoteTable::Voter& y) { return x.len < y.len; });
+    return TryResize(table.binStart, static_cast<size_t>(kBins) + 1) &&
+           TryResize(table.binWeight, static_cast<size_t>(kBins)) &&
+           TryResize(table.windowWeight, static_cast<size_t>(kBins - kWindowBins + 1));
+}
+
+// Gathers the votes of one direction's template lines against its detected lines
+// and sorts them by bin (a counting sort). Returns false when memory runs out.
+bool CollectVotes(const AlignedLine* t, int32_t nt, bool vertical, VoteTable& table) {
+    if (t == nullptr) nt = 0;
+    // Differences along the line beyond any offset looked for agree with nothing; clamped.
+    const auto clampAlong = [](int64_t v) {
+        return static_cast<int32_t>(std::clamp<int64_t>(v, -2 * kVoteMaxOffset, 2 * kVoteMaxOffset));
+    };
+    const auto& voters = table.detected;
+    // Room for every pair, so that the loop writes through a plain pointer.
+    if (!TryResize(table.gathered, static_cast<size_t>(std::max(nt, 0)) * voters.size())) return false;
+    Vote* out = table.gathered.data();
+    for (int32_t i = 0; i < nt; ++i) {
+        const int64_t len = t[i].len;
+        if (len < kVoteMinLength) continue;
+        // Detected lines from half to twice this length, by their sorted lengths.
+        auto it = std::lower_bound(voters.begin(), voters.end(), (len + kLengthFactor - 1) / kLengthFactor,
+                                   [](const VoteTable::Voter& v, int64_t l) { return v.len < l; });
+        const int64_t across = Across(t[i], vertical), start = Start(t[i], vertical), end = End(t[i], vertical);
+        for (; it != voters.end() && it->len <= kLengthFactor * len; ++it) {
+            const int64_t value = across - it->across;
+            if (!Within(value)) continue;
+            *out++ = Vote{static_cast<int32_t>(value), clampAlong(start - it->start), clampAlong(end - it->end),
+                          static_cast<int32_t>(std::min(len, it->len))};
+        }
+    }
+    table.gathered.resize(static_cast<size_t>(out - table.gathered.data()));
+    const size_t n = table.gathered.size();
+    std::fill(table.binStart.begin(), table.binStart.end(), 0);
+    for (const Vote& v : table.gathered) ++table.binStart[static_cast<size_t>(BinOf(v.value)) + 1];
+    for (int32_t b = 0; b < kBins; ++b) table.binStart[static_cast<size_t>(b) + 1] += table.binStart[static_cast<size_t>(b)];
+    if (!TryResize(table.votes, n)) return false;
+    // Placed in gathering order within each bin, so the order is the same on every machine.
+    std::vector<int32_t>& next = table.binStart;
+    for (const Vote& v : table.gathered) table.votes[static_cast<size_t>(next[static_cast<size_t>(BinOf(v.value))]++)] = v;
+    // The placing moved every start one bin on; move them back.
+    for (int32_t b = kBins; b > 0; --b) next[static_cast<size_t>(b)] = next[static_cast<size_t>(b) - 1];
+    next[0] = 0;
+    return true;
+}
+
+// The strongest windows of kWindowBins bins, not overlapping, strongest first
+// (ties: the lower window).
+int32_t StrongestWindows(VoteTable& table, Window* peaks) {
+    // Bin weights, then window weights, over the bins the votes reach.
+    int32_t low = kBins, high = -1;
+    for (const Vote& v : table.votes) {
+        const int32_t b = BinOf(v.value);
+        low = std::min(low, b);
+        high = std::max(high, b);
+    }
+    if (high < 0) return 0;
+    std::fill(table.binWeight.begin() + low, table.binWeight.begin() + high + 1, 0);
+    for (const Vote& v : table.votes) table.binWeight[static_cast<size_t>(BinOf(v.value))] += v.weight;
+    const int32_t firstWindow = std::max(0, low - kWindowBins + 1);
+    const int32_t lastWindow = std::min(high, kBins - kWindowBins);
+    for (int32_t w = firstWindow; w <= lastWindow; ++w) {
+        int64_t sum = 0;
+        for (int32_t k = 0; k < kWindowBins; ++k) {
+            const int32_t b = w + k;
+            if (b >= low && b <= high) sum += table.binWeight[static_cast<size_t>(b)];
+        }
+        table.windowWeight[static_cast<size_t>(w)] = sum;
+    }
+    int32_t count = 0;
+    for (int32_t k = 0; k < kPeaksPerDirection; ++k) {
+        Window best{-1, 0};
+        for (int32_t w = firstWindow; w <= lastWindow; ++w) {
+            const int64_t sum = table.windowWeight[static_cast<size_t>(w)];
+            if (sum <= best.support) continue;
+            bool overlaps = false;
+            for (int32_t p = 0; p < count; ++p) overlaps |= w < peaks[p].bin + kWindowBins && peaks[p].bin < w + kWindowBins;
+            if (!overlaps) best = Window{w, sum};
+        }
+        if (best.bin < 0) break;
+        peaks[count++] = best;
+    }
+    return count;
+}
+
+const Vote* WindowBegin(const VoteTable& t, const Window& w) { return t.votes.data() + t.binStart[static_cast<size_t>(w.bin)]; }
+const Vote* WindowEnd(const VoteTable& t, const Window& w) {
+    return t.votes.data() + t.binStart[static_cast<size_t>(w.bin + kWindowBins)];
+}
+
+int64_t Centre(const Window& w) { return static_cast<int64_t>(w.bin) * kVoteBin - kVoteMaxOffset + kVoteBin * kWindowBins / 2; }
+
+bool EndsAgree(const Vote& v, int64_t along) {
+    return std::llabs(v.startDifference - along) <= kEndTolerance || std::llabs(v.endDifference - along) <= kEndTolerance;
+}
+
+// The weight of a window's pairs whose ends agree with `along`.
+int64_t AgreeingWeight(const VoteTable& t, const Window* w, int64_t along) {
+    if (w == nullptr) return 0;
+    int64_t support = 0;
+    for (const Vote* v = WindowBegin(t, *w); v != WindowEnd(t, *w); ++v)
+        if (EndsAgree(*v, along)) support += v->weight;
+    return support;
+}
+
+// The weighted mean of the across values of a window's pairs whose ends agree
+// with `along` (all the window's pairs when none does).
+int64_t RefinedAcross(const VoteTable& t, const Window& w, int64_t along) {
+    double sum = 0.0, weights = 0.0, sumAll = 0.0, weightsAll = 0.0;
+    for (const Vote* v = WindowBegin(t, w); v != WindowEnd(t, w); ++v) {
+        const double value = v->value, weight = v->weight;
+        sumAll += value * weight;
+        weightsAll += weight;
+        if (!EndsAgree(*v, along)) continue;
+        sum += value * weight;
+        weights += weight;
+    }
+    if (weights > 0.0) return std::llround(sum / weights);
+    return weightsAll > 0.0 ? std::llround(sumAll / weightsAll) : Centre(w);
+}
+
+// The weighted mean of a window's end differences within kEndTolerance of `along`.
+int64_t RefinedAlong(const VoteTable& t, const Window& w, int64_t along) {
+    double sum = 0.0, weights = 0.0;
+    for (const Vote* v = WindowBegin(t, w); v != WindowEnd(t, w); ++v) {
+        for (const int64_t e : {v->startDifference, v->endDifference}) {
+            if (std::llabs(e - along) > kEndTolerance) continue;
+            sum += static_cast<double>(e) * v->weight;
+            weights += v->weight;
+        }
+    }
+    return weights > 0.0 ? std::llround(sum / weights) : along;
+}
+
+// Offsets along a direction that the ends of a window's pairs vote for: each end
+// difference, tried in turn (the window is short), strongest agreement first.
+int64_t BestAlong(const VoteTable& t, const Window& w, int64_t& support) {
+    int64_t best = 0;
+    support = -1;
+    for (const Vote* v = WindowBegin(t, w); v != WindowEnd(t, w); ++v) {
+        for (const int64_t e : {v->startDifference, v->endDifference}) {
+            const int64_t s = AgreeingWeight(t, &w, e);
+            if (s > support) {
+                support = s;
+                best = e;
+            }
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+bool CVoteAligner::SetDetected(const AlignedLine* horizontalLines, int32_t horizontalCount,
+                               const AlignedLine* verticalLines, int32_t verticalCount) {
+    if (TakeVoters(horizontalLines, horizontalCount, false, horizontal) &&
+        TakeVoters(verticalLines, verticalCount, true, vertical)) {
+        return true;
+    }
+    horizontal.detected.clear();
+    vertical.detected.clear();
+    return false;
+}
+
+bool CVoteAligner::Vote(const AlignedLine* templateHorizontal, int32_t templateHorizontalCount,
+                        const AlignedLine* templateVertical, int32_t templateVerticalCount, VoteOffset& out) {
+    if (horizontal.binStart.empty() || vertical.binStart.empty()) return false;  // no SetDetected
+    if (!CollectVotes(templateHorizontal, templateHorizontalCount, false, horizontal) ||
+        !CollectVotes(templateVertical, templateVerticalCount, true, vertical)) {
+        return false;
+    }
+    Window rows[kPeaksPerDirection], columns[kPeaksPerDirection];
+    const int32_t rowCount = StrongestWindows(horizontal, rows);
+    const int32_t columnCount = StrongestWindows(vertical, columns);
+
+    VoteOffset best;
+    bool found = false;
+    if (rowCount > 0 && columnCount > 0) {
+        // Every pair of candidates, rated by the pairs whose ends agree with the other coordinate.
+        for (int32_t r = 0; r < rowCount; ++r) {
+            for (int32_t c = 0; c < columnCount; ++c) {
+                const int64_t support = AgreeingWeight(horizontal, &rows[r], Centre(columns[c])) +
+                                        AgreeingWeight(vertical, &columns[c], Centre(rows[r]));
+                if (found && support <= best.support) continue;  // ties: the stronger windows, tried first
+                const int64_t dx = RefinedAcross(vertical, columns[c], Centre(rows[r]));
+                const int64_t dy = RefinedAcross(horizontal, rows[r], Centre(columns[c]));
+                best = VoteOffset{dx, dy, support};
+                found = true;
+            }
+        }
+    } else {
+        // One direction only: the ends of its pairs give the other coordinate.
+        const bool byRows = rowCount > 0;
+        const VoteTable& table = byRows ? horizontal : vertical;
+        const Window* windows = byRows ? rows : columns;
+        for (int32_t k = 0; k < (byRows ? rowCount : columnCount); ++k) {
+            int64_t support = 0;
+            const int64_t along = BestAlong(table, windows[k], support);
+            if (support <= 0 || (found && support <= best.support)) continue;
+            const int64_t across = RefinedAcross(table, windows[k], along);
+            const int64_t refinedAlong = RefinedAlong(table, windows[k], along);
+            best = byRows ? VoteOffset{refinedAlong, across, support} : VoteOffset{across, refinedAlong, support};
+            found = true;
+        }
+    }
+    if (!found || best.support == 0) return false;
+    out = best;
+    return true;
+}
