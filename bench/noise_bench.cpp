@@ -5,9 +5,9 @@
 // bridging (FilterSmallDSCC=0, RLS=0), where each noise speck is an item and the
 // extension across gaps dominates; and the default and small-length cases again
 // with the page guard of the ocr preset (DenseStripRuns at its preset value).
-// The erasure plan on the noise page with bridging off (RLS=0, and RLS=2, which
-// reads as off) and slant lines kept (HasSlantLine=1), where the lines of the
-// noise do not fall to the skew filter: detection and erasure timed apart.
+// The erasure plan on the noise page at 8 bits with bridging off (RLS=0, and
+// RLS=2, which reads as off) and slant lines kept (HasSlantLine=1), where the
+// lines of the noise do not fall to the skew filter: detection and erasure timed apart.
 // `--memory` prints the peak resident memory
 // of each case instead, each measured in a child process of its own, and its
 // ratio to the form page's.
@@ -112,14 +112,15 @@ BENCHMARK(BM_Page)
     ->Arg(kNoiseSmallGuarded)
     ->Unit(benchmark::kMillisecond);
 
-// The noise page with bridging off and slant lines kept: `state.range(0)` is
+// The noise page at 8 bits (binarized, its specks make several times the lines
+// of the 1-bit page) with bridging off and slant lines kept: `state.range(0)` is
 // RLS's value, `state.range(1)` 0 to time detection, 1 to time erasure alone
 // (detection runs with the timer paused).
 void BM_SlantNoise(benchmark::State& state) {
     const std::string rls = std::to_string(state.range(0));
     const bool eraseOnly = state.range(1) != 0;
-    state.SetLabel(std::string("noise RLS=") + rls + " HasSlantLine=1, " + (eraseOnly ? "erase" : "detect"));
-    const CRasterImage& page = PageOf(kNoiseDefault);
+    state.SetLabel(std::string("8-bit noise RLS=") + rls + " HasSlantLine=1, " + (eraseOnly ? "erase" : "detect"));
+    static const CRasterImage page = fixtures::ToRaster(fixtures::DrawNoise(kWidth, kHeight, 300, 2463534242u), 8);
     const int32_t stride = static_cast<int32_t>(CImageData::StrideFor(kWidth, 1));
     std::vector<uint8_t> out(static_cast<size_t>(stride) * kHeight);
     std::vector<uint8_t*> rows(kHeight);
@@ -132,7 +133,7 @@ void BM_SlantNoise(benchmark::State& state) {
         engine.profileSource.overrides = {{"RLS", rls}, {"HasSlantLine", "1"}};
         (void)engine.LoadLineTemplate("/dev/null");
         const int32_t found =
-            engine.DetectFrame(page.rows, page.width, page.height, 1, 0, 0, page.width - 1, page.height - 1);
+            engine.DetectFrame(page.rows, page.width, page.height, 8, 0, 0, page.width - 1, page.height - 1);
         if (eraseOnly) state.ResumeTiming();
         double skew = 0.0;
         if (eraseOnly && found == 1) (void)engine.EraseLine(rows.data(), 0, page.height, &skew);

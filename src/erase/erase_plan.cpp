@@ -2,15 +2,17 @@
 // the points where it meets lines of the other direction and its own end points.
 // Crossings found near a line's end cut the line back to them; nodes closer than
 // a few pixels are merged; each line's nodes are then visited nearest first and
-// every two consecutive ones make a piece. Nodes near a point are looked up in a
-// grid of cells and each line's nodes in a list of its own, so that a page with
-// thousands of lines (noise) is planned in time near the count of its nodes.
+// every two consecutive ones make a piece. Only lines whose reach overlaps are
+// tried for a crossing, nodes near a point are looked up in a grid of cells and
+// each line's nodes in a list of its own, so that a page with thousands of lines
+// (noise) is planned in time near the count of its lines and nodes.
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
 
 #include "detect/frame_detector.h"
 #include "detect/line_geometry.h"
+#include "erase/crossing_partners.h"
 #include "erase/point_grid.h"
 #include "platform/try_alloc.h"
 
@@ -187,17 +189,22 @@ int32_t CFrameDetector::BuildErasePieces(int32_t toleranceCap, bool ownCrossingE
     const int32_t n = static_cast<int32_t>(all.size());
     const int32_t nH = std::clamp(horizontal.lineCount, 0, n);
 
-    std::vector<int32_t> length;
+    std::vector<int32_t> tolerances;
     std::vector<PlanNode> nodes;
-    if (!TryResize(length, all.size()) || !TryReserve(nodes, 4 * all.size())) return -1;
-    for (int32_t i = 0; i < n; ++i) length[static_cast<size_t>(i)] = LineLength(all[static_cast<size_t>(i)]);
-    const auto tolerance = [&](int32_t i) {
-        return std::min(length[static_cast<size_t>(i)] / kToleranceDivisor, toleranceCap);
-    };
+    if (!TryResize(tolerances, all.size()) || !TryReserve(nodes, 4 * all.size())) return -1;
+    for (int32_t i = 0; i < n; ++i)
+        tolerances[static_cast<size_t>(i)] =
+            std::min(LineLength(all[static_cast<size_t>(i)]) / kToleranceDivisor, toleranceCap);
+    const auto tolerance = [&](int32_t i) { return tolerances[static_cast<size_t>(i)]; };
 
-    // Crossing nodes: two per meeting pair, one owned by each line.
+    // Crossing nodes: two per meeting pair, one owned by each line, in the order
+    // of the pairs. Only the lines after i that may meet it are tried.
+    CCrossingPartners pairs;
+    std::vector<int32_t> partners;
+    if (!pairs.Build(all, tolerances) || !TryReserve(partners, all.size())) return -1;
     for (int32_t i = 0; i < n; ++i) {
-        for (int32_t j = i + 1; j < n; ++j) {
+        pairs.PartnersOf(i, partners);
+        for (const int32_t j : partners) {
             const int32_t tol = std::min(tolerance(i), tolerance(j));
             LinePoint q{0, 0};
             if (CrossPoint(all[static_cast<size_t>(i)], all[static_cast<size_t>(j)], q, tol) != kCrossMeets) continue;
