@@ -167,9 +167,12 @@ TEST(ProfileKeyExtremes, EveryKeyAtEveryExtremeThroughTheExports) {
         const char* text;
         const char* sameAs;  // null: none
     };
-    const Value values[] = {{"0", nullptr},          {"1", nullptr},  {"-1", nullptr},
-                            {"2147483647", nullptr}, {"-2147483648", nullptr}, {"12", nullptr},
-                            {"12abc", "12"},         {"2147483647px", "2147483647"}};
+    // Half the limit and 65535 reach the sums and products that the limit
+    // itself may skip (a length past every page ends a test early).
+    const Value values[] = {{"0", nullptr},          {"1", nullptr},           {"-1", nullptr},
+                            {"2147483647", nullptr}, {"-2147483648", nullptr}, {"1073741824", nullptr},
+                            {"65535", nullptr},      {"12", nullptr},          {"12abc", "12"},
+                            {"2147483647px", "2147483647"}};
     struct Page {
         const char* name;
         const CRasterImage* image;
