@@ -1,5 +1,6 @@
 // The five exports driven by a short program of calls read from the input: a
-// profile (any key the reader knows, alone or over the ocr preset) and a template file, then up to 12 calls of detection (pages of 1, 8 and
+// profile (any key the reader knows, alone or over the ocr preset) and a
+// template file, then up to 12 calls of detection (pages of 1, 8 and
 // 24 bits, absurd sizes and depths, rectangles inside, on and outside the page),
 // erasure into guarded host rows, matching, loading and freeing. Every call's
 // writes are checked against what the host allowed.

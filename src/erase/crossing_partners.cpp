@@ -33,6 +33,8 @@ bool CCrossingPartners::Build(const std::vector<FrameLine>& lines, const std::ve
     entries.clear();
     wide.clear();
     const size_t n = lines.size();
+    allPairs = n <= kAllPairsUpTo;
+    if (allPairs) return TryResize(boxes, n);
     if (!TryReserve(boxes, n) || !TryResize(isWide, n) || !TryResize(seen, n)) return false;
     std::fill(isWide.begin(), isWide.end(), 0);
     std::fill(seen.begin(), seen.end(), 0);
@@ -87,9 +89,13 @@ void CCrossingPartners::Take(int32_t i, int32_t j, std::vector<int32_t>& out) {
 
 void CCrossingPartners::PartnersOf(int32_t i, std::vector<int32_t>& out) {
     out.clear();
+    const int32_t n = static_cast<int32_t>(boxes.size());
+    if (allPairs) {
+        for (int32_t j = i + 1; j < n; ++j) out.push_back(j);
+        return;
+    }
     const Box& b = boxes[static_cast<size_t>(i)];
     if (b.empty) return;
-    const int32_t n = static_cast<int32_t>(boxes.size());
     if (isWide[static_cast<size_t>(i)] != 0) {
         for (int32_t j = i + 1; j < n; ++j)
             if (Overlap(i, j)) out.push_back(j);

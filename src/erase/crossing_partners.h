@@ -4,6 +4,8 @@
 // the segment, no farther from it than sqrt(t * L + t * t). Lines whose boxes,
 // grown by that reach, do not overlap cannot meet, so only the others are
 // tried. The grown boxes are filed by the cells of a coarse grid they touch.
+// Up to a few hundred lines (forms) every later line is a partner: trying them
+// all costs less than filing the long lines of a form.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,8 @@ public:
     static constexpr int64_t kCellSide = 128;
     // A box touching more cells than this is tried against every line instead.
     static constexpr int64_t kMaxCellsPerBox = 256;
+    // Up to this many lines no box is filed.
+    static constexpr size_t kAllPairsUpTo = 256;
 
     // Files the lines; tolerances[i] is line i's (a negative one meets nothing).
     // Returns false, with nothing filed, when the memory cannot be had.
@@ -48,4 +52,5 @@ private:
     std::vector<uint8_t> isWide;
     std::vector<uint32_t> seen;   // stamp of the last PartnersOf that took each line
     uint32_t stamp = 0;
+    bool allPairs = false;        // every later line is a partner
 };

@@ -163,12 +163,16 @@ struct NodesByLine {
             if (nodes[i].owner >= 0) ++first[static_cast<size_t>(nodes[i].owner) + 2];
         for (size_t e = 2; e < first.size(); ++e) first[e] += first[e - 1];
         list.assign(static_cast<size_t>(first.back()), 0);
-        for (size_t i = 0; i < count; ++i)
-            if (nodes[i].owner >= 0) list[static_cast<size_t>(first[static_cast<size_t>(nodes[i].owner) + 1]++)] =
-                                         static_cast<int32_t>(i);
+        // first[e + 1] walks from the start of line e's nodes to the start of the next line's.
+        for (size_t i = 0; i < count; ++i) {
+            if (nodes[i].owner < 0) continue;
+            int32_t& next = first[static_cast<size_t>(nodes[i].owner) + 1];
+            list[static_cast<size_t>(next++)] = static_cast<int32_t>(i);
+        }
         first.pop_back();
         return true;
     }
+    // Line e's nodes into `out`, which has room for them.
     void Of(int32_t e, std::vector<int32_t>& out) const {
         out.assign(list.begin() + first[static_cast<size_t>(e)], list.begin() + first[static_cast<size_t>(e) + 1]);
     }
@@ -221,7 +225,8 @@ int32_t CFrameDetector::BuildErasePieces(int32_t toleranceCap, bool ownCrossingE
     CPointGrid crossings;
     NodesByLine crossingsOf;
     std::vector<int32_t> own;
-    if (!PositionsOf(nodes, k, positions) || !crossings.Build(positions) || !crossingsOf.Build(nodes, k, n))
+    if (!PositionsOf(nodes, k, positions) || !crossings.Build(positions) || !crossingsOf.Build(nodes, k, n) ||
+        !TryReserve(own, k))
         return -1;
     std::vector<LinePoint>().swap(positions);
     for (int32_t e = 0; e < n; ++e) {
@@ -254,7 +259,7 @@ int32_t CFrameDetector::BuildErasePieces(int32_t toleranceCap, bool ownCrossingE
     NodesByLine nodesOf;
     std::vector<LinePoint> onSkew;
     std::vector<uint8_t> used;
-    if (!nodesOf.Build(nodes, nodes.size(), n) || !TryReserve(used, nodes.size()) ||
+    if (!nodesOf.Build(nodes, nodes.size(), n) || !TryReserve(own, nodes.size()) || !TryReserve(used, nodes.size()) ||
         !TryReserve(pieceList, nodes.size()) || !TryReserve(onSkew, nodes.size()))
         return -1;
     for (const PlanNode& node : nodes)

@@ -35,7 +35,8 @@ struct HostRows {
     std::vector<uint8_t*> table;
 
     HostRows(int32_t count, int32_t rowBytes) : stride(rowBytes) {
-        buffers.assign(static_cast<size_t>(count), std::vector<uint8_t>(static_cast<size_t>(stride + kGuardBytes), kGuard));
+        const std::vector<uint8_t> row(static_cast<size_t>(stride + kGuardBytes), kGuard);
+        buffers.assign(static_cast<size_t>(count), row);
         for (auto& b : buffers) std::memset(b.data(), 0, static_cast<size_t>(stride));
         for (auto& b : buffers) table.push_back(b.data());
     }

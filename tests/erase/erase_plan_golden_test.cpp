@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "detect/frame_detector.h"
+#include "erase/crossing_partners.h"
 #include "fixtures/lcg.h"
 #include "fixtures/page_drawing.h"
+#include "image/frame_binarizer.h"
 #include "reference_erase_plan.h"
 
 namespace {
@@ -45,11 +47,11 @@ void ExpectSamePlans(CFrameDetector& d) {
     }
 }
 
-FrameLine RandomLine(fixtures::Lcg& rng, int32_t x0, int32_t y0, int32_t spread, bool horizontal) {
+FrameLine RandomLine(fixtures::Lcg& rng, int32_t x0, int32_t y0, int32_t spread, int32_t longest, bool horizontal) {
     FrameLine l{};
     l.candidate = -1;
-    const int32_t along = rng.Range(1, 3 * spread);
-    const int32_t lean = rng.Range(-spread / 4, spread / 4);
+    const int32_t along = rng.Range(1, longest);
+    const int32_t lean = rng.Range(-longest / 12, longest / 12);
     l.x1 = x0 + rng.Range(-spread, spread);
     l.y1 = y0 + rng.Range(-spread, spread);
     l.x2 = horizontal ? l.x1 + along : l.x1 + lean;
@@ -68,19 +70,34 @@ FrameLine RandomLine(fixtures::Lcg& rng, int32_t x0, int32_t y0, int32_t spread,
 }
 
 TEST(ErasePlanGolden, DetectedNoiseLinesPlanAsTheReference) {
+    // The 8-bit page with bridging off gives enough lines for the filed boxes of
+    // the crossing search; the others try every pair.
     struct Case {
         int32_t bitCount;
         const char* rls;
         uint32_t seed;
+        bool manyLines;
     };
-    for (const Case c : {Case{8, "0", 5u}, Case{1, "2", 7u}, Case{8, "1", 11u}}) {
+    for (const Case c : {Case{8, "0", 5u, true}, Case{1, "2", 7u, false}, Case{8, "1", 11u, false}}) {
         SCOPED_TRACE(std::string("RLS=") + c.rls + " bpp " + std::to_string(c.bitCount));
-        CRasterImage page = fixtures::ToRaster(fixtures::DrawNoise(420, 520, 300, c.seed), c.bitCount);
+        // The noise as the engine hands it to the detector: binarized, 1 bit.
+        const CRasterImage drawn = fixtures::ToRaster(fixtures::DrawNoise(420, 520, 300, c.seed), c.bitCount);
+        CRasterImage page;
+        if (c.bitCount == 1) {
+            ASSERT_EQ(page.CopyFrom(drawn), 1);
+        } else {
+            ASSERT_EQ(page.Create(drawn.width, drawn.height, 1, 300), 1);
+            ASSERT_EQ(CFrameBinarizer().Run(drawn.rows, page.rows, drawn.width, drawn.height), 1);
+        }
         CFrameDetector d;
         d.profileSource.path = "/nonexistent/quillet-golden.ini";
         d.profileSource.overrides = {{"RLS", c.rls}, {"HasSlantLine", "1"}};
         ASSERT_EQ(d.Detect(page, 0, 0, page.width - 1, page.height - 1), kDetectDone);
         ASSERT_GT(d.horizontal.lineCount + d.vertical.lineCount, 20);
+        if (c.manyLines) {
+            EXPECT_GT(static_cast<size_t>(d.horizontal.lineCount + d.vertical.lineCount),
+                      CCrossingPartners::kAllPairsUpTo);
+        }
         ExpectSamePlans(d);
     }
 }
@@ -88,12 +105,21 @@ TEST(ErasePlanGolden, DetectedNoiseLinesPlanAsTheReference) {
 TEST(ErasePlanGolden, RandomLineSetsPlanAsTheReference) {
     struct Case {
         int32_t lines;
-        int32_t x0, y0, spread;
+        int32_t x0, y0, spread, longest;
     };
     // Crowded into one spot (nodes of many lines merge), spread over a page, and
     // around the origin and far beyond any page (negative and huge coordinates).
-    const Case cases[] = {{60, 200, 200, 12}, {150, 500, 700, 400}, {80, 0, 0, 60}, {40, -300, -300, 150},
-                          {40, 2000000000, -2000000000, 100}};
+    // Sets of more than a few hundred lines take the filed boxes of the crossing
+    // search, smaller ones try every pair.
+    const Case cases[] = {{60, 200, 200, 12, 36},
+                          {150, 500, 700, 400, 1200},
+                          {80, 0, 0, 60, 180},
+                          {40, -300, -300, 150, 450},
+                          {40, 2000000000, -2000000000, 100, 300},
+                          {300, 300, 300, 100, 60},
+                          {500, 1200, 1700, 1200, 300},
+                          {400, -500, 300, 300, 200},
+                          {300, 2000000000, -2000000000, 300, 200}};
     uint32_t seed = 1;
     for (const Case& c : cases) {
         for (int32_t round = 0; round < 4; ++round, ++seed) {
@@ -104,7 +130,7 @@ TEST(ErasePlanGolden, RandomLineSetsPlanAsTheReference) {
             std::vector<FrameLine> v;
             for (int32_t i = 0; i < c.lines; ++i) {
                 const bool horizontal = rng.Chance(0.5);
-                (horizontal ? h : v).push_back(RandomLine(rng, c.x0, c.y0, c.spread, horizontal));
+                (horizontal ? h : v).push_back(RandomLine(rng, c.x0, c.y0, c.spread, c.longest, horizontal));
             }
             CFrameDetector d;
             d.horizontal.direction = 1;

@@ -34,7 +34,8 @@ inline int32_t Along(LinePoint p, bool horizontal) { return horizontal ? p.x : p
 // Index of the node among the first k nearest to p by rounded distance and
 // strictly closer than tol; the lowest index wins ties. -1 when there is none.
 // With owner >= 0 only the nodes that line owns count.
-inline int32_t NearestBelow(const std::vector<PlanNode>& nodes, int32_t k, LinePoint p, int32_t tol, int32_t owner = -1) {
+inline int32_t NearestBelow(const std::vector<PlanNode>& nodes, int32_t k, LinePoint p, int32_t tol,
+                            int32_t owner = -1) {
     int32_t best = -1;
     int32_t bestDistance = 0;
     for (int32_t i = 0; i < k; ++i) {
