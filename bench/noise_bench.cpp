@@ -5,6 +5,9 @@
 // bridging (FilterSmallDSCC=0, RLS=0), where each noise speck is an item and the
 // extension across gaps dominates; and the default and small-length cases again
 // with the page guard of the ocr preset (DenseStripRuns at its preset value).
+// The erasure plan on the noise page at 8 bits with bridging off (RLS=0, and
+// RLS=2, which reads as off) and slant lines kept (HasSlantLine=1), where the
+// lines of the noise do not fall to the skew filter: detection and erasure timed apart.
 // `--memory` prints the peak resident memory
 // of each case instead, each measured in a child process of its own, and its
 // ratio to the form page's.
@@ -108,6 +111,38 @@ BENCHMARK(BM_Page)
     ->Arg(kNoiseDefaultGuarded)
     ->Arg(kNoiseSmallGuarded)
     ->Unit(benchmark::kMillisecond);
+
+// The noise page at 8 bits (binarized, its specks make several times the lines
+// of the 1-bit page) with bridging off and slant lines kept: `state.range(0)` is
+// RLS's value, `state.range(1)` 0 to time detection, 1 to time erasure alone
+// (detection runs with the timer paused).
+void BM_SlantNoise(benchmark::State& state) {
+    const std::string rls = std::to_string(state.range(0));
+    const bool eraseOnly = state.range(1) != 0;
+    state.SetLabel(std::string("8-bit noise RLS=") + rls + " HasSlantLine=1, " + (eraseOnly ? "erase" : "detect"));
+    static const CRasterImage page = fixtures::ToRaster(fixtures::DrawNoise(kWidth, kHeight, 300, 2463534242u), 8);
+    const int32_t stride = static_cast<int32_t>(CImageData::StrideFor(kWidth, 1));
+    std::vector<uint8_t> out(static_cast<size_t>(stride) * kHeight);
+    std::vector<uint8_t*> rows(kHeight);
+    for (int32_t y = 0; y < kHeight; ++y) rows[y] = out.data() + static_cast<size_t>(y) * stride;
+    int32_t lines = 0;
+    for (auto _ : state) {
+        if (eraseOnly) state.PauseTiming();
+        CLineEngine engine;
+        engine.profileSource.path = "/nonexistent/quillet-bench.ini";
+        engine.profileSource.overrides = {{"RLS", rls}, {"HasSlantLine", "1"}};
+        (void)engine.LoadLineTemplate("/dev/null");
+        const int32_t found =
+            engine.DetectFrame(page.rows, page.width, page.height, 8, 0, 0, page.width - 1, page.height - 1);
+        if (eraseOnly) state.ResumeTiming();
+        double skew = 0.0;
+        if (eraseOnly && found == 1) (void)engine.EraseLine(rows.data(), 0, page.height, &skew);
+        lines = engine.detector->horizontal.lineCount + engine.detector->vertical.lineCount;
+        benchmark::DoNotOptimize(lines);
+    }
+    state.counters["lines"] = lines;
+}
+BENCHMARK(BM_SlantNoise)->Args({0, 0})->Args({0, 1})->Args({2, 0})->Args({2, 1})->Unit(benchmark::kMillisecond);
 
 // Peak resident memory of one case in a child process, in kB, or -1.
 long PeakMemoryOf(Case c) {

@@ -1,5 +1,6 @@
 // The five exports driven by a short program of calls read from the input: a
-// profile and a template file, then up to 12 calls of detection (pages of 1, 8 and
+// profile (any key the reader knows, alone or over the ocr preset) and a
+// template file, then up to 12 calls of detection (pages of 1, 8 and
 // 24 bits, absurd sizes and depths, rectangles inside, on and outside the page),
 // erasure into guarded host rows, matching, loading and freeing. Every call's
 // writes are checked against what the host allowed.
@@ -34,13 +35,17 @@ struct HostView {
     bool pageKept = false;
 };
 
+// The profile: none, picked keys (every key the reader knows, at extremes), raw
+// bytes, or picked keys over the ocr preset.
 void SetProfile(ByteReader& in) {
-    const uint8_t mode = in.U8() % 3;
+    const uint8_t mode = in.U8() % 4;
     if (mode == 0) {
         SetProfilePath(fuzz::ScratchPath("no-such-profile.ini"));
         return;
     }
-    const std::string text = mode == 1 ? fuzz::ProfileText(in, in.U8() % 10) : in.Bytes(in.U8());
+    const std::string text = mode == 1   ? fuzz::ProfileText(in, in.U8() % 10)
+                             : mode == 3 ? fuzz::ProfileTextOverOcrPreset(in, in.U8() % 10)
+                                         : in.Bytes(in.U8());
     SetProfilePath(fuzz::WriteScratch("profile.ini", text));
 }
 

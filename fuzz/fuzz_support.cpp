@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "detect/presets.h"
 #include "match/line_template.h"
 
 // A failed allocation must reach the code that handles it, not end the run.
@@ -83,9 +84,16 @@ std::string WriteScratch(const std::string& name, const std::string& bytes) {
     return path;
 }
 
-const char* const kProfileKeys[] = {"ValleyGrayDepth", "MinHorLineLength", "MinVerLineLength", "MaxLineWidth",
-                                    "FilterSmallDSCC", "RLS",              "HasSlantLine",     "MaxGap"};
-const size_t kProfileKeyCount = sizeof(kProfileKeys) / sizeof(kProfileKeys[0]);
+const std::vector<std::string>& ProfileKeys() {
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> k = ProfileKeyNames();
+        if (FindProfileKey(kPageDpiKey) == nullptr) k.emplace_back(kPageDpiKey);
+        return k;
+    }();
+    return keys;
+}
+
+const std::string& PickedProfileKey(uint8_t pick) { return ProfileKeys()[pick % ProfileKeys().size()]; }
 
 std::string ProfileValue(ByteReader& in) {
     const uint8_t form = in.U8();
@@ -106,11 +114,17 @@ std::string ProfileValue(ByteReader& in) {
 std::string ProfileText(ByteReader& in, int32_t count) {
     std::string text = "[Parameters]\n";
     for (int32_t k = 0; k < count; ++k) {
-        text += kProfileKeys[in.U8() % kProfileKeyCount];
+        text += PickedProfileKey(in.U8());
         text += '=';
         text += ProfileValue(in);
         text += '\n';
     }
+    return text;
+}
+
+std::string ProfileTextOverOcrPreset(ByteReader& in, int32_t count) {
+    std::string text = ProfileText(in, count);
+    for (const auto& [key, value] : *FindPreset("ocr")) text += key + "=" + value + "\n";
     return text;
 }
 

@@ -47,14 +47,19 @@ std::string ScratchPath(const std::string& name);
 // Writes `bytes` to the scratch file `name` and returns its path.
 std::string WriteScratch(const std::string& name, const std::string& bytes);
 
-// The detection keys of the profile, in their documented order.
-extern const char* const kProfileKeys[];
-extern const size_t kProfileKeyCount;
+// Every key the profile reader knows: the default parameters' keys in their
+// documented order, then every preset's keys and the page's resolution.
+const std::vector<std::string>& ProfileKeys();
+// The key picked by `pick` (modulo the count of keys).
+const std::string& PickedProfileKey(uint8_t pick);
 // A profile value picked by the reader: an extreme or a small number, with or
 // without trailing text, quoted or not.
 std::string ProfileValue(ByteReader& in);
 // Profile text of section [Parameters] made from `count` picked keys and values.
 std::string ProfileText(ByteReader& in, int32_t count);
+// The same keys in front of the keys of the ocr preset, so that they win over
+// the preset's values as a host's own keys would.
+std::string ProfileTextOverOcrPreset(ByteReader& in, int32_t count);
 
 // A template file of up to a few records whose counts, coordinates and doubles
 // are picked from the extreme tables.

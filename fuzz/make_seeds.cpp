@@ -2,6 +2,7 @@
 // files of every format the codec reads (multi-page TIFF and group 4 included),
 // template files, profile texts, and call programs for the exports target in the
 // byte layout its reader takes.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include "dirline/frame_line.h"
 #include "fixtures/page_drawing.h"
+#include "fuzz_support.h"
 #include "image/image_codec.h"
 #include "match/line_template.h"
 #include "pipeline/page_convert.h"
@@ -254,6 +256,28 @@ void ProfileSeeds(const fs::path& dir) {
     for (uint32_t key = 0; key < 8; ++key) picked.U8(key).U8(0).U8(key % 2 ? 14 : 16);
     picked.U8(0);
     WriteFile(dir / "picked", picked.bytes);
+    // Every key the reader knows at 2147483647 and at -2147483648, eleven keys a
+    // seed, in front of the ocr preset's keys (so they win over them), on the
+    // table with check boxes, boxes and a comb.
+    const uint32_t keys = static_cast<uint32_t>(fuzz::ProfileKeys().size());
+    for (uint32_t first = 0, n = 0; first < keys; first += 11, ++n) {
+        for (uint32_t pick : {14u, 16u}) {
+            Program all;
+            const uint32_t count = std::min(11u, keys - first);
+            all.U8(8).U8(1 | 16).U8(count);
+            for (uint32_t key = first; key < first + count; ++key) all.U8(key).U8(0).U8(pick);
+            all.U8(0);
+            WriteFile(dir / ("every-key-" + std::to_string(n) + "-" + std::to_string(pick)), all.bytes);
+        }
+    }
+    // The keys whose lengths overflowed at the int32 limit, each alone, on the
+    // page of their shapes at 1 and 8 bits.
+    for (const char* key : {"GlyphChainSize", "CombTickLength", "CheckBoxSide"}) {
+        const std::string limit = std::string("[Parameters]\n") + key + "=2147483647\n";
+        for (uint8_t page : {1 | 16, 1 | 8 | 16})
+            WriteFile(dir / (std::string("limit-") + key + "-" + std::to_string(page)),
+                      Program().U8(0).U8(page).U16(static_cast<uint32_t>(limit.size())).Raw(limit).U8(0).bytes);
+    }
 }
 
 // One detection of a drawn page: depth index (0: 1 bit, 1: 8, 2: 24), size, shapes.

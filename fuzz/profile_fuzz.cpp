@@ -1,6 +1,8 @@
 // Profile text through the reader and the parameter block, then a detection and
 // an erasure with those parameters on a small page picked from the input, with
-// key overrides on top of the file as presets give them.
+// key overrides on top of the file as presets give them. The text and the
+// overrides pick from every key the reader knows, at extremes, alone or over
+// the ocr preset.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "detect/detect_params.h"
+#include "detect/presets.h"
 #include "engine/line_engine.h"
 #include "fixtures/page_drawing.h"
 #include "fuzz_support.h"
@@ -22,10 +25,27 @@ using fuzz::ByteReader;
     std::abort();
 }
 
-// A 360 x 280 page: a small ruled table, a patch of dense noise, text, or several.
-// The patch is small because the smallest parameters make noise the slowest page.
+// A 360 x 280 page: a small ruled table, a patch of dense noise, text, the shapes
+// the preset's keys look for (check boxes, one ticked; a row of character boxes; a
+// comb), or several. The patch is small because the smallest parameters make
+// noise the slowest page.
 CRasterImage SmallPage(uint8_t kind) {
     fixtures::Page page(360, 280);
+    if (kind & 16) {
+        for (int32_t k = 0; k < 3; ++k) {
+            const int32_t x = 30 + 50 * k;
+            fixtures::HLine(page, x, x + 34, 30, 2);
+            fixtures::HLine(page, x, x + 34, 64, 2);
+            fixtures::VLine(page, x, 30, 65, 2);
+            fixtures::VLine(page, x + 34, 30, 65, 2);
+        }
+        fixtures::Segment(page, 88, 40, 100, 58, 2, fixtures::kTextInk);
+        fixtures::HLine(page, 30, 330, 120, 2);
+        fixtures::HLine(page, 30, 330, 166, 2);
+        for (int32_t x = 30; x <= 330; x += 30) fixtures::VLine(page, x, 120, 167, 2);
+        fixtures::HLine(page, 30, 330, 250, 2);
+        for (int32_t x = 30; x <= 330; x += 25) fixtures::VLine(page, x, 232, 250, 2);
+    }
     if (kind & 1) {
         for (int32_t k = 0; k < 5; ++k) fixtures::HLine(page, 20, 340, 20 + 60 * k, 1 + k % 3);
         for (int32_t k = 0; k < 4; ++k) fixtures::VLine(page, 20 + 100 * k, 20, 260, 1 + k % 2);
@@ -50,7 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ByteReader in(data, size);
     const uint8_t mode = in.U8();
     const uint8_t pageKind = in.U8();
-    const std::string text = mode & 1 ? fuzz::ProfileText(in, in.U8() % 12) : in.Bytes(in.U16() % 4096);
+    const std::string text = mode & 8   ? fuzz::ProfileTextOverOcrPreset(in, in.U8() % 12)
+                             : mode & 1 ? fuzz::ProfileText(in, in.U8() % 12)
+                                        : in.Bytes(in.U16() % 4096);
 
     CProfileFile profile;
     profile.LoadText(text);
@@ -64,10 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     CLineEngine engine;
     engine.profileSource.path = path;
-    const int32_t overrides = in.U8() % 4;
+    // Overrides as a preset gives them (the ocr preset itself now and then), then
+    // picked keys at picked values, which win over both.
+    if (mode & 4) engine.profileSource.overrides = *FindPreset("ocr");
+    const int32_t overrides = in.U8() % 8;
     for (int32_t k = 0; k < overrides; ++k)
-        engine.profileSource.overrides.emplace_back(fuzz::kProfileKeys[in.U8() % fuzz::kProfileKeyCount],
-                                                    fuzz::ProfileValue(in));
+        engine.profileSource.overrides.emplace_back(fuzz::PickedProfileKey(in.U8()), fuzz::ProfileValue(in));
     if (engine.LoadLineTemplate(fuzz::WriteScratch("empty.tpl", "").c_str()) != 1) Fail("an empty store was refused");
     CRasterImage page = SmallPage(pageKind);
     int32_t left = 0, top = 0, right = page.width - 1, bottom = page.height - 1;

@@ -4,6 +4,8 @@
 // that erasure removes them.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "detect/frame_detector.h"
@@ -283,7 +285,9 @@ MarkedBox MarkedBoxFrom(const CRasterImage& page, const CDirLine& horizontal, co
 void CFrameDetector::AddCheckBoxSides(int32_t minSide, int32_t maxSide, int32_t maxWidth, bool marked,
                                       int32_t thickWidth) {
     if (minSide <= 0 || maxSide < minSide || maxWidth <= 0) return;
-    const int32_t longest = maxSide + static_cast<int32_t>(std::ceil(kCornerSlack + kCornerShare * maxSide));
+    // Summed in 64 bits and held at the int32 limit: a profile may give any side.
+    const int64_t reach = int64_t{maxSide} + static_cast<int64_t>(std::ceil(kCornerSlack + kCornerShare * maxSide));
+    const int32_t longest = static_cast<int32_t>(std::min<int64_t>(reach, std::numeric_limits<int32_t>::max()));
     const double widest = std::max(maxWidth, thickWidth) + 0.5;
     const std::vector<Piece> rows = StraightPieces(horizontal, longest, widest);
     const std::vector<Piece> columns = StraightPieces(vertical, longest, widest);

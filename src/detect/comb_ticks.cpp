@@ -186,7 +186,8 @@ std::vector<Tick> CombOf(const FrameLine& line, std::vector<Tick> ticks, bool ga
 }  // namespace
 
 void CFrameDetector::AddCombTicks(int32_t minLength, bool gapPitch) {
-    const int32_t maxLength = minLength * kMaxTickFactor;
+    // In 64 bits: a profile may give any length up to the int32 limit.
+    const int64_t maxLength = int64_t{minLength} * kMaxTickFactor;
     std::vector<std::vector<Tick>> above(static_cast<size_t>(std::max(horizontal.lineCount, 0)));
     std::vector<std::vector<Tick>> below(above.size());
     const AlongIndex verticalIndex(vertical);

@@ -6,7 +6,9 @@
 // on the line itself, a component as long as the line, or on dashes and pieces
 // of the line that hold little more than the item.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "dirline/dir_line.h"
@@ -39,6 +41,14 @@ struct GlyphBox {
     int32_t tMin, tMax, cMin, cMax;
     int64_t pixels;
 };
+
+// `factor` glyph sizes, saturated at the int32 limits: a glyph size as large as
+// a profile may give reaches beyond every page.
+int32_t GlyphSizes(int32_t factor, int32_t glyphSize) {
+    const int64_t v = int64_t{factor} * glyphSize;
+    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
 
 // A run whose outer extent reaches past its core was cut by the strip's edge: its
 // component goes on in the next strip, so it is larger than the strip shows.
@@ -109,9 +119,9 @@ uint32_t NextStamp(std::vector<uint32_t>& stamps, uint32_t& stamp) {
 }  // namespace
 
 int32_t CDirLine::IsGlyphChain(const LineCandidate& cand) {
-    const int32_t along = kGlyphSpansAlong * options.glyphSize;
-    const int32_t across = kGlyphSpansAcross * options.glyphSize;
-    const int32_t maxRuns = kRunsPerGlyphSize * options.glyphSize;
+    const int32_t along = GlyphSizes(kGlyphSpansAlong, options.glyphSize);
+    const int32_t across = GlyphSizes(kGlyphSpansAcross, options.glyphSize);
+    const int32_t maxRuns = GlyphSizes(kRunsPerGlyphSize, options.glyphSize);
     const bool plain = plainGlyphChain != 0;
     // The length all items cover, known before the walks, lets the loop stop once
     // the share is reached or out of reach. Items of no positive length would break
