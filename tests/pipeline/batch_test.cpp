@@ -65,9 +65,12 @@ TEST(BatchTest, ManyWorkersGiveTheSameReportsAndBytesAsOne) {
     EXPECT_EQ(a[4].pageCount, 2);
     EXPECT_EQ(a[5].result.status, Status::kFileError);
     EXPECT_NE(a[5].result.reason.find("e-junk.png"), std::string::npos);
-    // The cut TIFF's first page is whole, but its output would lack a page: not written.
-    EXPECT_EQ(a[6].result.status, Status::kFileError);
-    EXPECT_NE(a[6].result.reason.find("page missing"), std::string::npos) << a[6].result.reason;
+    // The cut TIFF's first page is whole, but its output would lack a page: processed, not written.
+    EXPECT_EQ(a[6].result.status, Status::kOk);
+    EXPECT_TRUE(a[6].processed);
+    EXPECT_TRUE(a[6].withheld);
+    EXPECT_FALSE(a[6].written);
+    EXPECT_NE(a[6].result.reason.find("page 2 of 2 cannot be read"), std::string::npos) << a[6].result.reason;
     EXPECT_EQ(a[7].result.status, Status::kFileError);
     EXPECT_NE(a[7].result.reason.find("cannot read page 2"), std::string::npos) << a[7].result.reason;
     for (const std::string name : {"a-gray.tif", "b-bw.tif", "c-colour.tif", "d-two.tif"}) {

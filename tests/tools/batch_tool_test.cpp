@@ -133,7 +133,9 @@ TEST_F(BatchToolTest, AFolderComesOutPageForPageWithItsReport) {
     EXPECT_EQ(lines[4]["status"], "file error");
     EXPECT_NE(r.err.find("cannot read '" + in + "/junk.png': not an image file"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("cut.tif"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("8 pages, 3 failures"), std::string::npos) << r.err;
+    // junk and the unreadable page of cut fail; cut's first page is processed, not written.
+    EXPECT_EQ(lines[2]["status"], "not written");
+    EXPECT_NE(r.err.find("8 pages, 2 failures; 6 processed, 5 written"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find('\r'), std::string::npos);  // no progress bar off a terminal
     EXPECT_EQ(JsonLines(ReadAll(report)).size(), 8u);
     EXPECT_EQ(ReadablePages(out + "/a.tif"), 1);

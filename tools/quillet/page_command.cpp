@@ -9,9 +9,7 @@
 
 #include "commands.h"
 #include "input_files.h"
-#include "page_json.h"
-#include "platform/atomic_file.h"
-#include "progress.h"
+#include "page_run.h"
 #include "quillet/batch.hpp"
 #include "quillet/page_files.hpp"
 
@@ -103,11 +101,10 @@ int PipelineOptionsFor(const PageCommandOptions& opts, PageCommand command, quil
 
 namespace {
 
-// The batch's files. Returns an exit code; `batch` tells whether the batch form was asked for.
-int MakeFiles(const PageCommandOptions& opts, PageCommand command, std::vector<quillet::BatchFile>& files,
-              bool& batch) {
-    std::vector<std::string> inputs = opts.args;
-    std::string singleOutput;
+// The inputs and, for `erase IN OUT`, the one output. Returns an exit code.
+int SplitArgs(const PageCommandOptions& opts, PageCommand command, std::vector<std::string>& inputs,
+              std::string& singleOutput) {
+    inputs = opts.args;
     if (command == PageCommand::kErase && opts.outDir.empty()) {
         if (inputs.size() != 2) return Usage("erase wants IN OUT, or --out-dir DIR with one or more inputs");
         singleOutput = inputs.back();
@@ -119,28 +116,6 @@ int MakeFiles(const PageCommandOptions& opts, PageCommand command, std::vector<q
                              ".pgm, .ppm or .pnm)");
     }
     if (inputs.empty()) return Usage("no input given");
-    batch = !opts.outDir.empty() || inputs.size() > 1 || std::any_of(inputs.begin(), inputs.end(), IsDirectory);
-    std::vector<InputFile> expanded;
-    std::string reason;
-    if (!ExpandInputs(inputs, opts.recursive, expanded, reason)) return FileError(reason);
-    if (batch && !opts.overlay.empty() && quillet::IsImagePath(opts.overlay))
-        return Usage("with several inputs --overlay names a directory, got '" + opts.overlay + "'");
-    std::map<std::string, std::string> taken;  // output -> input
-    for (const InputFile& in : expanded) {
-        quillet::BatchFile f;
-        f.input = in.path;
-        if (!singleOutput.empty()) f.output = singleOutput;
-        if (!opts.outDir.empty()) f.output = OutputPathFor(opts.outDir, in.relative, opts.outExt);
-        if (!opts.overlay.empty()) f.overlay = batch ? OutputPathFor(opts.overlay, in.relative, "png") : opts.overlay;
-        for (const std::string* out : {&f.output, &f.overlay}) {
-            if (out->empty() || !batch) continue;
-            const auto [it, fresh] = taken.emplace(*out, in.path);
-            if (!fresh) return Usage("'" + it->second + "' and '" + in.path + "' would both write '" + *out + "'");
-            if (!MakeParentDirectories(*out, reason)) return FileError(reason);
-        }
-        files.push_back(std::move(f));
-    }
-    if (files.empty()) return Usage("no image files found in the inputs");
     return kExitDone;
 }
 
@@ -176,6 +151,7 @@ void AddPageCommandOptions(CLI::App& sub, PageCommandOptions& opts, PageCommand 
         ->check(CLI::Range(0, 4096));
     sub.add_option("--report", opts.report, "write one JSON line per page to this file");
     sub.add_flag("--quiet", opts.quiet, "no progress bar and no summary");
+    AddBatchOptions(sub, opts);
     if (command == PageCommand::kErase) {
         sub.add_option("--out-dir", opts.outDir, "write the cleaned pages here, keeping the inputs' relative paths");
         sub.add_option("--out-ext", opts.outExt, "extension of the files written to --out-dir (default: tif)");
@@ -194,54 +170,8 @@ void AddPageCommandOptions(CLI::App& sub, PageCommandOptions& opts, PageCommand 
 int RunPageCommand(const PageCommandOptions& opts, PageCommand command) {
     quillet::BatchOptions batchOptions;
     if (int rc = PipelineOptionsFor(opts, command, batchOptions.pipeline); rc != kExitDone) return rc;
-    std::vector<quillet::BatchFile> files;
-    bool batch = false;
-    if (int rc = MakeFiles(opts, command, files, batch); rc != kExitDone) return rc;
-    batchOptions.jobs = batch ? opts.jobs : 1;
-    batchOptions.skipExisting = opts.skipExisting;
-
-    ProgressBar bar(batch && !opts.quiet && StderrIsTerminal());
-    std::string report;
-    int exitCode = kExitDone;
-    const auto onPage = [&](const quillet::PageReport& rep) {
-        const bool several = batch || rep.pageCount > 1;
-        exitCode = std::max(exitCode, PageExitCode(rep, command));
-        if (!rep.result.reason.empty() && rep.result.status != quillet::Status::kNothingFound) {
-            bar.Clear();
-            // Reasons of file failures name the file (and page) already; others get it here.
-            std::string where;
-            if (rep.result.reason.find(rep.file) == std::string::npos)
-                where = rep.pageCount > 1 ? "page " + std::to_string(rep.page) + " of '" + rep.file + "': "
-                                          : "'" + rep.file + "': ";
-            std::fprintf(stderr, "quillet: %s%s\n", where.c_str(), rep.result.reason.c_str());
-        }
-        if (!batch && rep.pageCount > 1 && !rep.output.empty() && rep.output != files[0].output && !rep.skipped)
-            std::fprintf(stderr, "quillet: page %d of '%s' written to '%s' (the format holds one page)\n", rep.page,
-                         rep.file.c_str(), rep.output.c_str());
-        if (!opts.report.empty()) report += PageJson(rep, command, true, opts.top).dump() + "\n";
-        if (!several && PageFailed(rep)) return;  // the single-page form prints only the message
-        if (opts.json) {
-            std::printf("%s\n", PageJson(rep, command, several, opts.top).dump().c_str());
-        } else if (const std::string line = PageLine(rep, command, several, opts.top); !line.empty()) {
-            std::printf("%s\n", line.c_str());
-        }
-    };
-    const auto onProgress = [&](int64_t done, int64_t total, double seconds) { bar.Update(done, total, seconds); };
-    const quillet::BatchSummary summary = quillet::RunBatch(files, batchOptions, onPage, onProgress);
-    std::fflush(stdout);
-    bar.Clear();
-    if (!opts.report.empty()) {
-        std::string reason;
-        if (!WriteFileAtomically(opts.report, report.data(), report.size(), reason)) {
-            std::fprintf(stderr, "quillet: cannot write '%s': %s\n", opts.report.c_str(), reason.c_str());
-            exitCode = kExitFile;
-        }
-    }
-    if (batch && !opts.quiet) {
-        const double rate = summary.seconds > 0.0 ? static_cast<double>(summary.pages - summary.skipped) / summary.seconds : 0.0;
-        std::fprintf(stderr, "quillet: %lld pages, %lld failures, %.1f pages/s (%lld nothing found, %lld skipped)\n",
-                     static_cast<long long>(summary.pages), static_cast<long long>(summary.failed), rate,
-                     static_cast<long long>(summary.nothingFound), static_cast<long long>(summary.skipped));
-    }
-    return exitCode;
+    std::vector<std::string> inputs;
+    std::string singleOutput;
+    if (int rc = SplitArgs(opts, command, inputs, singleOutput); rc != kExitDone) return rc;
+    return RunPageFiles(opts, command, inputs, singleOutput, batchOptions);
 }

@@ -1,0 +1,229 @@
+// One file is a batch of one run by one worker, so the single-file and the batch
+// forms give the same pages. Each page's report line is written before its
+// outputs are put in place (the batch runner's order), so the report of a run
+// killed at any moment names every output it left.
+#include "page_run.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "batch_files.h"
+#include "commands.h"
+#include "input_files.h"
+#include "interrupt.h"
+#include "page_json.h"
+#include "progress.h"
+#include "quillet/page_files.hpp"
+#include "report_file.h"
+
+namespace {
+
+int Usage(const std::string& message) {
+    std::fprintf(stderr, "quillet: %s\n", message.c_str());
+    return kExitUsage;
+}
+
+int FileError(const std::string& message) {
+    std::fprintf(stderr, "quillet: %s\n", message.c_str());
+    return kExitFile;
+}
+
+// Makes an output directory of the batch. Returns false with a message printed.
+bool MakeOutputDirectory(const std::string& dir, ListingRules& rules) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    FileId id;
+    if (ec || !FileIdOf(dir, id) || !IsDirectory(dir)) {
+        FileError("cannot make the directory '" + dir + "': " + (ec ? ec.message() : std::string("not a directory")));
+        return false;
+    }
+    rules.leaveOut.push_back(id);
+    return true;
+}
+
+// What the summary counts, kept by report number so that a correction takes
+// back what its page counted first.
+class Tally {
+public:
+    void Add(const quillet::PageReport& rep, PageOutcome outcome) {
+        if (rep.correction && rep.sequence >= 0 && static_cast<size_t>(rep.sequence) < outcomes.size()) {
+            Count(outcomes[static_cast<size_t>(rep.sequence)], rep.processed, true, -1);
+        }
+        Count(outcome, rep.processed, rep.written, 1);
+        if (rep.sequence >= 0 && !rep.correction) {
+            if (outcomes.size() <= static_cast<size_t>(rep.sequence)) outcomes.resize(static_cast<size_t>(rep.sequence) + 1);
+            outcomes[static_cast<size_t>(rep.sequence)] = outcome;
+        }
+    }
+    const PageTally& Counts() const { return tally; }
+
+private:
+    void Count(PageOutcome outcome, bool processed, bool written, int64_t sign) {
+        tally.pages += sign;
+        if (outcome == PageOutcome::kFailed) tally.failed += sign;
+        if (outcome == PageOutcome::kNothingFound) tally.nothingFound += sign;
+        if (outcome == PageOutcome::kSkipped) tally.skipped += sign;
+        if (outcome == PageOutcome::kWithheld) tally.withheld += sign;
+        if (processed) tally.processed += sign;
+        if (written) tally.written += sign;
+    }
+
+    PageTally tally;
+    std::vector<PageOutcome> outcomes;
+};
+
+// The message of a page on stderr, or nothing.
+void PrintPageMessage(const quillet::PageReport& rep, bool partial, std::string& lastWithheld) {
+    const quillet::PageResult& r = rep.result;
+    if (rep.skipped) {
+        if (rep.page == 0) std::fprintf(stderr, "quillet: skipped '%s': %s\n", rep.file.c_str(), r.reason.c_str());
+        return;
+    }
+    if (rep.withheld) {
+        // Once per file: its pages share the reason.
+        if (rep.file == lastWithheld) return;
+        lastWithheld = rep.file;
+        std::fprintf(stderr, "quillet: '%s': %s%s\n", rep.file.c_str(), r.reason.c_str(),
+                     partial ? "" : " (--partial writes the pages that came through)");
+        return;
+    }
+    if (r.reason.empty() || r.status == quillet::Status::kNothingFound) return;
+    // Reasons of file failures name the file (and page) already; others get it here.
+    std::string where;
+    if (r.reason.find(rep.file) == std::string::npos)
+        where = rep.pageCount > 1 ? "page " + std::to_string(rep.page) + " of '" + rep.file + "': "
+                                  : "'" + rep.file + "': ";
+    std::fprintf(stderr, "quillet: %s%s\n", where.c_str(), r.reason.c_str());
+}
+
+}  // namespace
+
+void AddBatchOptions(CLI::App& sub, PageCommandOptions& opts) {
+    sub.add_option("--name", opts.name,
+                   "names of the outputs below --out-dir and an --overlay directory, without extension, from "
+                   "{stem}, {ext} (the input's), {dir} (below the input directory) and {page} (one file per page) "
+                   "(default: {dir}/{stem})");
+    sub.add_flag("--in-place", opts.inPlace, "let a batch write over its input files");
+    sub.add_flag("--partial", opts.partial,
+                 "write the pages that came through of a file with pages that cannot be read (default: nothing of it)");
+    sub.add_flag("--strict", opts.strict, "in a batch, exit 1 when some page had nothing found (default: 0)");
+}
+
+int RunPageFiles(const PageCommandOptions& opts, PageCommand command, const std::vector<std::string>& inputs,
+                 const std::string& singleOutput, quillet::BatchOptions batchOptions) {
+    CatchStopSignals();
+    const bool batch = !opts.outDir.empty() || inputs.size() > 1 || std::any_of(inputs.begin(), inputs.end(), IsDirectory);
+    if (batch && !opts.overlay.empty() && quillet::IsImagePath(opts.overlay))
+        return Usage("with several inputs --overlay names a directory, got '" + opts.overlay + "'");
+    if (!opts.name.empty()) {
+        if (!batch) return Usage("--name names the outputs below --out-dir or an --overlay directory");
+        if (const std::string problem = NamePatternProblem(opts.name); !problem.empty()) return Usage(problem);
+    }
+    if (!opts.outDir.empty() && !quillet::IsImagePath("page." + opts.outExt))
+        return Usage("--out-ext cannot be '" + opts.outExt +
+                     "': the outputs are written as tif, tiff, png, bmp, jpg, jpeg, pbm, pgm, ppm or pnm");
+    ListingRules rules;
+    rules.recursive = opts.recursive;
+    if (batch)
+        for (const std::string* dir : {&opts.outDir, &opts.overlay})
+            if (!dir->empty() && !MakeOutputDirectory(*dir, rules)) return kExitFile;
+    ReportFile report;
+    std::string reason;
+    if (!opts.report.empty()) {
+        if (!report.Open(opts.report, reason)) return Usage("cannot write the report '" + opts.report + "': " + reason);
+        rules.leaveOut.push_back(report.Id());
+    }
+
+    std::vector<InputFile> listed;
+    std::vector<std::string> notes;
+    ExpandInputs(inputs, rules, listed, notes);
+    for (const InputFile& in : listed)
+        if (report.IsOpen() && in.id == report.Id())
+            return Usage("the report '" + opts.report + "' would be written over the input '" + in.path + "'");
+    std::vector<quillet::BatchFile> files;
+    if (batch) {
+        OutputNaming naming;
+        naming.outDir = opts.outDir;
+        naming.outExt = opts.outExt;
+        naming.overlayDir = opts.overlay;
+        naming.pattern = opts.name;
+        naming.inPlace = opts.inPlace;
+        files = BatchFilesFor(listed, naming);
+    } else if (!listed.empty()) {
+        quillet::BatchFile f;
+        f.input = listed[0].path;
+        f.output = singleOutput;
+        f.overlay = opts.overlay;
+        f.refused = listed[0].refused;
+        files.push_back(std::move(f));
+    }
+    if (files.empty()) return Usage("no image files found in the inputs");
+    if (report.IsOpen() && !report.Truncate(reason))
+        return Usage("cannot write the report '" + opts.report + "': " + reason);
+    for (const std::string& note : notes) std::fprintf(stderr, "quillet: %s\n", note.c_str());
+    const bool writes = std::any_of(files.begin(), files.end(), [](const quillet::BatchFile& f) {
+        return !f.output.empty() || !f.overlay.empty();
+    });
+
+    batchOptions.jobs = batch ? opts.jobs : 1;
+    batchOptions.skipExisting = opts.skipExisting;
+    batchOptions.partial = opts.partial;
+    batchOptions.makeDirectories = batch;
+    batchOptions.stop = &StopRequested();
+
+    ProgressBar bar(batch && !opts.quiet && StderrIsTerminal());
+    Tally tally;
+    std::string lastWithheld;
+    bool reportFailureShown = false;
+    int exitCode = kExitDone;
+    const auto onPage = [&](const quillet::PageReport& rep) {
+        const bool several = batch || rep.pageCount > 1;
+        const PageOutcome outcome = OutcomeOf(rep, command);
+        tally.Add(rep, outcome);
+        int code = PageExitCode(rep, command);
+        if (code == kExitNothingFound && batch && !opts.strict) code = kExitDone;
+        exitCode = std::max(exitCode, code);
+        bar.Clear();
+        if (report.IsOpen()) {
+            report.WriteLine(JsonText(PageJson(rep, command, true, opts.top)));
+            if (report.Failed() && !reportFailureShown) {
+                reportFailureShown = true;
+                std::fprintf(stderr, "quillet: cannot write the report '%s': %s\n", opts.report.c_str(),
+                             report.Failure().c_str());
+            }
+        }
+        PrintPageMessage(rep, opts.partial, lastWithheld);
+        if (!batch && rep.pageCount > 1 && rep.written && rep.output != files[0].output)
+            std::fprintf(stderr, "quillet: page %d of '%s' written to '%s' (the format holds one page)\n", rep.page,
+                         rep.file.c_str(), rep.output.c_str());
+        if (!several && PageFailed(rep)) return;  // the single-page form prints only the message
+        if (rep.skipped && rep.page == 0 && !opts.json) return;  // said on stderr
+        if (opts.json) {
+            std::printf("%s\n", JsonText(PageJson(rep, command, several, opts.top)).c_str());
+        } else if (const std::string line = PageLine(rep, command, several, opts.top); !line.empty()) {
+            std::printf("%s\n", line.c_str());
+        }
+    };
+    const auto onProgress = [&](int64_t done, int64_t total, double seconds) { bar.Update(done, total, seconds); };
+    const quillet::BatchSummary summary = quillet::RunBatch(files, batchOptions, onPage, onProgress);
+    std::fflush(stdout);
+    bar.Clear();
+    if (report.IsOpen() && !report.Close(reason)) {
+        if (!reportFailureShown)
+            std::fprintf(stderr, "quillet: cannot write the report '%s': %s\n", opts.report.c_str(), reason.c_str());
+        exitCode = kExitFile;
+    }
+    if (batch && !opts.quiet)
+        std::fprintf(stderr, "quillet: %s\n", SummaryText(tally.Counts(), writes, summary.seconds).c_str());
+    if (const int sig = StopSignal(); sig != 0) {
+        std::string what = "the pages in work were finished";
+        if (summary.filesNotStarted > 0)
+            what += ", " + std::to_string(summary.filesNotStarted) +
+                    (summary.filesNotStarted == 1 ? " file not started" : " files not started");
+        std::fprintf(stderr, "quillet: stopped by %s: %s\n", SignalName(sig), what.c_str());
+        return 128 + sig;
+    }
+    return exitCode;
+}
