@@ -49,6 +49,8 @@ public:
 
     void Deliver(FileRun& run) {
         if (run.stopped) summary.stopped = true;
+        // A file taken just as the stop came, before its first page.
+        if (run.stopped && run.reports.empty()) ++summary.filesNotStarted;
         const int64_t first = next;
         for (PageReport& rep : run.reports) {
             rep.sequence = next++;
@@ -151,7 +153,7 @@ public:
                         // A file no worker took is never taken now.
                         if (next >= nextClaim) {
                             summary.stopped = true;
-                            summary.filesNotStarted = static_cast<int64_t>(files.size() - next);
+                            summary.filesNotStarted += static_cast<int64_t>(files.size() - next);
                             summary.seconds = seconds();
                             return;
                         }
@@ -227,7 +229,7 @@ void RunOnCallingThread(const std::vector<BatchFile>& files, const BatchOptions&
     for (size_t i = 0; i < files.size(); ++i) {
         if (runOptions.stopRequested()) {
             summary.stopped = true;
-            summary.filesNotStarted = static_cast<int64_t>(files.size() - i);
+            summary.filesNotStarted += static_cast<int64_t>(files.size() - i);
             return;
         }
         FileRun run = BatchState::RunGuarded(files[i], pipeline, runOptions, FileHooks{});
