@@ -57,6 +57,8 @@ public:
     bool Put(int32_t index, const PageImage& page, std::string& reason) {
         if (!many) {
             const std::string path = PathOf(index);
+            reason = PathLengthProblem(path);
+            if (!reason.empty()) return false;
             if (IsExistingDirectory(path)) {
                 reason = "is a directory";
                 return false;
@@ -69,7 +71,9 @@ public:
         if (!writer && !broken) {
             writer = std::make_unique<PageFileWriter>();
             manyStaged = StagingPathFor(target);
-            if (IsExistingDirectory(target)) {
+            if (const std::string problem = PathLengthProblem(target); !problem.empty()) {
+                Broken(problem);
+            } else if (IsExistingDirectory(target)) {
                 Broken("is a directory");
             } else if (writer->Open(manyStaged, reason) != Status::kOk) {
                 Broken(reason);
@@ -185,14 +189,16 @@ FileRun RunFile(const BatchFile& file, PagePipeline& pipeline, const FileRunOpti
         return OneReport(std::move(rep), hooks);
     }
     const int32_t count = reader.PageCount();
-    if (options.makeDirectories) {
-        for (const std::string* out : {&file.output, &file.overlay}) {
-            if (out->empty() || MakeDirectoriesFor(*out, reason)) continue;
-            PageReport rep = FileReport(file);
-            rep.pageCount = count;
-            FailPage(rep, Status::kFileError, "cannot write '" + *out + "': " + reason);
-            return OneReport(std::move(rep), hooks);
-        }
+    // Outputs that cannot be had fail the file before its pages are worked on.
+    for (const std::string* out : {&file.output, &file.overlay}) {
+        if (out->empty()) continue;
+        reason = PathLengthProblem(*out);
+        if (reason.empty() && options.makeDirectories && MakeDirectoriesFor(*out, reason)) continue;
+        if (reason.empty() && !options.makeDirectories) continue;
+        PageReport rep = FileReport(file);
+        rep.pageCount = count;
+        FailPage(rep, Status::kFileError, "cannot write '" + *out + "': " + reason);
+        return OneReport(std::move(rep), hooks);
     }
     if (hooks.opened) hooks.opened(count);
     FileRun run;

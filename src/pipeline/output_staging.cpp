@@ -2,6 +2,7 @@
 // name is near the file-system limit still gets a staging file beside it.
 #include "pipeline/output_staging.h"
 
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +44,15 @@ bool PutInPlace(const std::string& staged, const std::string& target, std::strin
     reason = ErrnoReason(errno);
     ::unlink(staged.c_str());
     return false;
+}
+
+std::string PathLengthProblem(const std::string& path) {
+    size_t part = 0;
+    for (char c : path) {
+        part = c == '/' ? 0 : part + 1;
+        if (part > NAME_MAX) return "file name too long";
+    }
+    return path.size() >= PATH_MAX ? "file name too long" : std::string();
 }
 
 bool IsExistingDirectory(const std::string& path) {

@@ -19,6 +19,10 @@ bool PutInPlace(const std::string& staged, const std::string& target, std::strin
 // reason naming the directory ("cannot make the directory 'a/b': 'a' is a file").
 bool MakeDirectoriesFor(const std::string& path, std::string& reason);
 
+// "file name too long" when a part of `path` or the whole is longer than the
+// system takes, else empty: an output refused before its page is worked on.
+std::string PathLengthProblem(const std::string& path);
+
 // True when `path` names an existing directory.
 bool IsExistingDirectory(const std::string& path);
 

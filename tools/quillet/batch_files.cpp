@@ -7,7 +7,10 @@
 
 namespace {
 
+// The default names: the input's path below its directory; a file given by
+// itself goes straight below the output directory.
 constexpr const char* kDefaultPattern = "{dir}/{stem}";
+constexpr const char* kDefaultNamedPattern = "{stem}";
 constexpr const char* kPlaceholders[] = {"{stem}", "{page}", "{ext}", "{dir}"};
 
 std::string NameOf(const std::string& path) {
@@ -91,8 +94,7 @@ std::string ExpandNamePattern(const std::string& pattern, const InputFile& in) {
 }
 
 std::vector<quillet::BatchFile> BatchFilesFor(const std::vector<InputFile>& inputs, const OutputNaming& naming) {
-    const std::string pattern = naming.pattern.empty() ? kDefaultPattern : naming.pattern;
-    const bool pageInName = pattern.find("{page}") != std::string::npos;
+    const bool pageInName = naming.pattern.find("{page}") != std::string::npos;
     std::vector<quillet::BatchFile> files;
     std::set<FileId> inputIds;
     for (const InputFile& in : inputs)
@@ -106,6 +108,8 @@ std::vector<quillet::BatchFile> BatchFilesFor(const std::vector<InputFile>& inpu
         const size_t index = files.size();
         files.push_back(f);
         if (!in.refused.empty() || !in.skipped.empty()) continue;
+        const std::string pattern =
+            !naming.pattern.empty() ? naming.pattern : in.named ? kDefaultNamedPattern : kDefaultPattern;
         const std::string name = ExpandNamePattern(pattern, in);
         if (name.empty()) {
             files[index].refused = "--name gives an empty output name for '" + in.path + "'";

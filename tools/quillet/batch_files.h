@@ -13,7 +13,8 @@ struct OutputNaming {
     std::string outDir;      // cleaned pages go below it; empty: none
     std::string outExt;      // extension of the cleaned pages, without the dot
     std::string overlayDir;  // overlays (PNG) go below it; empty: none
-    std::string pattern;     // the output's path below the directories, without extension; empty: {dir}/{stem}
+    std::string pattern;     // the output's path below the directories, without extension; empty:
+                             // {dir}/{stem}, or {stem} for a file given by itself
     bool inPlace = false;    // outputs may replace inputs
 };
 

@@ -189,6 +189,7 @@ void ExpandInputs(const std::vector<std::string>& args, const ListingRules& rule
             InputFile in{arg, NameOf(arg), RelativeFolder(arg), {}, {}, {0, 0}};
             if (known && !S_ISREG(st.st_mode)) in.refused = NotRegular(st.st_mode);
             if (known) in.id = IdOf(st);
+            in.named = true;
             out.push_back(std::move(in));
             continue;
         }

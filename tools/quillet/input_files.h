@@ -20,6 +20,7 @@ struct InputFile {
     std::string refused;   // not empty: a failure of this entry (a FIFO, a directory that cannot be read)
     std::string skipped;   // not empty: left out, and why (not an image file name, a link to a directory)
     FileId id{0, 0};       // {0, 0} when it cannot be had
+    bool named = false;    // given by itself, not found in a directory
 };
 
 struct ListingRules {
