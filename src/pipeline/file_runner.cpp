@@ -138,11 +138,10 @@ void DropPixels(PageResult& r) {
     r.binarized = PageImage();
 }
 
+// A report for the file as a whole (page 0); it names no output, as none is written.
 PageReport FileReport(const BatchFile& file) {
     PageReport rep;
     rep.file = file.input;
-    rep.output = file.output;
-    rep.overlay = file.overlay;
     return rep;
 }
 

@@ -646,6 +646,10 @@ TEST_F(BatchToolTest, ExitCodesAndFormatsOfTheBatch) {
     ASSERT_EQ(blank.Create(600, 400, 8, 300), 1);
     for (int32_t y = 0; y < 400; ++y) std::memset(blank.rows[y], 255, 600);
     ASSERT_EQ(codec.Save(blank, dir.Path("blank.png"), 0), 1);
+    r = Tool("erase --out-dir " + dir.Path("o2") + " --json " + in + "/a.png " + dir.Path("blank.png"), dir);
+    ASSERT_EQ(JsonLines(r.out).size(), 2u) << r.out;
+    EXPECT_EQ(JsonLines(r.out)[1]["status"], "nothing found");
+    EXPECT_EQ(ReadablePages(dir.Path("o2/blank.tif")), 1);  // the black-and-white page is still written
     ASSERT_EQ(mkfifo(dir.Path("fifo.tif").c_str(), 0644), 0);
     struct Case {
         std::string args;
