@@ -32,9 +32,13 @@ int FileError(const std::string& message) {
 
 // Makes an output directory of the batch. Returns false with a message printed.
 bool MakeOutputDirectory(const std::string& dir, ListingRules& rules) {
+    FileId id;
+    if (FileIdOf(dir, id) && !IsDirectory(dir)) {
+        FileError("cannot make the directory '" + dir + "': a file of that name is there");
+        return false;
+    }
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    FileId id;
     if (ec || !FileIdOf(dir, id) || !IsDirectory(dir)) {
         FileError("cannot make the directory '" + dir + "': " + (ec ? ec.message() : std::string("not a directory")));
         return false;
