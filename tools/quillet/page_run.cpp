@@ -125,7 +125,9 @@ int RunPageFiles(const PageCommandOptions& opts, PageCommand command, const std:
         if (!batch) return Usage("--name names the outputs below --out-dir or an --overlay directory");
         if (const std::string problem = NamePatternProblem(opts.name); !problem.empty()) return Usage(problem);
     }
-    if (!opts.outDir.empty() && !quillet::IsImagePath("page." + opts.outExt))
+    // "--out-ext .png" means png.
+    const std::string outExt = !opts.outExt.empty() && opts.outExt[0] == '.' ? opts.outExt.substr(1) : opts.outExt;
+    if (!opts.outDir.empty() && (outExt.find('/') != std::string::npos || !quillet::IsImagePath("page." + outExt)))
         return Usage("--out-ext cannot be '" + opts.outExt +
                      "': the outputs are written as tif, tiff, png, bmp, jpg, jpeg, pbm, pgm, ppm or pnm");
     ListingRules rules;
@@ -150,7 +152,7 @@ int RunPageFiles(const PageCommandOptions& opts, PageCommand command, const std:
     if (batch) {
         OutputNaming naming;
         naming.outDir = opts.outDir;
-        naming.outExt = opts.outExt;
+        naming.outExt = outExt;
         naming.overlayDir = opts.overlay;
         naming.pattern = opts.name;
         naming.inPlace = opts.inPlace;
