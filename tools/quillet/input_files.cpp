@@ -12,6 +12,7 @@
 #include <cerrno>
 
 #include "platform/atomic_file.h"
+#include "quillet/page_files.hpp"
 
 namespace {
 
@@ -156,14 +157,15 @@ private:
 }  // namespace
 
 bool IsReadableImageName(const std::string& path) {
+    // Every format the writer knows is read; the codec reads these few more.
+    if (quillet::IsImagePath(path)) return true;
     const std::string name = NameOf(path);
     const size_t dot = name.find_last_of('.');
     if (dot == std::string::npos) return false;
     std::string ext = name.substr(dot + 1);
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const char* known :
-         {"bmp", "tif", "tiff", "png", "jpg", "jpeg", "pbm", "pgm", "ppm", "pnm", "gif", "webp", "jp2", "j2k"})
-        if (ext == known) return true;
+    for (const char* readOnly : {"gif", "webp", "jp2", "j2k"})
+        if (ext == readOnly) return true;
     return false;
 }
 

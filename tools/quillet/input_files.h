@@ -37,8 +37,8 @@ struct ListingRules {
 void ExpandInputs(const std::vector<std::string>& args, const ListingRules& rules, std::vector<InputFile>& out,
                   std::vector<std::string>& notes);
 
-// True when the name's extension is one of the formats the reader takes (BMP,
-// TIFF, PNG, JPEG, PNM, GIF, WebP, JPEG 2000), in any case.
+// True when the name's extension is one of the formats the reader takes: those
+// the writer knows (BMP, TIFF, PNG, JPEG, PNM) and GIF, WebP, JPEG 2000; in any case.
 bool IsReadableImageName(const std::string& path);
 
 // The file's identity; false when it cannot be had.
