@@ -665,6 +665,7 @@ TEST_F(BatchToolTest, ExitCodesAndFormatsOfTheBatch) {
         {"erase {in}/a.png {o}/x.tif --name '{stem}'", 2},
         {"erase --out-dir {o} {in}/a.png {dir}/fifo.tif", 3},  // refused from its type, never opened
         {"detect {dir}/fifo.tif", 3},
+        {"detect {in}/a.png --report {dir}/fifo.tif", 2},  // a report into a FIFO would wait for a reader
     };
     for (Case& c : cases) {
         for (const auto& [key, value] : {std::pair<std::string, std::string>{"{in}", in},

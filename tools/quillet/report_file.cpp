@@ -17,8 +17,9 @@ ReportFile::~ReportFile() {
 bool ReportFile::Open(const std::string& where, std::string& reason) {
     path = where;
     struct stat st {};
-    if (::stat(where.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        reason = "is a directory";
+    if (::stat(where.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        // Opening a FIFO for writing would wait for a reader.
+        reason = S_ISDIR(st.st_mode) ? "is a directory" : "not a regular file";
         return false;
     }
     fd = ::open(where.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
