@@ -57,10 +57,16 @@ public:
             Count(rep, summary, 1);
             if (onPage) onPage(rep);
         }
-        const std::vector<PageReport> before = run.reports;
+        // What a correction changes, to take it back from the summary.
+        std::vector<std::pair<Status, bool>> before;
+        before.reserve(run.reports.size());
+        for (const PageReport& rep : run.reports) before.emplace_back(rep.result.status, rep.written);
         for (size_t i : PutOutputsInPlace(run)) {
-            Count(before[i], summary, -1);
             PageReport& rep = run.reports[i];
+            PageReport earlier = rep;
+            earlier.result.status = before[i].first;
+            earlier.written = before[i].second;
+            Count(earlier, summary, -1);
             rep.sequence = first + static_cast<int64_t>(i);
             rep.correction = true;
             Count(rep, summary, 1);
