@@ -11,12 +11,6 @@
 // status and the outputs; `top` limits the ranking of match.
 nlohmann::json PageJson(const quillet::PageReport& rep, PageCommand command, bool batch, int top);
 
-// The JSON text of `value` on one line, as nlohmann::json writes it, except that
-// strings need not be UTF-8: a byte that is no part of a valid UTF-8 sequence is
-// written as the escape of the lone surrogate U+DC00 + byte ("\udce9" for 0xE9),
-// as Python's os.fsdecode reads file names. Never throws on a string.
-std::string JsonText(const nlohmann::json& value);
-
 // The command's human line for one page (without a newline), or empty for a
 // page that failed or was left out (its message goes to stderr).
 std::string PageLine(const quillet::PageReport& rep, PageCommand command, bool batch, int top);

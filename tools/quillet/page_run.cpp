@@ -13,6 +13,7 @@
 #include "commands.h"
 #include "input_files.h"
 #include "interrupt.h"
+#include "json_text.h"
 #include "page_json.h"
 #include "progress.h"
 #include "quillet/page_files.hpp"
