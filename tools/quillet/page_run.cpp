@@ -103,6 +103,120 @@ void PrintPageMessage(const quillet::PageReport& rep, bool partial, std::string&
     std::fprintf(stderr, "quillet: %s%s\n", where.c_str(), r.reason.c_str());
 }
 
+// Checks what can be checked from the options alone. Returns an exit code; sets
+// the output extension without its dot ("--out-ext .png" means png).
+int CheckOptions(const PageCommandOptions& opts, bool batch, std::string& outExt) {
+    if (batch && !opts.overlay.empty() && quillet::IsImagePath(opts.overlay))
+        return Usage("with several inputs --overlay names a directory, got '" + opts.overlay + "'");
+    if (!opts.name.empty()) {
+        if (!batch) return Usage("--name names the outputs below --out-dir or an --overlay directory");
+        if (const std::string problem = NamePatternProblem(opts.name); !problem.empty()) return Usage(problem);
+    }
+    outExt = !opts.outExt.empty() && opts.outExt[0] == '.' ? opts.outExt.substr(1) : opts.outExt;
+    if (!opts.outDir.empty() && (outExt.find('/') != std::string::npos || !quillet::IsImagePath("page." + outExt)))
+        return Usage("--out-ext cannot be '" + opts.outExt +
+                     "': the outputs are written as tif, tiff, png, bmp, jpg, jpeg, pbm, pgm, ppm or pnm");
+    return kExitDone;
+}
+
+// The files of the run from the listed inputs.
+std::vector<quillet::BatchFile> FilesFor(const PageCommandOptions& opts, bool batch, const std::string& outExt,
+                                         const std::vector<InputFile>& listed, const std::string& singleOutput) {
+    if (batch) {
+        OutputNaming naming;
+        naming.outDir = opts.outDir;
+        naming.outExt = outExt;
+        naming.overlayDir = opts.overlay;
+        naming.pattern = opts.name;
+        naming.inPlace = opts.inPlace;
+        return BatchFilesFor(listed, naming);
+    }
+    std::vector<quillet::BatchFile> files;
+    if (!listed.empty()) {
+        quillet::BatchFile f;
+        f.input = listed[0].path;
+        f.output = singleOutput;
+        f.overlay = opts.overlay;
+        f.refused = listed[0].refused;
+        files.push_back(std::move(f));
+    }
+    return files;
+}
+
+// Every page as it is reported: the report line first, then the messages, the
+// line on stdout, the counts and the exit code.
+class PagePrinter {
+public:
+    PagePrinter(const PageCommandOptions& opts, PageCommand command, bool batch, const std::string& singleOutput,
+                ReportFile& report, ProgressBar& bar)
+        : opts(opts), command(command), batch(batch), singleOutput(singleOutput), report(report), bar(bar) {}
+
+    void Print(const quillet::PageReport& rep) {
+        const bool several = batch || rep.pageCount > 1;
+        const PageOutcome outcome = OutcomeOf(rep, command);
+        tally.Add(rep, outcome);
+        int code = PageExitCode(rep, command);
+        if (code == kExitNothingFound && batch && !opts.strict) code = kExitDone;
+        exitCode = std::max(exitCode, code);
+        bar.Clear();
+        WriteReportLine(rep);
+        PrintPageMessage(rep, opts.partial, lastWithheld);
+        if (!batch && rep.pageCount > 1 && rep.written && rep.output != singleOutput)
+            std::fprintf(stderr, "quillet: page %d of '%s' written to '%s' (the format holds one page)\n", rep.page,
+                         rep.file.c_str(), rep.output.c_str());
+        if (!several && PageFailed(rep)) return;  // the single-page form prints only the message
+        if (rep.skipped && rep.page == 0 && !opts.json) return;  // said on stderr
+        if (opts.json) {
+            std::printf("%s\n", JsonText(PageJson(rep, command, several, opts.top)).c_str());
+        } else if (const std::string line = PageLine(rep, command, several, opts.top); !line.empty()) {
+            std::printf("%s\n", line.c_str());
+        }
+    }
+
+    // Closes the report. Returns false, with the message printed, when it failed.
+    bool CloseReport() {
+        std::string reason;
+        if (!report.IsOpen() || report.Close(reason)) return true;
+        if (!reportFailureShown)
+            std::fprintf(stderr, "quillet: cannot write the report '%s': %s\n", opts.report.c_str(), reason.c_str());
+        return false;
+    }
+
+    const PageTally& Counts() const { return tally.Counts(); }
+    int ExitCode() const { return exitCode; }
+
+private:
+    void WriteReportLine(const quillet::PageReport& rep) {
+        if (!report.IsOpen()) return;
+        report.WriteLine(JsonText(PageJson(rep, command, true, opts.top)));
+        if (report.Failed() && !reportFailureShown) {
+            reportFailureShown = true;
+            std::fprintf(stderr, "quillet: cannot write the report '%s': %s\n", opts.report.c_str(),
+                         report.Failure().c_str());
+        }
+    }
+
+    const PageCommandOptions& opts;
+    const PageCommand command;
+    const bool batch;
+    const std::string& singleOutput;
+    ReportFile& report;
+    ProgressBar& bar;
+    Tally tally;
+    std::string lastWithheld;
+    bool reportFailureShown = false;
+    int exitCode = kExitDone;
+};
+
+// The line that tells a stop by signal.
+void PrintStop(int sig, const quillet::BatchSummary& summary) {
+    std::string what = "the pages in work were finished";
+    if (summary.filesNotStarted > 0)
+        what += ", " + std::to_string(summary.filesNotStarted) +
+                (summary.filesNotStarted == 1 ? " file not started" : " files not started");
+    std::fprintf(stderr, "quillet: stopped by %s: %s\n", SignalName(sig), what.c_str());
+}
+
 }  // namespace
 
 void AddBatchOptions(CLI::App& sub, PageCommandOptions& opts) {
@@ -120,17 +234,10 @@ int RunPageFiles(const PageCommandOptions& opts, PageCommand command, const std:
                  const std::string& singleOutput, quillet::BatchOptions batchOptions) {
     CatchStopSignals();
     const bool batch = !opts.outDir.empty() || inputs.size() > 1 || std::any_of(inputs.begin(), inputs.end(), IsDirectory);
-    if (batch && !opts.overlay.empty() && quillet::IsImagePath(opts.overlay))
-        return Usage("with several inputs --overlay names a directory, got '" + opts.overlay + "'");
-    if (!opts.name.empty()) {
-        if (!batch) return Usage("--name names the outputs below --out-dir or an --overlay directory");
-        if (const std::string problem = NamePatternProblem(opts.name); !problem.empty()) return Usage(problem);
-    }
-    // "--out-ext .png" means png.
-    const std::string outExt = !opts.outExt.empty() && opts.outExt[0] == '.' ? opts.outExt.substr(1) : opts.outExt;
-    if (!opts.outDir.empty() && (outExt.find('/') != std::string::npos || !quillet::IsImagePath("page." + outExt)))
-        return Usage("--out-ext cannot be '" + opts.outExt +
-                     "': the outputs are written as tif, tiff, png, bmp, jpg, jpeg, pbm, pgm, ppm or pnm");
+    std::string outExt;
+    if (int rc = CheckOptions(opts, batch, outExt); rc != kExitDone) return rc;
+    // The output directories are made, and the report opened, before the listing
+    // so that it can leave them out.
     ListingRules rules;
     rules.recursive = opts.recursive;
     if (batch)
@@ -142,94 +249,39 @@ int RunPageFiles(const PageCommandOptions& opts, PageCommand command, const std:
         if (!report.Open(opts.report, reason)) return Usage("cannot write the report '" + opts.report + "': " + reason);
         rules.leaveOut.push_back(report.Id());
     }
-
     std::vector<InputFile> listed;
     std::vector<std::string> notes;
     ExpandInputs(inputs, rules, listed, notes);
     for (const InputFile& in : listed)
         if (report.IsOpen() && in.id == report.Id())
             return Usage("the report '" + opts.report + "' would be written over the input '" + in.path + "'");
-    std::vector<quillet::BatchFile> files;
-    if (batch) {
-        OutputNaming naming;
-        naming.outDir = opts.outDir;
-        naming.outExt = outExt;
-        naming.overlayDir = opts.overlay;
-        naming.pattern = opts.name;
-        naming.inPlace = opts.inPlace;
-        files = BatchFilesFor(listed, naming);
-    } else if (!listed.empty()) {
-        quillet::BatchFile f;
-        f.input = listed[0].path;
-        f.output = singleOutput;
-        f.overlay = opts.overlay;
-        f.refused = listed[0].refused;
-        files.push_back(std::move(f));
-    }
+    const std::vector<quillet::BatchFile> files = FilesFor(opts, batch, outExt, listed, singleOutput);
     if (files.empty()) return Usage("no image files found in the inputs");
     if (report.IsOpen() && !report.Truncate(reason))
         return Usage("cannot write the report '" + opts.report + "': " + reason);
     for (const std::string& note : notes) std::fprintf(stderr, "quillet: %s\n", note.c_str());
-    const bool writes = std::any_of(files.begin(), files.end(), [](const quillet::BatchFile& f) {
-        return !f.output.empty() || !f.overlay.empty();
-    });
 
     batchOptions.jobs = batch ? opts.jobs : 1;
     batchOptions.skipExisting = opts.skipExisting;
     batchOptions.partial = opts.partial;
     batchOptions.makeDirectories = batch;
     batchOptions.stop = &StopRequested();
-
     ProgressBar bar(batch && !opts.quiet && StderrIsTerminal());
-    Tally tally;
-    std::string lastWithheld;
-    bool reportFailureShown = false;
-    int exitCode = kExitDone;
-    const auto onPage = [&](const quillet::PageReport& rep) {
-        const bool several = batch || rep.pageCount > 1;
-        const PageOutcome outcome = OutcomeOf(rep, command);
-        tally.Add(rep, outcome);
-        int code = PageExitCode(rep, command);
-        if (code == kExitNothingFound && batch && !opts.strict) code = kExitDone;
-        exitCode = std::max(exitCode, code);
-        bar.Clear();
-        if (report.IsOpen()) {
-            report.WriteLine(JsonText(PageJson(rep, command, true, opts.top)));
-            if (report.Failed() && !reportFailureShown) {
-                reportFailureShown = true;
-                std::fprintf(stderr, "quillet: cannot write the report '%s': %s\n", opts.report.c_str(),
-                             report.Failure().c_str());
-            }
-        }
-        PrintPageMessage(rep, opts.partial, lastWithheld);
-        if (!batch && rep.pageCount > 1 && rep.written && rep.output != files[0].output)
-            std::fprintf(stderr, "quillet: page %d of '%s' written to '%s' (the format holds one page)\n", rep.page,
-                         rep.file.c_str(), rep.output.c_str());
-        if (!several && PageFailed(rep)) return;  // the single-page form prints only the message
-        if (rep.skipped && rep.page == 0 && !opts.json) return;  // said on stderr
-        if (opts.json) {
-            std::printf("%s\n", JsonText(PageJson(rep, command, several, opts.top)).c_str());
-        } else if (const std::string line = PageLine(rep, command, several, opts.top); !line.empty()) {
-            std::printf("%s\n", line.c_str());
-        }
-    };
-    const auto onProgress = [&](int64_t done, int64_t total, double seconds) { bar.Update(done, total, seconds); };
-    const quillet::BatchSummary summary = quillet::RunBatch(files, batchOptions, onPage, onProgress);
+    PagePrinter printer(opts, command, batch, singleOutput, report, bar);
+    const quillet::BatchSummary summary = quillet::RunBatch(
+        files, batchOptions, [&](const quillet::PageReport& rep) { printer.Print(rep); },
+        [&](int64_t done, int64_t total, double seconds) { bar.Update(done, total, seconds); });
     std::fflush(stdout);
     bar.Clear();
-    if (report.IsOpen() && !report.Close(reason)) {
-        if (!reportFailureShown)
-            std::fprintf(stderr, "quillet: cannot write the report '%s': %s\n", opts.report.c_str(), reason.c_str());
-        exitCode = kExitFile;
-    }
+    int exitCode = printer.ExitCode();
+    if (!printer.CloseReport()) exitCode = kExitFile;
+    const bool writes = std::any_of(files.begin(), files.end(), [](const quillet::BatchFile& f) {
+        return !f.output.empty() || !f.overlay.empty();
+    });
     if (batch && !opts.quiet)
-        std::fprintf(stderr, "quillet: %s\n", SummaryText(tally.Counts(), writes, summary.seconds).c_str());
+        std::fprintf(stderr, "quillet: %s\n", SummaryText(printer.Counts(), writes, summary.seconds).c_str());
     if (const int sig = StopSignal(); sig != 0) {
-        std::string what = "the pages in work were finished";
-        if (summary.filesNotStarted > 0)
-            what += ", " + std::to_string(summary.filesNotStarted) +
-                    (summary.filesNotStarted == 1 ? " file not started" : " files not started");
-        std::fprintf(stderr, "quillet: stopped by %s: %s\n", SignalName(sig), what.c_str());
+        PrintStop(sig, summary);
         return 128 + sig;
     }
     return exitCode;
