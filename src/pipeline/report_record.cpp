@@ -80,6 +80,7 @@ std::string PercentEncoded(const std::string& path) {
 
 const char* StatusGroup(const PageReport& rep) {
     if (rep.skipped) return "skipped";
+    if (rep.withheld) return "failed";  // processed, but its file came out whole or not at all
     switch (rep.result.status) {
         case Status::kOk: return "ok";
         case Status::kNothingFound:
@@ -133,7 +134,7 @@ std::string PageRecord(int64_t number, const PageReport& rep, const RecordPictur
     j.Int("p", rep.page);
     j.Int("pc", rep.pageCount);
     j.Text("g", StatusGroup(rep));
-    j.Text("s", rep.skipped ? "skipped" : StatusName(r.status));
+    j.Text("s", rep.skipped ? "skipped" : rep.withheld ? "not written" : StatusName(r.status));
     if (!r.reason.empty()) j.Text("r", r.reason);
     if (!rep.output.empty()) {
         j.Text("op", rep.output);

@@ -9,15 +9,11 @@
 #include <string_view>
 
 #include "commands.h"
-#include "html_output.h"
 #include "input_files.h"
 #include "option_values.h"
-#include "page_json.h"
-#include "platform/atomic_file.h"
+#include "page_run.h"
 #include "platform/profile_check.h"
-#include "progress.h"
 #include "std_streams.h"
-#include "tool_io.h"
 #include "quillet/batch.hpp"
 #include "quillet/page_files.hpp"
 
@@ -123,11 +119,10 @@ int PipelineOptionsFor(const PageCommandOptions& opts, PageCommand command, quil
 
 namespace {
 
-// The batch's files. Returns an exit code; `batch` tells whether the batch form was asked for.
-int MakeFiles(const PageCommandOptions& opts, PageCommand command, std::vector<quillet::BatchFile>& files,
-              bool& batch) {
-    std::vector<std::string> inputs = opts.args;
-    std::string singleOutput;
+// The inputs and, for `erase IN OUT`, the one output. Returns an exit code.
+int SplitArgs(const PageCommandOptions& opts, PageCommand command, std::vector<std::string>& inputs,
+              std::string& singleOutput) {
+    inputs = opts.args;
     if (command == PageCommand::kErase && opts.outDir.empty()) {
         if (inputs.size() != 2) return Usage("erase wants IN OUT, or --out-dir DIR with one or more inputs");
         singleOutput = inputs.back();
@@ -136,33 +131,10 @@ int MakeFiles(const PageCommandOptions& opts, PageCommand command, std::vector<q
         if (!quillet::IsImagePath(singleOutput))
             return Usage("cannot write '" + singleOutput + "': " + kKnownExtensions);
     }
-    if (!opts.outDir.empty() && !quillet::IsImagePath("page." + opts.outExt))
-        return Usage("--out-ext wants an image file extension, got '" + opts.outExt + "' (" + kKnownExtensions + ")");
     if (inputs.empty()) return Usage("no input given");
-    batch = !opts.outDir.empty() || inputs.size() > 1 || std::any_of(inputs.begin(), inputs.end(), IsDirectory);
-    std::vector<InputFile> expanded;
-    std::string reason;
-    if (!ExpandInputs(inputs, opts.recursive, expanded, reason)) return FileError(reason);
-    if (batch && !opts.overlay.empty() && quillet::IsImagePath(opts.overlay))
-        return Usage("with several inputs --overlay names a directory, got '" + opts.overlay + "'");
+    const bool batch = !opts.outDir.empty() || inputs.size() > 1 || std::any_of(inputs.begin(), inputs.end(), IsDirectory);
     if (!batch && !opts.overlay.empty() && !quillet::IsImagePath(opts.overlay))
         return Usage("cannot write the overlay '" + opts.overlay + "': " + kKnownExtensions);
-    std::map<std::string, std::string> taken;  // output -> input
-    for (const InputFile& in : expanded) {
-        quillet::BatchFile f;
-        f.input = in.path;
-        if (!singleOutput.empty()) f.output = singleOutput;
-        if (!opts.outDir.empty()) f.output = OutputPathFor(opts.outDir, in.relative, opts.outExt);
-        if (!opts.overlay.empty()) f.overlay = batch ? OutputPathFor(opts.overlay, in.relative, "png") : opts.overlay;
-        for (const std::string* out : {&f.output, &f.overlay}) {
-            if (out->empty() || !batch) continue;
-            const auto [it, fresh] = taken.emplace(*out, in.path);
-            if (!fresh) return Usage("'" + it->second + "' and '" + in.path + "' would both write '" + *out + "'");
-            if (!MakeParentDirectories(*out, reason)) return FileError(reason);
-        }
-        files.push_back(std::move(f));
-    }
-    if (files.empty()) return Usage("no image files found in the inputs");
     return kExitDone;
 }
 
@@ -218,6 +190,7 @@ void AddPageCommandOptions(CLI::App& sub, PageCommandOptions& opts, PageCommand 
         ->check(WholeNumber(0, 4096));
     sub.add_option("--report", opts.report, "write one JSON line per page to this file");
     sub.add_flag("-q,--quiet", opts.quiet, "no progress bar and no summary");
+    AddBatchOptions(sub, opts);
     if (command == PageCommand::kErase) {
         sub.add_option("-o,--out-dir", opts.outDir, "write the cleaned pages here, keeping the inputs' relative paths");
         sub.add_option("--out-ext,--format", opts.outExt,
@@ -265,20 +238,6 @@ int UseStandardStreams(const PageCommandOptions& opts, PageCommand command, std:
     return kExitDone;
 }
 
-// The reason a page report gives, in the tool's words: a PDF file the reader
-// refused is said to be one.
-std::string ShownReason(const quillet::PageReport& rep) {
-    // "cannot read 'FILE': why" or "cannot read page N of 'FILE': why".
-    const std::string& reason = rep.result.reason;
-    const std::string named = "'" + rep.file + "': ";
-    const size_t at = reason.find(named);
-    if (rep.result.status != quillet::Status::kFileError || reason.compare(0, 12, "cannot read ") != 0 ||
-        at == std::string::npos)
-        return reason;
-    const size_t why = at + named.size();
-    return reason.substr(0, why) + ReadFailureReason(rep.file, reason.substr(why));
-}
-
 }  // namespace
 
 int RunPageCommand(const PageCommandOptions& given, PageCommand command) {
@@ -287,86 +246,8 @@ int RunPageCommand(const PageCommandOptions& given, PageCommand command) {
     PageCommandOptions opts = given;
     StandardStreams streams;
     if (int rc = UseStandardStreams(given, command, opts.args, streams); rc != kExitDone) return rc;
-    std::vector<quillet::BatchFile> files;
-    bool batch = false;
-    if (int rc = MakeFiles(opts, command, files, batch); rc != kExitDone) return rc;
-    batchOptions.jobs = batch ? opts.jobs : 1;
-    batchOptions.skipExisting = opts.skipExisting;
-    HtmlOutput html;
-    if (int rc = html.Open(opts.html, batch); rc != kExitDone) return rc;
-    if (html.Wanted()) batchOptions.thumbnailWidth = quillet::kReportThumbnailWidth;
-    // With the page on standard output, the summary line goes to stderr.
-    std::FILE* lines = streams.HasOutput() ? stderr : stdout;
-
-    ProgressBar bar(batch && !opts.quiet && StderrIsTerminal());
-    std::string report;
-    int exitCode = kExitDone;
-    const auto onPage = [&](const quillet::PageReport& found) {
-        quillet::PageReport shown = found;
-        shown.file = streams.Shown(found.file);
-        shown.output = streams.Shown(found.output);
-        shown.result.reason = streams.Shown(ShownReason(found));
-        const quillet::PageReport& rep = shown;
-        const bool several = batch || rep.pageCount > 1;
-        exitCode = std::max(exitCode, PageExitCode(rep, command));
-        if (streams.HasOutput() && found.page > 1 && !found.output.empty() && found.output != files[0].output) {
-            std::remove(found.output.c_str());
-            const std::string quoted = streams.HasInput() ? "standard input" : "'" + rep.file + "'";
-            std::fprintf(stderr, "quillet: page %d of %s not sent: standard output takes one page of this format "
-                                 "(--format tif takes every page)\n",
-                         rep.page, quoted.c_str());
-            exitCode = std::max(exitCode, kExitFile);
-        }
-        if (!rep.result.reason.empty() && rep.result.status != quillet::Status::kNothingFound) {
-            bar.Clear();
-            // Reasons of file failures name the file (and page) already; others get it here.
-            std::string where;
-            const std::string quoted = streams.HasInput() ? "standard input" : "'" + rep.file + "'";
-            if (found.result.reason.find(found.file) == std::string::npos)
-                where = rep.pageCount > 1 ? "page " + std::to_string(rep.page) + " of " + quoted + ": " : quoted + ": ";
-            std::fprintf(stderr, "quillet: %s%s\n", where.c_str(), rep.result.reason.c_str());
-        }
-        if (!batch && rep.pageCount > 1 && !rep.output.empty() && found.output != files[0].output && !rep.skipped &&
-            !streams.HasOutput())
-            std::fprintf(stderr, "quillet: page %d of '%s' written to '%s' (the format holds one page)\n", rep.page,
-                         rep.file.c_str(), rep.output.c_str());
-        if (!opts.report.empty()) report += PageJson(rep, command, true, opts.top).dump() + "\n";
-        if (const std::string failure = html.Add(rep); !failure.empty()) {
-            bar.Clear();
-            std::fprintf(stderr, "quillet: %s\n", failure.c_str());
-        }
-        if (!several && PageFailed(rep)) return;  // the single-page form prints only the message
-        if (opts.json) {
-            std::printf("%s\n", PageJson(rep, command, several, opts.top).dump().c_str());
-        } else if (const std::string line = PageLine(rep, command, several, opts.top);
-                   !line.empty() && !(streams.HasOutput() && opts.quiet)) {
-            std::fprintf(lines, "%s\n", line.c_str());
-        }
-    };
-    const auto onProgress = [&](int64_t done, int64_t total, double seconds) { bar.Update(done, total, seconds); };
-    const quillet::BatchSummary summary = quillet::RunBatch(files, batchOptions, onPage, onProgress);
-    std::fflush(stdout);
-    bar.Clear();
-    if (streams.HasOutput() && exitCode < kExitUsage) {
-        std::string reason;
-        if (!streams.SendOutput(reason)) {
-            std::fprintf(stderr, "quillet: %s\n", reason.c_str());
-            exitCode = kExitFile;
-        }
-    }
-    exitCode = std::max(exitCode, html.Finish(summary));
-    if (!opts.report.empty()) {
-        std::string reason;
-        if (!WriteFileAtomically(opts.report, report.data(), report.size(), reason)) {
-            std::fprintf(stderr, "quillet: cannot write '%s': %s\n", opts.report.c_str(), reason.c_str());
-            exitCode = kExitFile;
-        }
-    }
-    if (batch && !opts.quiet) {
-        const double rate = summary.seconds > 0.0 ? static_cast<double>(summary.pages - summary.skipped) / summary.seconds : 0.0;
-        std::fprintf(stderr, "quillet: %lld pages, %lld failures, %.1f pages/s (%lld nothing found, %lld skipped)\n",
-                     static_cast<long long>(summary.pages), static_cast<long long>(summary.failed), rate,
-                     static_cast<long long>(summary.nothingFound), static_cast<long long>(summary.skipped));
-    }
-    return exitCode;
+    std::vector<std::string> inputs;
+    std::string singleOutput;
+    if (int rc = SplitArgs(opts, command, inputs, singleOutput); rc != kExitDone) return rc;
+    return RunPageFiles(opts, command, inputs, singleOutput, batchOptions, streams);
 }

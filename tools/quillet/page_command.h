@@ -25,6 +25,7 @@ struct PageCommandOptions {
     std::string outExt = "tif";
     std::string report;
     std::string html;               // directory of the batch's HTML report; empty: none
+    std::string name;               // --name pattern of the outputs of a batch
     int gray = 0;
     int dpi = 0;
     int jobs = 0;
@@ -38,6 +39,9 @@ struct PageCommandOptions {
     bool skipExisting = false;
     bool deskew = false;
     bool quiet = false;
+    bool inPlace = false;
+    bool partial = false;
+    bool strict = false;
 };
 
 // The pipeline's options from the command's, checking what can be checked before

@@ -56,7 +56,26 @@ std::string ResultLine(const PageReport& rep, PageCommand command, bool batch, i
 
 bool PageFailed(const PageReport& rep) {
     const Status s = rep.result.status;
-    return !rep.skipped && s != Status::kOk && s != Status::kNothingFound && s != Status::kRejected;
+    return !rep.skipped && !rep.withheld && s != Status::kOk && s != Status::kNothingFound && s != Status::kRejected;
+}
+
+PageOutcome OutcomeOf(const PageReport& rep, PageCommand command) {
+    if (rep.skipped) return PageOutcome::kSkipped;
+    if (rep.withheld) return PageOutcome::kWithheld;
+    if (PageFailed(rep)) return PageOutcome::kFailed;
+    return PageExitCode(rep, command) == kExitNothingFound ? PageOutcome::kNothingFound : PageOutcome::kDone;
+}
+
+std::string StatusText(const PageReport& rep, PageCommand command) {
+    switch (OutcomeOf(rep, command)) {
+        case PageOutcome::kSkipped: return "skipped";
+        case PageOutcome::kWithheld: return "not written";
+        case PageOutcome::kNothingFound:
+            return rep.result.status == Status::kRejected ? "rejected" : "nothing found";
+        case PageOutcome::kFailed:
+        case PageOutcome::kDone: break;
+    }
+    return quillet::StatusName(rep.result.status);
 }
 
 nlohmann::json PageJson(const PageReport& rep, PageCommand command, bool batch, int top) {
@@ -65,7 +84,7 @@ nlohmann::json PageJson(const PageReport& rep, PageCommand command, bool batch, 
     if (batch) {
         j["file"] = rep.file;
         j["page"] = rep.page;
-        j["status"] = rep.skipped ? "skipped" : quillet::StatusName(r.status);
+        j["status"] = StatusText(rep, command);
         if (!r.reason.empty()) j["reason"] = r.reason;
         if (!rep.output.empty()) j["output"] = rep.output;
         if (!rep.overlay.empty()) j["overlay"] = rep.overlay;
@@ -121,8 +140,9 @@ std::string ResultLine(const PageReport& rep, PageCommand command, bool batch, i
     const PageResult& r = rep.result;
     const std::string name = batch ? PageName(rep) : rep.file;
     char text[512];
-    if (rep.skipped) return name + ": skipped, '" + rep.output + "' is there already";
+    if (rep.skipped) return rep.page == 0 ? std::string() : name + ": skipped, '" + rep.output + "' is there already";
     if (PageFailed(rep)) return std::string();
+    if (rep.withheld) return name + ": not written";
     switch (command) {
         case PageCommand::kDetect:
             if (!r.detected) return name + ": no frame detected";
@@ -156,7 +176,7 @@ std::string ResultLine(const PageReport& rep, PageCommand command, bool batch, i
 }  // namespace
 
 int PageExitCode(const PageReport& rep, PageCommand command) {
-    if (rep.skipped) return kExitDone;
+    if (rep.skipped || rep.withheld) return kExitDone;
     const PageResult& r = rep.result;
     switch (r.status) {
         case Status::kBadOptions: return kExitUsage;

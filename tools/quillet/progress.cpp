@@ -62,3 +62,16 @@ void ProgressBar::Clear() {
     std::fflush(stderr);
     shown = false;
 }
+
+std::string SummaryText(const PageTally& t, bool writes, double seconds) {
+    const auto n = [](int64_t v) { return std::to_string(v); };
+    const double rate = seconds > 0.0 ? static_cast<double>(t.processed) / seconds : 0.0;
+    char rateText[64];
+    std::snprintf(rateText, sizeof rateText, "%.1f pages/s", rate);
+    std::string text = n(t.pages) + " pages, " + n(t.failed) + (t.failed == 1 ? " failure; " : " failures; ") +
+                       n(t.processed) + " processed";
+    if (writes) text += ", " + n(t.written) + " written";
+    text += " (" + n(t.nothingFound) + " nothing found, " + n(t.skipped) + " skipped";
+    if (writes) text += ", " + n(t.withheld) + " not written";
+    return text + "); " + rateText;
+}

@@ -24,3 +24,18 @@ private:
 
 // True when stderr is a terminal.
 bool StderrIsTerminal();
+
+// What came of the pages of a batch, as the summary tells it.
+struct PageTally {
+    int64_t pages = 0;
+    int64_t failed = 0;
+    int64_t nothingFound = 0;
+    int64_t skipped = 0;
+    int64_t withheld = 0;   // processed, not written: their file did not come through whole
+    int64_t processed = 0;  // went through the pipeline
+    int64_t written = 0;    // all of their outputs were written
+};
+
+// The summary line: pages and failures, pages processed and (when the batch
+// writes pages) written, the other outcomes and the pages per second.
+std::string SummaryText(const PageTally& tally, bool writes, double seconds);
