@@ -38,7 +38,8 @@ int32_t SampleDpi(const std::string& name) {
 
 struct Tally {
     int32_t pages = 0;
-    int32_t exact = 0;
+    int32_t exact = 0;      // the estimate
+    int32_t textExact = 0;  // the letters alone
 };
 
 void Report(const std::string& name, int32_t trueDpi, const CImageData& bwRaster, Tally& tally) {
@@ -52,6 +53,7 @@ void Report(const std::string& name, int32_t trueDpi, const CImageData& bwRaster
     const double ms = Now() - t;
     ++tally.pages;
     if (dpi == trueDpi) ++tally.exact;
+    if (textDpi == trueDpi) ++tally.textExact;
     std::printf("%-44s true %4d est %4d (text %4d paper %4d)  n %6d  h25 %5.1f h50 %5.1f h75 %5.1f  K %5.2f  %6.1f ms\n", name.c_str(), trueDpi,
                 dpi, textDpi, paperDpi, m.components, m.heightLow, m.heightMedian, m.heightHigh, m.heightMedian > 0 ? trueDpi / m.heightMedian : 0.0, ms);
 }
@@ -132,6 +134,8 @@ int main(int argc, char** argv) {
     Drawn(drawn);
     std::printf("exact: samples %d/%d, corpus %d/%d, drawn %d/%d\n", samples.exact, samples.pages, corpus.exact,
                 corpus.pages, drawn.exact, drawn.pages);
+    std::printf("letters alone exact: samples %d/%d, corpus %d/%d, drawn %d/%d\n", samples.textExact,
+                samples.pages, corpus.textExact, corpus.pages, drawn.textExact, drawn.pages);
     TimeA4();
     return 0;
 }
