@@ -121,6 +121,27 @@ TEST(DpiEstimate, LettersTellTheResolutionOfAPageCutFromNoPaper) {
     }
 }
 
+TEST(DpiEstimate, ComponentsJoinAtCornersAndAcrossBytesAndKeepTheirHeights) {
+    fixtures::Page p(203, 320);  // a width that ends inside a byte
+    for (int32_t i = 0; i < 20; ++i) p.FillRect(5 + 10 * i, 10, 10 + 10 * i, 29, fixtures::kTextInk);  // 20 x h 20
+    for (int32_t i = 0; i < 5; ++i) {
+        // Two squares meeting at a corner: one component 20 tall.
+        p.FillRect(10 + 40 * i, 100, 19 + 40 * i, 109, fixtures::kTextInk);
+        p.FillRect(20 + 40 * i, 110, 29 + 40 * i, 119, fixtures::kTextInk);
+    }
+    p.FillRect(190, 200, 202, 229, fixtures::kTextInk);  // on the right edge: h 30
+    // Two stems joined only at their foot, labelled apart until then: h 40.
+    p.FillRect(20, 250, 22, 289, fixtures::kTextInk);
+    p.FillRect(30, 250, 32, 289, fixtures::kTextInk);
+    p.FillRect(20, 287, 32, 289, fixtures::kTextInk);
+    p.FillRect(100, 250, 101, 251, fixtures::kTextInk);  // a speck
+    fixtures::HLine(p, 40, 190, 300, 3);                 // a rule
+    const quillet::TextMeasure m = quillet::MeasureText(BlackAndWhite(p, 0));
+    EXPECT_EQ(m.components, 27);
+    EXPECT_EQ(m.heightMedian, 20.0);
+    EXPECT_EQ(m.heightHigh, 20.0);
+}
+
 TEST(DpiEstimate, PagesThatTellNothing) {
     PageImage blank;
     ASSERT_TRUE(blank.Allocate(1000, 700, 1, 0));
