@@ -15,6 +15,9 @@ namespace {
 constexpr int32_t kMinCharHeight = 4;
 constexpr int32_t kMaxCharHeight = 250;
 constexpr int32_t kMaxCharWidthPerHeight = 3;
+// The pass stops at the row where it has made this many labels (20 bytes each):
+// pages of noise make one per speck, and the rows above tell enough.
+constexpr int32_t kMaxLabels = 1 << 21;
 // Components below the upper quartile's height divided by this are no letters.
 constexpr int32_t kLetterToSpeck = 2;
 
@@ -166,15 +169,19 @@ TextMeasure MeasureText(const PageImage& bw) {
     if (bw.bitsPerPixel != 1 || bw.width <= 0 || bw.height <= 0 || bw.Empty()) return m;
     CComponentBoxes comps;
     std::vector<Run> above, runs;
-    for (int32_t y = 0; y < bw.height; ++y) {
+    int32_t end = bw.height;  // rows passed
+    for (int32_t y = 0; y < end; ++y) {
         RowRuns(bw.Row(y), bw.width, runs);
         LinkRuns(above, runs, y, comps);
         std::swap(above, runs);
+        if (comps.Count() > kMaxLabels) end = y + 1;
     }
     std::vector<int32_t> heights;
     for (int32_t i = 0; i < comps.Count(); ++i) {
         if (!comps.IsRoot(i)) continue;
         const Box& b = comps.BoxOf(i);
+        // Components on the last row passed may go on below it.
+        if (end < bw.height && b.y1 == end - 1) continue;
         const int32_t h = b.y1 - b.y0 + 1;
         const int32_t w = b.x1 - b.x0 + 1;
         if (h < kMinCharHeight || h > kMaxCharHeight || w > kMaxCharWidthPerHeight * h) continue;

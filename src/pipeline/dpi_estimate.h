@@ -32,7 +32,9 @@ struct TextMeasure {
 };
 
 // Measures the character-sized components of a 1-bit page (bit set = black).
-// An empty or inkless page gives 0 components.
+// An empty or inkless page, or one of another depth, gives 0 components. On a
+// page of noise the pass stops once it holds about two million labels (40 MB)
+// and measures the rows above.
 TextMeasure MeasureText(const PageImage& bw);
 
 // The nearest common scanner resolution (100, 150, 200, 240, 300, 400, 600) when

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,32 @@ TEST(DpiEstimate, ComponentsJoinAtCornersAndAcrossBytesAndKeepTheirHeights) {
     EXPECT_EQ(m.components, 27);
     EXPECT_EQ(m.heightMedian, 20.0);
     EXPECT_EQ(m.heightHigh, 20.0);
+}
+
+TEST(DpiEstimate, APageOfSpecksStopsThePassAndTheRowsAboveAreMeasured) {
+    // Letters at 300 dpi, then rows of single-pixel specks (one label each, more
+    // than the pass makes before it stops), then blobs that are no letters of
+    // 300 dpi: 60 pixels tall and more of them than letters.
+    const PageImage letters = BlackAndWhite(TextPage(300, 10.0, 1.5), 0);
+    fixtures::Page blobs(letters.width, 400);
+    for (int32_t y = 20; y + 60 < blobs.height; y += 90)
+        for (int32_t x = 10; x + 20 < blobs.width; x += 30) blobs.FillRect(x, y, x + 19, y + 59, fixtures::kTextInk);
+    const PageImage bottom = BlackAndWhite(blobs, 0);
+    PageImage page;
+    ASSERT_TRUE(page.Allocate(letters.width, 3800, 1, 0));
+    const int32_t specksEnd = page.height - bottom.height;
+    for (int32_t y = 0; y < page.height; ++y) {
+        uint8_t* row = page.Row(y);
+        if (y < letters.height) {
+            std::copy(letters.Row(y), letters.Row(y) + letters.stride, row);
+        } else if (y < specksEnd) {
+            if (y % 2 == 0) std::fill(row, row + page.stride, uint8_t{0xaa});
+        } else {
+            std::copy(bottom.Row(y - specksEnd), bottom.Row(y - specksEnd) + bottom.stride, row);
+        }
+    }
+    EXPECT_EQ(quillet::EstimateDpi(page), 300);
+    EXPECT_EQ(quillet::EstimateDpi(bottom), 600);  // what the blobs alone would say
 }
 
 TEST(DpiEstimate, PagesThatTellNothing) {
