@@ -122,7 +122,8 @@ struct PipelineOptions {
     // They win over the profile file and over the preset's keys, and a later pair
     // over an earlier one. PageDpi is not among them: it comes from `dpi`.
     std::vector<std::pair<std::string, std::string>> profileKeys;
-    int32_t dpi = 0;           // page resolution; 0: the page's own (unknown, or 72 on a large page, = 300)
+    int32_t dpi = 0;           // page resolution; 0: the page's own (unknown, or 72 on a large page, = 300;
+                               // with the key EstimateDpi, unknown or implausible: estimated from the page)
     int64_t maxPixels = kDefaultMaxPixels;  // larger pages are refused; 0 or less: no limit
     // Reading files (the batch runner's readers): larger input files are refused
     // before they are read, and pages whose header asks for more memory than
@@ -139,7 +140,7 @@ struct PipelineOptions {
 struct StageTimes {
     double grayMs = 0.0;
     double binarizeMs = 0.0;
-    double detectMs = 0.0;
+    double detectMs = 0.0;  // with the resolution estimate (EstimateDpi), which sets detection's lengths
     double eraseMs = 0.0;
     double matchMs = 0.0;
     double TotalMs() const { return grayMs + binarizeMs + detectMs + eraseMs + matchMs; }
@@ -150,9 +151,10 @@ enum class DpiSource : int32_t {
     kFile = 0,     // the page's own (its file's) resolution
     kOption = 1,   // PipelineOptions::dpi
     kAssumed = 2,  // the page gave none, or 72 dpi on a scan-sized page: 300 was taken
+    kEstimate = 3, // the key EstimateDpi: the page gave none or an implausible one, its content told
 };
 
-// Short name of a source ("file", "option", "assumed"), for messages and reports.
+// Short name of a source ("file", "option", "assumed", "estimate"), for messages and reports.
 const char* DpiSourceName(DpiSource source);
 
 struct PageResult {

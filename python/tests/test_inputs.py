@@ -155,5 +155,5 @@ def test_dpi_is_checked_everywhere_it_is_given(tmp_path, form, dpi, ok):
 def test_a_pil_image_claiming_an_absurd_resolution_counts_as_unknown(form):
     pil = PIL.fromarray(form)
     pil.info["dpi"] = (1e9, 1e9)
-    got = quillet.process(pil)
+    got = quillet.process(pil, preset=None)
     assert got.dpi_source == "assumed" and got.cleaned.dpi == 0

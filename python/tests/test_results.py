@@ -43,8 +43,11 @@ def test_the_cleaned_page_keeps_the_page_resolution(tmp_path, source):
 
 
 def test_dpi_sources_and_what_the_cleaned_page_carries(form):
-    assumed = quillet.process(form)
+    assumed = quillet.process(form, preset=None)
     assert (assumed.dpi, assumed.dpi_source, assumed.cleaned.dpi) == (300, "assumed", 0)
+    # The ocr preset estimates it from the page: its 18-pixel letters are print at 200 dpi.
+    estimated = quillet.process(form)
+    assert (estimated.dpi, estimated.dpi_source, estimated.cleaned.dpi) == (200, "estimate", 200)
     own = quillet.process(quillet.Page(form, 150))
     assert (own.dpi, own.dpi_source, own.cleaned.dpi) == (150, "file", 150)
     by_pipeline = quillet.Pipeline(dpi=200).process(quillet.Page(form, 150))

@@ -20,6 +20,10 @@ const std::vector<Preset>& Presets() {
              // own line, rows of text and columns of digits are no lines, short box
              // sides and comb ticks are found, pen strokes crossing a rule are not.
              {"ScaleWithDpi", "1"},
+             // The pipeline's pages without a plausible resolution of their own
+             // (none, or one that makes the page larger than 17 inches) take the
+             // one their letters and paper size show.
+             {"EstimateDpi", "1"},
              {"TrimChainEnds", "1"},
              {"GlyphChainSize", "40"},
              {"ShortLineLength", "34"},

@@ -56,6 +56,7 @@ const char* DpiSourceName(DpiSource source) {
         case DpiSource::kFile: return "file";
         case DpiSource::kOption: return "option";
         case DpiSource::kAssumed: return "assumed";
+        case DpiSource::kEstimate: return "estimate";
     }
     return "unknown";
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "detect/detect_params.h"
 #include "detect/presets.h"
 #include "engine/line_engine.h"
 #include "erase/erase_report.h"
@@ -17,6 +18,7 @@
 #include "match/normalise.h"
 #include "match/registration.h"
 #include "pipeline/deskew.h"
+#include "pipeline/dpi_estimate.h"
 #include "pipeline/page_convert.h"
 #include "platform/profile_check.h"
 #include "quillet/pipeline.hpp"
@@ -68,6 +70,12 @@ void CopyLines(const CDirLine& from, int32_t width, int32_t height, std::vector<
 
 bool IsKnownKey(std::string_view key) { return IsProfileKey(std::string(key)); }
 
+// The EstimateDpi key from the layers the detector reads (preset, profile file,
+// caller's keys), known before detection.
+bool EstimateDpiOn(const ProfileSource& source) {
+    return ParseSwitchValue(LoadProfile(source).GetString(kProfileSection, kEstimateDpiKey, "0")) != 0;
+}
+
 }  // namespace
 
 DpiSource EffectiveDpiSource(int32_t optionDpi, const PageImage& page) {
@@ -83,7 +91,8 @@ int32_t EffectiveDpi(int32_t optionDpi, const PageImage& page) {
     switch (EffectiveDpiSource(optionDpi, page)) {
         case DpiSource::kOption: return optionDpi;
         case DpiSource::kFile: return page.dpi;
-        case DpiSource::kAssumed: break;
+        case DpiSource::kAssumed:
+        case DpiSource::kEstimate: break;  // the estimate is the pipeline's, made from the pixels
     }
     return kAssumedDpi;
 }
@@ -98,6 +107,9 @@ struct PagePipeline::Impl {
     // with the result set, naming the line.
     bool CheckProfile(PageResult& r) const;
     void Run(const PageImage& page, PageResult& r);
+    // With EstimateDpi on, a page without a plausible resolution of its own
+    // takes the one its black-and-white page shows.
+    void EstimateResolution(const PageImage& page, const PageImage& bw, PageResult& r) const;
     void Erase(const PageImage& bw, PageResult& r);
     void Match(PageResult& r);
     // The registration on the best template, when it scored above 0.
@@ -175,7 +187,7 @@ void PagePipeline::Impl::Run(const PageImage& page, PageResult& r) {
     if (!noPreset) engine.profileSource.defaults = *FindPreset(options.preset);
     ProfileOverrides& overrides = engine.profileSource.overrides;
     overrides.assign(options.profileKeys.begin(), options.profileKeys.end());
-    overrides.emplace_back(kPageDpiKey, std::to_string(r.dpi));
+    const bool estimateDpi = EstimateDpiOn(engine.profileSource);
     const std::string store = options.templatesPath.empty() ? std::string(kNoTemplates) : options.templatesPath;
     if (engine.LoadLineTemplate(store.c_str()) == 0) {
         Fail(r, Status::kFileError, "cannot open the template file '" + store + "'");
@@ -212,7 +224,10 @@ void PagePipeline::Impl::Run(const PageImage& page, PageResult& r) {
     bwRaster.FreeBits();
     AddSince(t, r.times.binarizeMs);
 
+    // The resolution goes to the detector as the last key: nothing overrides it.
     t = Now();
+    if (estimateDpi) EstimateResolution(page, bw, r);
+    overrides.emplace_back(kPageDpiKey, std::to_string(r.dpi));
     r.detected = engine.DetectFrame(RowTable(bw).data(), bw.width, bw.height, 1, rect.left, rect.top, rect.right,
                                     rect.bottom) != 0;
     AddSince(t, r.times.detectMs);
@@ -235,10 +250,25 @@ void PagePipeline::Impl::Run(const PageImage& page, PageResult& r) {
     if (!options.templatesPath.empty()) Match(r);
 }
 
+void PagePipeline::Impl::EstimateResolution(const PageImage& page, const PageImage& bw, PageResult& r) const {
+    if (r.dpiSource == DpiSource::kOption || IsPlausibleDpi(page.dpi, page.width, page.height)) return;
+    const int32_t estimate = EstimateDpi(bw);
+    if (estimate > 0) {
+        r.dpi = estimate;
+        r.dpiSource = DpiSource::kEstimate;
+    } else if (r.dpiSource == DpiSource::kFile) {
+        // A page too large for its stated resolution that shows none: as one without.
+        r.dpi = kAssumedDpi;
+        r.dpiSource = DpiSource::kAssumed;
+    }
+}
+
 void PagePipeline::Impl::Erase(const PageImage& bw, PageResult& r) {
     const double t = Now();
-    // The cleaned page keeps the input's resolution (300 when it has none).
-    const int32_t dpi = bw.dpi > 0 ? bw.dpi : kAssumedDpi;
+    // The cleaned page keeps the input's resolution (300 when it has none), or
+    // takes the one estimated for it, which replaced the input's.
+    const int32_t own = bw.dpi > 0 ? bw.dpi : kAssumedDpi;
+    const int32_t dpi = r.dpiSource == DpiSource::kEstimate ? r.dpi : own;
     if (!r.detected) {
         // Nothing detected: the black-and-white page goes out as it is.
         r.cleaned = bw;
