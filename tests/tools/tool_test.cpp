@@ -352,27 +352,30 @@ TEST_F(ToolTest, EveryResultSaysThePresetProfileAndResolution) {
         std::string args;
         std::string preset;
         nlohmann::json profile;
-        int dpi;
+        int dpi;  // 0: whatever the estimate gives
         const char* source;
     };
-    // form.png holds 300 dpi; a PGM file holds no resolution.
+    // form.png holds 300 dpi; a PGM file holds no resolution: the preset estimates one, none assumes 300.
     ASSERT_EQ(Tool("convert " + dir + "other.png " + dir + "other.pgm").code, 0);
     const Case cases[] = {
         {"detect " + dir + "form.png", "ocr", nullptr, 300, "file"},
         {"detect " + dir + "form.png -p none --dpi 200", "none", nullptr, 200, "option"},
         {"erase " + dir + "form.png " + dir + "s.tif --profile " + ini, "ocr", ini, 300, "file"},
-        {"match " + dir + "other.pgm --templates " + tpl, "ocr", nullptr, 300, "assumed"},
+        {"match " + dir + "other.pgm --templates " + tpl + " -p none", "none", nullptr, 300, "assumed"},
+        {"match " + dir + "other.pgm --templates " + tpl, "ocr", nullptr, 0, "estimate"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         const auto j = nlohmann::json::parse(Tool(c.args + " --json").out);
         EXPECT_EQ(j["preset"], c.preset);
         EXPECT_EQ(j["profile"], c.profile);
-        EXPECT_EQ(j["dpi"], c.dpi);
+        if (c.dpi != 0) {
+            EXPECT_EQ(j["dpi"], c.dpi);
+        }
         EXPECT_EQ(j["dpi_source"], c.source);
         const std::string profile = c.profile.is_null() ? "none" : "'" + ini + "'";
-        const std::string said = "; preset " + c.preset + ", profile " + profile + ", " + std::to_string(c.dpi) +
-                                 " dpi (" + c.source + ")";
+        const std::string said = "; preset " + c.preset + ", profile " + profile + ", " +
+                                 std::to_string(j["dpi"].get<int>()) + " dpi (" + c.source + ")";
         EXPECT_NE(Tool(c.args).out.find(said), std::string::npos) << said;
     }
     // The report's lines of a batch, one per page.

@@ -169,7 +169,7 @@ void AddDetectionOptions(CLI::App& sub, PageCommandOptions& opts) {
                        "; default: " + quillet::kDefaultPreset +
                        "; none: the detector's own defaults, as the C functions give)");
     AddProfileKeyOption(sub, opts.profileKeys);
-    sub.add_option("--dpi", opts.dpi, "page resolution in dpi (default: from the file; none, or 72 on a large page: 300)")
+    sub.add_option("--dpi", opts.dpi, "page resolution in dpi (default: from the file; none, or one that makes the page larger than 17 inches: estimated from the page with the ocr preset, else 300)")
         ->check(WholeNumber(0, 100000));
 }
 
