@@ -12,7 +12,7 @@ namespace quality {
 namespace {
 
 constexpr int32_t kLabelWidth = 36;
-constexpr int32_t kCellWidth = 10;
+constexpr int32_t kCellWidth = 12;
 
 struct Column {
     std::string group;

@@ -116,9 +116,9 @@ void Heading(Ctx& c, const std::string& t, double pt) {
 // A figure against a column rule: right-aligned so its last digit touches the
 // rule at `edge`, or left-aligned so its first digit does.
 void FigureAtRule(Ctx& c, Face f, const std::string& t, double edge, double base, double pt, bool rightAligned) {
-    const double touch = c.rng.Between(-0.8, 0.4);  // pixels into the rule
-    if (rightAligned) c.Typed(f, t, edge - c.Width(f, t, pt) + touch, base, pt);
-    else c.Typed(f, t, edge - touch - c.Pt(pt) * 0.04, base, pt);
+    const double touch = c.rng.Between(-0.6, 0.8);  // pixels of ink into the rule
+    if (rightAligned) c.Typed(f, t, edge - c.Width(f, t, pt) + c.F(f).TrailingSpace(t, c.Pt(pt)) + touch, base, pt);
+    else c.Typed(f, t, edge - c.F(f).LeadingSpace(t, c.Pt(pt)) - touch, base, pt);
 }
 
 void Invoice(Ctx& c) {
@@ -440,8 +440,10 @@ ScanLook MakeLook(const HeldoutRecipe& r, CHeldoutRandom& rng, bool clean) {
     switch (r.look) {
         case HeldoutLook::kBlackWhite: {
             l.bits = 1;
+            // A thresholding scanner: every ink as dark as the next.
             l.paper = gray(rng.Int(225, 245));
-            for (Rgb& i : l.ink) i = gray(rng.Int(15, 40));
+            const int32_t ink = rng.Int(15, 40);
+            for (Rgb& i : l.ink) i = gray(ink);
             l.noise = rng.Between(5, 11);
             l.specks = rng.Int(20, 90);
             l.holes = rng.Int(300, 1500);

@@ -75,10 +75,10 @@ double Light(const ScanLook& look, int32_t x, int32_t y, int32_t w, int32_t h) {
 
 int32_t Luminance(const Rgb& c) { return (299 * c.r + 587 * c.g + 114 * c.b + 500) / 1000; }
 
-int32_t ThresholdLevel(const ScanLook& look) {
+double ThresholdLevel(const ScanLook& look) {
     int32_t darkest = 255;
     for (const Rgb& i : look.ink) darkest = std::min(darkest, Luminance(i));
-    return (Luminance(look.paper) + darkest) / 2;
+    return (Luminance(look.paper) + darkest) / 2.0;
 }
 
 CRasterImage ScanSheet(const CHeldoutSheet& sheet, const ScanLook& look) {

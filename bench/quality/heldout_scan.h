@@ -38,6 +38,6 @@ CRasterImage ScanSheet(const CHeldoutSheet& sheet, const ScanLook& look);
 // The level a black-and-white page is thresholded at: halfway between paper and
 // the darkest ink, so that on the clean page a pixel is black when an ink covers
 // half of it.
-int32_t ThresholdLevel(const ScanLook& look);
+double ThresholdLevel(const ScanLook& look);
 
 }  // namespace quality

@@ -51,6 +51,25 @@ double CTypeFace::Measure(const std::string& text, int32_t pixelSize) {
     return x;
 }
 
+double CTypeFace::LeadingSpace(const std::string& text, int32_t pixelSize) {
+    if (!face || text.empty()) return 0;
+    FT_Face f = static_cast<FT_Face>(face);
+    FT_Set_Pixel_Sizes(f, 0, static_cast<FT_UInt>(pixelSize));
+    FT_Set_Transform(f, nullptr, nullptr);
+    if (FT_Load_Char(f, static_cast<unsigned char>(text.front()), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return 0;
+    return f->glyph->metrics.horiBearingX / 64.0;
+}
+
+double CTypeFace::TrailingSpace(const std::string& text, int32_t pixelSize) {
+    if (!face || text.empty()) return 0;
+    FT_Face f = static_cast<FT_Face>(face);
+    FT_Set_Pixel_Sizes(f, 0, static_cast<FT_UInt>(pixelSize));
+    FT_Set_Transform(f, nullptr, nullptr);
+    if (FT_Load_Char(f, static_cast<unsigned char>(text.back()), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return 0;
+    const FT_Glyph_Metrics& m = f->glyph->metrics;
+    return (m.horiAdvance - m.horiBearingX - m.width) / 64.0;
+}
+
 double CTypeFace::Draw(CHeldoutSheet& sheet, Ink ink, const std::string& text, double x, double baseline, int32_t pixelSize,
                        bool ocrLine) {
     if (!face) return x;

@@ -29,6 +29,9 @@ public:
 
     // Advance of `text` at an em of `pixelSize`, in sheet pixels.
     double Measure(const std::string& text, int32_t pixelSize);
+    // White space before the first glyph's ink and after the last glyph's ink.
+    double LeadingSpace(const std::string& text, int32_t pixelSize);
+    double TrailingSpace(const std::string& text, int32_t pixelSize);
     // Draws `text` from sheet x `x` on the baseline `baseline` into the layer
     // `ink`. With `ocrLine` the line is recorded for the OCR score. Returns the
     // sheet x after the text.
