@@ -198,6 +198,11 @@ void Invoice(Ctx& c) {
 void CheckRow(Ctx& c, const std::vector<std::string>& options, double pt) {
     const double side = c.Mm(c.rng.Between(3.2, 4.5)), w = c.Rule(c.rng.Between(0.2, 0.35));
     const double step = (c.right - c.left - c.Mm(8)) / options.size();
+    // Labels shrink until the widest ends clear of the next box.
+    double widest = 0;
+    for (const std::string& o : options) widest = std::max(widest, c.Width(Face::kSans, o, pt));
+    const double room = step - side - c.Mm(4.5);
+    if (widest > room) pt = std::max(6.0, pt * room / widest);
     const int32_t chosen = c.rng.Int(0, static_cast<int32_t>(options.size()) - 1);
     const int32_t second = c.rng.Chance(0.15) ? c.rng.Int(0, static_cast<int32_t>(options.size()) - 1) : -1;
     for (size_t k = 0; k < options.size(); ++k) {

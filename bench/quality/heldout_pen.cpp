@@ -155,7 +155,7 @@ double HandText(CHeldoutSheet& sheet, CHeldoutRandom& rng, const Writer& w, cons
     const double cw = ch * 0.62, gap = ch * 0.28;
     for (char c : text) {
         if (c == ' ') {
-            x += cw * 0.8;
+            x += cw * 1.3;
             continue;
         }
         const double bob = rng.Normal() * ch * 0.05;

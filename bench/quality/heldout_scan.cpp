@@ -78,7 +78,9 @@ int32_t Luminance(const Rgb& c) { return (299 * c.r + 587 * c.g + 114 * c.b + 50
 double ThresholdLevel(const ScanLook& look) {
     int32_t darkest = 255;
     for (const Rgb& i : look.ink) darkest = std::min(darkest, Luminance(i));
-    return (Luminance(look.paper) + darkest) / 2.0;
+    const int32_t paper = Luminance(look.paper);
+    // Just lighter than the gray of the least covered mask pixel.
+    return paper - (paper - darkest) * (kMaskLevel - 0.5) / 255.0;
 }
 
 CRasterImage ScanSheet(const CHeldoutSheet& sheet, const ScanLook& look) {

@@ -35,9 +35,9 @@ int32_t Luminance(const Rgb& c);
 // compression, specks or holes is the clean page.
 CRasterImage ScanSheet(const CHeldoutSheet& sheet, const ScanLook& look);
 
-// The level a black-and-white page is thresholded at: halfway between paper and
-// the darkest ink, so that on the clean page a pixel is black when an ink covers
-// half of it.
+// The level a black-and-white page is thresholded at: between paper and the
+// darkest ink, so that on the clean page a pixel is black when an ink covers
+// kMaskLevel of it, as the masks count.
 double ThresholdLevel(const ScanLook& look);
 
 }  // namespace quality

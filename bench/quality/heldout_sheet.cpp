@@ -13,7 +13,7 @@ namespace {
 
 constexpr double kDegree = 3.1415926535 / 180.0;
 constexpr int32_t kSamples = 4;  // per pixel and direction
-constexpr uint8_t kHalf = 128;
+
 
 uint8_t ToByte(double coverage) { return static_cast<uint8_t>(std::lround(std::clamp(coverage, 0.0, 1.0) * 255.0)); }
 
@@ -236,9 +236,9 @@ CorpusPage CHeldoutSheet::Masks() {
     const auto& fill = layers[static_cast<int>(Ink::kFillPrint)];
     const auto& pen = layers[static_cast<int>(Ink::kPen)];
     for (size_t i = 0; i < rule.size(); ++i) {
-        if (rule[i] >= kHalf) page.rules.label[i] = roles[i] != 0 ? roles[i] : static_cast<uint8_t>(RuleRole::kTable);
+        if (rule[i] >= kMaskLevel) page.rules.label[i] = roles[i] != 0 ? roles[i] : static_cast<uint8_t>(RuleRole::kTable);
         const uint8_t printed = std::max(form[i], fill[i]);
-        if (printed >= kHalf || pen[i] >= kHalf) page.text.label[i] = pen[i] > printed ? kPenInk : kPrintedInk;
+        if (printed >= kMaskLevel || pen[i] >= kMaskLevel) page.text.label[i] = pen[i] > printed ? kPenInk : kPrintedInk;
     }
     // A text line is at a rule when one of its pixels lies on or beside rule ink.
     for (size_t k = 0; k < lines.size(); ++k) {

@@ -4,7 +4,7 @@
 // through the turn with sub-pixel coverage, four ink layers apart (form rules,
 // form print, typed fill-ins, pen). The masks the scorers read are taken from
 // the coverage after the scanner's optical blur: a pixel belongs to a layer when
-// that layer covers at least half of it.
+// that layer covers at least kMaskLevel of it.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,12 @@ namespace quality {
 // Ink layers of a held-out sheet.
 enum class Ink : uint8_t { kRule = 0, kFormPrint = 1, kFillPrint = 2, kPen = 3 };
 constexpr int32_t kInkCount = 4;
+
+// The least coverage (of 255) of a mask pixel: a bit over a third, so that a rule
+// one pixel wide that the skew lays across two pixel rows (and the blur softens)
+// stays one unbroken rule in the mask, and the ink it leaves on a gray scan is
+// rule ink to the scorers, not noise.
+constexpr uint8_t kMaskLevel = 90;
 
 struct SheetPoint {
     double x = 0, y = 0;

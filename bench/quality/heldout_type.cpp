@@ -102,7 +102,7 @@ double CTypeFace::Draw(CHeldoutSheet& sheet, Ink ink, const std::string& text, d
                 if (row[k] == 0) continue;
                 const int32_t px = left + static_cast<int32_t>(k), py = top + static_cast<int32_t>(r);
                 sheet.Cover(ink, px, py, row[k] / 255.0);
-                if (ocrLine && row[k] >= 128 && px >= 0 && py >= 0 && px < sheet.Width() && py < sheet.Height())
+                if (ocrLine && row[k] >= kMaskLevel && px >= 0 && py >= 0 && px < sheet.Width() && py < sheet.Height())
                     pixels.emplace_back(px, py);
             }
         }

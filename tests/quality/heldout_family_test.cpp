@@ -79,7 +79,7 @@ TEST(QualityHeldout, TruthRulesLieOnRuleInkAndTextLinesAreRecorded) {
         }
     }
     EXPECT_TRUE(roles.count(static_cast<int32_t>(RuleRole::kCheckSide)) == 1);
-    EXPECT_GE(roles.size(), 2u);
+    EXPECT_EQ(roles.count(static_cast<int32_t>(RuleRole::kBoxSide)), 1u);
     ASSERT_GE(page.textLines.size(), 5u);
     for (const TextLine& t : page.textLines) {
         EXPECT_FALSE(t.text.empty());
