@@ -34,13 +34,16 @@ struct HeldoutRecipe {
     int32_t dpi = 200;
     double skewDegrees = 0.0;
     uint32_t seed = 1;
-    // Sheet size; pages at 300 dpi are A5, the others A4.
+    // Sheet size; pages at 300 dpi are A5, the others A4. Layouts draw what fits,
+    // so a smaller sheet is a strip of the same form (the tests use one).
     double widthMm = 210, heightMm = 297;
-    // A small page for tests: only the top `heightMm` is drawn.
 };
 
 struct HeldoutPage {
-    CorpusPage page;     // masks and truth, as the scorers read them
+    // Masks and truth, as the scorers read them. Its `look` is not how the page was
+    // scanned: measure the page with `image` (EvaluatePage's overload that takes it),
+    // never with RenderPage.
+    CorpusPage page;
     CRasterImage image;  // the scanned page
     ScanLook scan;
     std::string group;   // "1 bit", "8 bits", "24 bits" or "dropout"
