@@ -269,6 +269,12 @@ CorpusPage CHeldoutSheet::Masks() {
         if (inked >= floor * (n + 1)) page.lines.push_back(r);
         else ++droppedRules;
     }
+    // The rule's soft edge, where no text lies, is rule ink too: a gray or colour
+    // page binarizes some of it black, and an eraser that leaves it leaves slivers.
+    for (size_t i = 0; i < rule.size(); ++i) {
+        if (page.rules.label[i] == 0 && page.text.label[i] == 0 && rule[i] >= kRuleEdgeLevel)
+            page.rules.label[i] = roles[i] != 0 ? roles[i] : static_cast<uint8_t>(RuleRole::kTable);
+    }
     page.textLines = lines;
     return page;
 }

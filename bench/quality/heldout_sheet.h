@@ -4,7 +4,7 @@
 // through the turn with sub-pixel coverage, four ink layers apart (form rules,
 // form print, typed fill-ins, pen). The masks the scorers read are taken from
 // the coverage after the scanner's optical blur: a pixel belongs to a layer when
-// that layer covers at least kMaskLevel of it.
+// that layer covers at least kMaskLevel of it (rules off text: kRuleEdgeLevel).
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,10 @@ constexpr int32_t kInkCount = 4;
 // stays one unbroken rule in the mask, and the ink it leaves on a gray scan is
 // rule ink to the scorers, not noise.
 constexpr uint8_t kMaskLevel = 90;
+// Off text, the rule mask reaches further, to the rule's soft edge: pixels of
+// this much rule coverage that the page's binarization may still make black.
+// Crossings stay where both a rule and text cover kMaskLevel.
+constexpr uint8_t kRuleEdgeLevel = 20;
 
 struct SheetPoint {
     double x = 0, y = 0;

@@ -1,5 +1,6 @@
-// The held-out family draws what its masks say: on a clean scan every mask pixel
-// is black and hardly any black pixel lies outside the masks, the labels are the
+// The held-out family draws what its masks say: on a clean scan every text pixel
+// and every rule pixel but the rules' soft edges is black, hardly any black pixel
+// lies outside the masks, the labels are the
 // scorers' labels, every truth rule lies on rule ink, and a page drawn twice is
 // the same page.
 #include <gtest/gtest.h>
@@ -34,24 +35,34 @@ TEST(QualityHeldout, CleanScanIsInkExactlyWhereTheMasksAre) {
     const CorpusPage& page = p.page;
     ASSERT_EQ(p.image.width, page.rules.width);
     ASSERT_EQ(p.image.height, page.rules.height);
-    int64_t masked = 0, maskedWhite = 0, black = 0, blackUnmasked = 0, ruleOnly = 0, textOnly = 0, crossing = 0;
-    for (int32_t y = 0; y < page.rules.height; ++y) {
-        for (int32_t x = 0; x < page.rules.width; ++x) {
+    const int32_t w = page.rules.width, h = page.rules.height;
+    // A white pixel of the rule mask is its soft edge: black rule ink lies within two pixels.
+    auto besideRuleInk = [&](int32_t x, int32_t y) {
+        for (int32_t dy = -2; dy <= 2; ++dy)
+            for (int32_t dx = -2; dx <= 2; ++dx) {
+                const int32_t u = x + dx, v = y + dy;
+                if (u >= 0 && v >= 0 && u < w && v < h && page.rules.At(u, v) != 0 && Black(p.image, u, v) != 0) return true;
+            }
+        return false;
+    };
+    int64_t textWhite = 0, edgeAlone = 0, black = 0, blackUnmasked = 0, ruleOnly = 0, textOnly = 0, crossing = 0;
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
             const uint8_t role = page.rules.At(x, y), ink = page.text.At(x, y);
             ASSERT_LT(role, kRoleCount);
             ASSERT_TRUE(ink == 0 || ink == kPrintedInk || ink == kPenInk);
-            const bool inMask = role != 0 || ink != 0;
             const bool isBlack = Black(p.image, x, y) != 0;
-            masked += inMask ? 1 : 0;
-            maskedWhite += inMask && !isBlack ? 1 : 0;
+            textWhite += ink != 0 && !isBlack ? 1 : 0;
+            edgeAlone += role != 0 && !isBlack && !besideRuleInk(x, y) ? 1 : 0;
             black += isBlack ? 1 : 0;
-            blackUnmasked += isBlack && !inMask ? 1 : 0;
-            ruleOnly += role != 0 && ink == 0 ? 1 : 0;
+            blackUnmasked += isBlack && role == 0 && ink == 0 ? 1 : 0;
+            ruleOnly += role != 0 && ink == 0 && isBlack ? 1 : 0;
             textOnly += role == 0 && ink != 0 ? 1 : 0;
             crossing += role != 0 && ink != 0 ? 1 : 0;
         }
     }
-    EXPECT_EQ(maskedWhite, 0);
+    EXPECT_EQ(textWhite, 0);
+    EXPECT_EQ(edgeAlone, 0);
     // Two soft edges side by side can add up to ink that neither layer holds alone.
     EXPECT_LT(blackUnmasked, black / 200 + 1);
     EXPECT_GT(ruleOnly, 1000);
