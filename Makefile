@@ -66,12 +66,12 @@ bench: build
 	@for b in $(RELEASE)/bench/*_bench; do echo "== $$b"; $$b --benchmark_repetitions=5 --benchmark_report_aggregates_only=true; done
 	@$(MAKE) --no-print-directory bench-quality
 
-# The quality bench on the drawn corpus: default and `ocr` preset side by side.
+# The quality bench on both halves of the drawn corpus: default and `ocr` preset side by side.
 # QUALITY_ARGS passes more options, e.g. QUALITY_ARGS="--variant default --variant k:MyKey=1".
 QUALITY_JOBS ?= 4
 QUALITY_ARGS ?=
 bench-quality: build
-	$(RELEASE)/bench/quality/quality-bench --jobs $(QUALITY_JOBS) $(QUALITY_ARGS)
+	$(RELEASE)/bench/quality/quality-bench --family both --summary --jobs $(QUALITY_JOBS) $(QUALITY_ARGS)
 
 clean:
 	rm -rf build $(OUT) $(FOLDER)

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs the build and test dependencies with apt-get, only those that are missing.
-# FreeType and the DejaVu fonts draw the printed text of the quality corpus;
+# FreeType and the DejaVu (first half), URW, Liberation and FreeFont fonts (held-out half)
+# draw the printed text of the quality corpus;
 # Tesseract (English) reads the cleaned pages of the quality bench; Chromium with its
 # driver and Selenium open the HTML batch report in its browser test.
 set -euo pipefail
 
 packages=(cmake ninja-build make g++ pkg-config libleptonica-dev libjpeg-dev libtiff-dev libcli11-dev
           nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev binutils time
-          libfreetype-dev fonts-dejavu-core tesseract-ocr tesseract-ocr-eng
+          libfreetype-dev fonts-dejavu-core fonts-urw-base35 fonts-liberation fonts-freefont-ttf
+          tesseract-ocr tesseract-ocr-eng
           pybind11-dev python3-dev python3-numpy python3-pytest python3-pil python3-dask python3-distributed
           python3-setuptools python3-wheel python3-pip python3-venv
           libhwy-dev

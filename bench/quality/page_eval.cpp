@@ -57,12 +57,16 @@ bool WriteResultPicture(const CorpusPage& page, const CImageData& binarized, con
 }
 
 PageResult EvaluatePage(const CorpusPage& page, const std::vector<Variant>& variants, const EvalOptions& options) {
+    return EvaluatePage(page, RenderPage(page), variants, options);
+}
+
+PageResult EvaluatePage(const CorpusPage& page, const CRasterImage& raster, const std::vector<Variant>& variants,
+                        const EvalOptions& options) {
     PageResult result;
     result.name = page.name;
     result.dpi = page.dpi;
-    result.bits = page.look.bits;
+    result.bits = raster.bitCount;
     result.skewDegrees = page.skewDegrees;
-    const CRasterImage raster = RenderPage(page);
     const CRasterImage binarized = BinarizedPage(raster);
     CImageCodec codec;
     if (!options.dumpDir.empty()) (void)codec.Save(raster, options.dumpDir + "/" + page.name + ".png", 0);

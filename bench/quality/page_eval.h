@@ -44,6 +44,9 @@ struct EvalOptions {
 };
 
 PageResult EvaluatePage(const CorpusPage& page, const std::vector<Variant>& variants, const EvalOptions& options);
+// The same for a page whose image was made apart from RenderPage (the held-out family).
+PageResult EvaluatePage(const CorpusPage& page, const CRasterImage& raster, const std::vector<Variant>& variants,
+                        const EvalOptions& options);
 
 // Writes a picture of a variant's result: black text kept, blue text lost,
 // light gray rule ink removed, red rule ink left, orange crossing ink lost,
