@@ -77,7 +77,7 @@ struct PageReport {
 struct BatchSummary {
     int64_t pages = 0;         // page reports given (corrections not counted twice), skipped ones included
     int64_t ok = 0;
-    int64_t nothingFound = 0;  // kNothingFound and kRejected
+    int64_t nothingFound = 0;  // kNothingFound and kNoMatch
     int64_t failed = 0;        // every other status: unreadable files and pages, failed writes
     int64_t skipped = 0;
     int64_t processed = 0;     // pages that went through the pipeline (PageReport::processed)

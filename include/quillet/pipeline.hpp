@@ -97,7 +97,9 @@ struct Registration {
 enum class Status : int32_t {
     kOk = 0,              // lines were found (and erased and matched, as asked)
     kNothingFound = 1,    // the page was processed: no frame detected, or no lines in it
-    kRejected = 2,        // the best template score is below PipelineOptions::minScore
+    kNoMatch = 2,         // templates were given and none matches: the best scores 0.0, or below
+                          // PipelineOptions::minScore; the page was processed (and erased) all the same
+    kRejected = kNoMatch, // the former name of kNoMatch
     kBadOptions = 3,      // unknown preset, gray type out of range, rectangle outside the page
     kFileError = 4,       // the profile or template file cannot be read, or a page file cannot be read or written
     kPageTooLarge = 5,    // more pixels than PipelineOptions::maxPixels
@@ -131,7 +133,7 @@ struct PipelineOptions {
     // 0 or less: no limit.
     int64_t maxFileSize = kDefaultMaxFileSize;
     int64_t maxMemory = DefaultMaxMemory();
-    double minScore = 0.0;     // with templates: a best score below it gives kRejected
+    double minScore = 0.0;     // with templates: a best score below it gives kNoMatch (as a best of 0.0 does)
 };
 
 // Milliseconds per stage, without reading or writing files. A colour page with

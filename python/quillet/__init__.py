@@ -176,7 +176,7 @@ class Result:
 
 Result.__doc__ = f"""What the pipeline found on one page.
 
-status      "ok", "nothing found" or "rejected" (best score below min_score)
+status      "ok", "nothing found" or "no_match" (templates given: the best scores 0.0, or below min_score)
 reason      why, when status is not "ok"
 width, height
 dpi         the resolution the page was processed at

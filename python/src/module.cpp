@@ -39,7 +39,7 @@ void RaiseForStatus(const quillet::PageResult& r) {
     switch (r.status) {
         case quillet::Status::kOk:
         case quillet::Status::kNothingFound:
-        case quillet::Status::kRejected: return;
+        case quillet::Status::kNoMatch: return;
         case quillet::Status::kFileError: RaiseOSError(text);
         case quillet::Status::kOutOfMemory: RaiseMemoryError(text);
         default: RaiseValueError(text);
@@ -271,7 +271,7 @@ erase          False: detection only (no cleaned page).
 keep_binarized also hand back the black-and-white page the detector saw.
 dpi            resolution to assume, 1..100000; 0: the page's own.
 max_pixels     larger pages raise ValueError; 0: no limit.
-min_score      with templates: a best score below it gives status "rejected".
+min_score      with templates: a best score below it gives status "no_match" (as a best of 0.0 does).
 **keys         profile keys of section [Parameters] by name (see profile_keys()),
                e.g. MaxGap=20, ScaleWithDpi=True: an int, a bool (1/0) or a str,
                as a profile file would hold it. They win over the profile file
@@ -309,7 +309,7 @@ bytes or os.PathLike.
 Never raises for a bad file: returns one report per page, dicts with the
 names of the tool's JSON reports: file, page (0: the file could not be read),
 page_count, output (None: not written), status ("ok", "nothing found",
-"rejected", "skipped", or a failure such as "file error"), reason, width,
+"no_match", "skipped", or a failure such as "file error"), reason, width,
 height, dpi, dpi_source ("file", "option", "assumed"), preset, profile (None:
 none read), skew, horizontal and vertical (line counts), erased, id and score
 (the best template; -1 and 0.0 without templates) and time_ms. Paths are str

@@ -33,7 +33,7 @@ void Count(const PageReport& rep, BatchSummary& s, int64_t sign) {
         s.withheld += sign;
     } else if (rep.result.status == Status::kOk) {
         s.ok += sign;
-    } else if (rep.result.status == Status::kNothingFound || rep.result.status == Status::kRejected) {
+    } else if (rep.result.status == Status::kNothingFound || rep.result.status == Status::kNoMatch) {
         s.nothingFound += sign;
     } else {
         s.failed += sign;

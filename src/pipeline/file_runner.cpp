@@ -157,7 +157,7 @@ FileRun OneReport(PageReport rep, const FileHooks& hooks) {
 // Pages that leave a page to write: found, nothing found, or below the minimum score.
 bool HasPageToWrite(const PageReport& rep) {
     const Status s = rep.result.status;
-    return !rep.skipped && (s == Status::kOk || s == Status::kNothingFound || s == Status::kRejected);
+    return !rep.skipped && (s == Status::kOk || s == Status::kNothingFound || s == Status::kNoMatch);
 }
 
 // Why the pages of a file that did not come through whole are not written.

@@ -41,7 +41,7 @@ const char* StatusName(Status status) {
     switch (status) {
         case Status::kOk: return "ok";
         case Status::kNothingFound: return "nothing found";
-        case Status::kRejected: return "rejected";
+        case Status::kNoMatch: return "no_match";
         case Status::kBadOptions: return "bad options";
         case Status::kFileError: return "file error";
         case Status::kPageTooLarge: return "page too large";

@@ -317,12 +317,18 @@ void PagePipeline::Impl::Match(PageResult& r) {
                      [](const TemplateScore& a, const TemplateScore& b) { return a.score > b.score; });
     Register(r);
     AddSince(t, r.times.matchMs);
+    // A page of lines that no template fits is told apart from a match: never ok with an id.
     const double best = r.Best().score;
-    if (r.status == Status::kOk && options.minScore > 0.0 && best < options.minScore) {
+    if (r.status != Status::kOk) return;
+    if (r.ranking.empty()) {
+        Fail(r, Status::kNoMatch, "no template matches: the template file holds none");
+    } else if (best <= 0.0) {
+        Fail(r, Status::kNoMatch, "no template matches: every template scores 0.0");
+    } else if (options.minScore > 0.0 && best < options.minScore) {
         char text[96];
         std::snprintf(text, sizeof text, "best template score %.4f is below the minimum %.4f", best,
                       options.minScore);
-        Fail(r, Status::kRejected, text);
+        Fail(r, Status::kNoMatch, text);
     }
 }
 

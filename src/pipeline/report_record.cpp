@@ -84,7 +84,7 @@ const char* StatusGroup(const PageReport& rep) {
     switch (rep.result.status) {
         case Status::kOk: return "ok";
         case Status::kNothingFound:
-        case Status::kRejected: return "nothing";
+        case Status::kNoMatch: return "nothing";
         default: return "failed";
     }
 }

@@ -241,7 +241,7 @@ TEST(ReportRecordTest, RecordHoldsTheFiguresOfAProcessedPageOnly) {
     EXPECT_FALSE(f.contains("tb"));
 
     PageReport nothing;
-    nothing.result.status = Status::kRejected;
+    nothing.result.status = Status::kNoMatch;
     EXPECT_STREQ(quillet::StatusGroup(nothing), "nothing");
     nothing.skipped = true;
     EXPECT_STREQ(quillet::StatusGroup(nothing), "skipped");

@@ -257,8 +257,11 @@ TEST(PipelineTest, NothingFoundGivesTheBlackAndWhitePageAndAZeroRanking) {
 TEST(PipelineTest, MinimumScoreRejectsAPageOfAnotherForm) {
     fixtures::TempDir dir;
     const std::string tpl = dir.Path("forms.tpl");
-    ASSERT_TRUE(pipeline_test::AppendTemplate(fixtures::ToRaster(fixtures::DrawForm(pipeline_test::OtherLayout()), 1),
-                                              11, tpl, false));
+    // The same table narrower, with two columns less: it fits the page in part.
+    fixtures::FormLayout fewer = fixtures::SmallFormLayout();
+    fewer.cols -= 2;
+    fewer.right -= 300;
+    ASSERT_TRUE(pipeline_test::AppendTemplate(fixtures::ToRaster(fixtures::DrawForm(fewer), 1), 11, tpl, false));
     PipelineOptions options;
     options.templatesPath = tpl;
     options.erase = false;
@@ -266,10 +269,11 @@ TEST(PipelineTest, MinimumScoreRejectsAPageOfAnotherForm) {
     const PageResult plain = quillet::ProcessPage(page, options);
     ASSERT_EQ(plain.status, Status::kOk) << plain.reason;
     EXPECT_TRUE(plain.cleaned.Empty());
+    ASSERT_GT(plain.Best().score, 0.0);
     ASSERT_LT(plain.Best().score, 0.99);
     options.minScore = 0.99;
     const PageResult rejected = quillet::ProcessPage(page, options);
-    EXPECT_EQ(rejected.status, Status::kRejected);
+    EXPECT_EQ(rejected.status, Status::kNoMatch);
     EXPECT_NE(rejected.reason.find("below the minimum"), std::string::npos) << rejected.reason;
 }
 
@@ -526,6 +530,37 @@ TEST(PipelineTest, AFormWithoutACornerMatchesItsTemplateAndIsRegisteredWithThePr
     const PageResult plain = quillet::ProcessPage(FormWithoutCorner(45, -70), options);
     EXPECT_EQ(plain.Best().score, 0.0);
     EXPECT_FALSE(plain.registration.found);
+}
+
+TEST(PipelineTest, APageNoTemplateFitsIsNoMatchAndStillErased) {
+    fixtures::TempDir dir;
+    const std::string other = dir.Path("other.tpl");
+    ASSERT_TRUE(pipeline_test::AppendTemplate(fixtures::ToRaster(fixtures::DrawForm(pipeline_test::OtherLayout()), 1),
+                                              11, other, false));
+    const std::string empty = dir.Path("empty.tpl");
+    std::ofstream(empty).close();
+    struct Case {
+        const char* name;
+        std::string templates;
+        const char* preset;
+        const char* reason;
+    } cases[] = {
+        // Aligned on the corner, which the form lacks: every template scores 0.0.
+        {"every score 0.0", other, quillet::kNoPreset, "every template scores 0.0"},
+        {"no templates", empty, quillet::kDefaultPreset, "holds none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PipelineOptions options;
+        options.templatesPath = c.templates;
+        options.preset = c.preset;
+        const PageResult r = quillet::ProcessPage(FormWithoutCorner(0, 0), options);
+        EXPECT_EQ(r.status, Status::kNoMatch);
+        EXPECT_STREQ(quillet::StatusName(r.status), "no_match");
+        EXPECT_NE(r.reason.find(c.reason), std::string::npos) << r.reason;
+        EXPECT_FALSE(r.cleaned.Empty());
+        EXPECT_GT(r.erased, 0);
+    }
 }
 
 TEST(PipelineTest, ProfileKeyNamesAreTheDefaultKeysThenThePresetsKeys) {

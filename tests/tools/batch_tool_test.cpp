@@ -287,13 +287,15 @@ TEST_F(BatchToolTest, OnePassEraseGivesLinesAndRankingAndMatchGivesTheRunnerUp) 
     ASSERT_EQ(match["ranking"].size(), 2u);
     EXPECT_EQ(match["ranking"][1]["id"], 11);
     EXPECT_LE(match["ranking"][1]["score"].get<double>(), match["score"].get<double>());
-    // Against the small table alone the form scores below 0.99: rejected.
+    // Against the small table alone the form scores below 0.99: no match, no id.
     const std::string small = dir.Path("small.tpl");
     ASSERT_EQ(Tool("template " + in + "/two.tif --id 11 --out " + small, dir).code, 0);
     r = Tool("match " + in + "/a.png --templates " + small + " --min-score 0.99 --json", dir);
     EXPECT_EQ(r.code, 1) << r.out;
-    EXPECT_NE(nlohmann::json::parse(r.out)["reason"].get<std::string>().find("below the minimum"), std::string::npos);
-    EXPECT_NE(r.err.find("below the minimum"), std::string::npos) << r.err;
+    const auto none = nlohmann::json::parse(r.out);
+    EXPECT_EQ(none["status"], "no_match");
+    EXPECT_TRUE(none["id"].is_null());
+    EXPECT_NE(r.err.find(none["reason"].get<std::string>()), std::string::npos) << r.err;
 }
 
 TEST_F(BatchToolTest, OptionsOfThePipeline) {

@@ -219,6 +219,38 @@ TEST_F(ToolTest, TemplatesMadeFromPagesMatchThem) {
     EXPECT_EQ(Tool("match " + dir + "blank.png --templates " + tpl).code, 1);
 }
 
+TEST_F(ToolTest, APageNoTemplateMatchesIsNoMatchAndNamesNoTemplate) {
+    const std::string otherOnly = dir + "other-only.tpl";
+    std::remove(otherOnly.c_str());
+    ASSERT_EQ(Tool("template " + dir + "other.png --id 11 --out " + otherOnly).code, 0);
+    const std::string empty = dir + "empty.tpl";
+    std::ofstream(empty).close();
+    const std::string page = dir + "form.png";
+    // Below the minimum, and a store without templates: no match, no id, exit 1.
+    for (const std::string& args : {"--templates " + otherOnly + " --min-score 0.999", "--templates " + empty}) {
+        SCOPED_TRACE(args);
+        const Result r = Tool("match " + page + " " + args + " --json");
+        EXPECT_EQ(r.code, 1);
+        const auto j = nlohmann::json::parse(r.out);
+        EXPECT_TRUE(j["id"].is_null()) << j;
+        EXPECT_EQ(j["status"], "no_match");
+        EXPECT_FALSE(j["reason"].get<std::string>().empty());
+    }
+    // The ranking is numbered from 1 when nothing matches.
+    const Result top = Tool("match " + page + " --templates " + otherOnly + " --min-score 0.999 --top 3");
+    EXPECT_NE(top.out.find(": no template matches"), std::string::npos) << top.out;
+    EXPECT_NE(top.out.find("\n  1. template 11, score"), std::string::npos) << top.out;
+    EXPECT_EQ(top.out.find("  2."), std::string::npos) << top.out;
+    // In a batch: the page's status, no id, the cleaned page written, exit 0.
+    const std::string report = dir + "nomatch.jsonl";
+    const Result batch = Tool("erase -q -o " + dir + "nomatch-out " + page + " --templates " + empty + " --report " + report);
+    EXPECT_EQ(batch.code, 0);
+    const auto line = nlohmann::json::parse(ReadAll(report));
+    EXPECT_EQ(line["status"], "no_match");
+    EXPECT_TRUE(line["id"].is_null()) << line;
+    EXPECT_TRUE(std::ifstream(dir + "nomatch-out/form.tif").good());
+}
+
 // What a host gets through the five exports for a page file: the cleaned 1-bit
 // rows, the skew and the best template. No profile is read: QUILLET_PROFILE names
 // a file that is not there while the exports run (./form.ini of the test's

@@ -56,7 +56,7 @@ std::string ResultLine(const PageReport& rep, PageCommand command, bool batch, i
 
 bool PageFailed(const PageReport& rep) {
     const Status s = rep.result.status;
-    return !rep.skipped && !rep.withheld && s != Status::kOk && s != Status::kNothingFound && s != Status::kRejected;
+    return !rep.skipped && !rep.withheld && s != Status::kOk && s != Status::kNothingFound && s != Status::kNoMatch;
 }
 
 PageOutcome OutcomeOf(const PageReport& rep, PageCommand command) {
@@ -71,7 +71,7 @@ std::string StatusText(const PageReport& rep, PageCommand command) {
         case PageOutcome::kSkipped: return "skipped";
         case PageOutcome::kWithheld: return "not written";
         case PageOutcome::kNothingFound:
-            return rep.result.status == Status::kRejected ? "rejected" : "nothing found";
+            return rep.result.status == Status::kNoMatch ? "no_match" : "nothing found";
         case PageOutcome::kFailed:
         case PageOutcome::kDone: break;
     }
@@ -110,17 +110,21 @@ nlohmann::json PageJson(const PageReport& rep, PageCommand command, bool batch, 
             j["horizontal_lines"] = LinesJson(r.horizontal);
             j["vertical_lines"] = LinesJson(r.vertical);
             if (!r.ranking.empty()) {
-                j["id"] = r.Best().id;
+                // A page that matches no template names none.
+                j["id"] = r.status == Status::kNoMatch ? nlohmann::json() : nlohmann::json(r.Best().id);
                 j["score"] = r.Best().score;
                 j["ranking"] = RankingJson(r, r.ranking.size());
             }
             break;
         case PageCommand::kMatch:
-            j["id"] = r.Best().id;
+            j["id"] = r.status == Status::kNoMatch || r.ranking.empty() ? nlohmann::json() : nlohmann::json(r.Best().id);
             j["score"] = r.Best().score;
             j["time_ms"] = r.times.TotalMs();
             if (top > 1) j["ranking"] = RankingJson(r, static_cast<size_t>(top));
-            if (r.status == Status::kRejected && !batch) j["reason"] = r.reason;
+            if (r.status == Status::kNoMatch && !batch) {
+                j["status"] = quillet::StatusName(r.status);
+                j["reason"] = r.reason;
+            }
             break;
     }
     AddSettings(r, j);
@@ -156,13 +160,16 @@ std::string ResultLine(const PageReport& rep, PageCommand command, bool batch, i
         case PageCommand::kMatch: {
             const quillet::TemplateScore best = r.Best();
             std::string line;
-            if (best.score > 0.0) {
+            // Without a match the ranking is listed from its first; with one, the best is the first line.
+            size_t first = 0;
+            if (r.status != Status::kNoMatch && best.score > 0.0) {
                 std::snprintf(text, sizeof text, ": template %d, score %.4f", best.id, best.score);
                 line = name + text;
+                first = 1;
             } else {
                 line = name + ": no template matches";
             }
-            for (size_t i = 1; i < r.ranking.size() && i < static_cast<size_t>(top); ++i) {
+            for (size_t i = first; i < r.ranking.size() && i < static_cast<size_t>(top); ++i) {
                 std::snprintf(text, sizeof text, "\n  %zu. template %d, score %.4f", i + 1, r.ranking[i].id,
                               r.ranking[i].score);
                 line += text;
@@ -184,7 +191,7 @@ int PageExitCode(const PageReport& rep, PageCommand command) {
         case Status::kPageTooLarge:
         case Status::kBadPage:
         case Status::kOutOfMemory: return kExitFile;
-        case Status::kRejected: return kExitNothingFound;
+        case Status::kNoMatch: return kExitNothingFound;
         case Status::kNothingFound:
         case Status::kOk: break;
     }

@@ -19,7 +19,7 @@ std::string PageLine(const quillet::PageReport& rep, PageCommand command, bool b
 enum class PageOutcome { kDone, kNothingFound, kFailed, kSkipped, kWithheld };
 PageOutcome OutcomeOf(const quillet::PageReport& rep, PageCommand command);
 
-// The report's status of a page: "ok", "nothing found", "rejected", "skipped",
+// The report's status of a page: "ok", "nothing found", "no_match", "skipped",
 // "not written", or the name of its failure ("file error", ...).
 std::string StatusText(const quillet::PageReport& rep, PageCommand command);
 
