@@ -25,7 +25,8 @@ fixtures::Page Comb() {
 
 int32_t TaggedTicks(const CFrameDetector& d) {
     int32_t n = 0;
-    for (int32_t i = 0; i < d.vertical.lineCount; ++i) n += d.formTags.Of(0, d.vertical.lines[static_cast<size_t>(i)]).combTick;
+    for (int32_t i = 0; i < d.vertical.lineCount; ++i)
+        n += d.formTags.Of(0, d.vertical.lines[static_cast<size_t>(i)]).combTick;
     return n;
 }
 
