@@ -54,21 +54,14 @@ int32_t CFrameDetector::Detect(CRasterImage& page, int32_t left, int32_t top, in
         return kDetectNoPixels;  // the detector keeps its state, `detected` included
     }
     detected = 0;
-    checkBoxSides[0].clear();
-    checkBoxSides[1].clear();
-    boxRowSides.clear();
-    combTicks.clear();
     image = &page;
     area[0] = left;
     area[1] = top;
     area[2] = right;
     area[3] = bottom;
     PrepareExtractors();
-    if (horizontal.Detect(page, left, top, right, bottom) != 0) {
-        return kDetectExtractionFailed;  // the vertical extractor is not run
-    }
-    if (vertical.Detect(page, left, top, right, bottom) != 0) {
-        return kDetectExtractionFailed;
+    if (ExtractLines(true) != 0) {
+        return kDetectExtractionFailed;  // after a failed horizontal one the vertical extractor is not run
     }
     auto skewPass = [this] {
         const double s = EstimateSkew();
@@ -80,30 +73,21 @@ int32_t CFrameDetector::Detect(CRasterImage& page, int32_t left, int32_t top, in
         }
     };
     skewPass();
-    if (ocrParams.shortLineWidthRatio > 0) DropFreeRatioLines();
+    RunFormPasses(FormStage::kBeforeCleanup);
     const int32_t m = horizontal.minHorLength;
     (void)CleanCrossLines(m == 0 ? kDefaultJoinLength : std::max(m, horizontal.minVerLength));
-    if (ocrParams.anchorVerLinesBelow > 0) KeepAnchoredShortVerticals(ocrParams.Scaled(ocrParams.anchorVerLinesBelow));
-    if (ocrParams.boxPitchBelow > 0) DropOffPitchBoxStrokes(ocrParams.Scaled(ocrParams.boxPitchBelow));
-    if (ocrParams.shortLineWidthRatio > 0) KeepRatioLinesOnBoxRows();
-    if (ocrParams.combTickLength > 0)
-        AddCombTicks(ocrParams.Scaled(ocrParams.combTickLength), ocrParams.combPitchCover != 0);
-    if (ocrParams.brokenRuleSpan > 0)
-        ExtendBrokenRules(ocrParams.Scaled(ocrParams.brokenRuleSpan), ocrParams.Scaled(kBrokenRuleMaxWidth));
-    if (ocrParams.anchorHorLinesBelow > 0) KeepAnchoredShortHorizontals(ocrParams.Scaled(ocrParams.anchorHorLinesBelow));
-    if (ocrParams.checkBoxSide > 0) {
-        const int32_t minSide = ocrParams.Scaled(kCheckBoxMinSide);
-        const int32_t maxSide = ocrParams.Scaled(ocrParams.checkBoxSide);
-        const int32_t maxWidth = std::min(params.maxLineWidth, ocrParams.Scaled(kCheckBoxMaxWidth));
-        const bool marked = ocrParams.markedCheckBoxes != 0;
-        // Binarization thickens thin sides by the same pixels at every resolution:
-        // at low ones, larger boxes may have sides up to the floor's width.
-        const int32_t thickWidth = std::max(maxWidth, std::min(params.maxLineWidth, ocrParams.checkBoxWidthFloor));
-        AddCheckBoxSides(minSide, maxSide, maxWidth, marked, thickWidth);
-    }
+    RunFormPasses(FormStage::kAfterCleanup);
     skewPass();
     detected = 1;
     return kDetectDone;
+}
+
+int32_t CFrameDetector::ExtractLines(bool stopOnFailure) {
+    formTags.Clear();
+    const int32_t h = horizontal.Detect(*image, area[0], area[1], area[2], area[3]);
+    if (h != 0 && stopOnFailure) return h;
+    const int32_t v = vertical.Detect(*image, area[0], area[1], area[2], area[3]);
+    return h != 0 ? h : v;
 }
 
 int32_t CFrameDetector::AllLines(std::vector<FrameLine>& out) const {

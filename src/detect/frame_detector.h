@@ -1,13 +1,15 @@
 // The frame detector: reads the detection parameters, runs one line extractor per
 // direction over the page rectangle, estimates the skew from the found lines,
-// drops lines far off it, joins split lines against the other direction, and
-// holds the state of line erasure.
+// drops lines far off it, joins split lines against the other direction, runs
+// the form passes (src/forms) around that cleanup, and holds the state of line
+// erasure.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "detect/detect_params.h"
+#include "detect/form_hooks.h"
 #include "detect/line_geometry.h"
 #include "detect/line_piece.h"
 #include "detect/ocr_detect_params.h"
@@ -41,6 +43,11 @@ public:
     [[nodiscard]] int32_t Detect(CRasterImage& page, int32_t left, int32_t top, int32_t right, int32_t bottom);
     // Reads the profile into `params` and hands the block to both extractors.
     void PrepareExtractors();
+    // Runs both extractors over `area` of `image`, the horizontal one first, and
+    // clears the form tags, whose candidates the extraction renumbers. With
+    // `stopOnFailure` a failed horizontal extraction leaves the vertical one unrun.
+    // Returns 0 when both extractions succeeded.
+    int32_t ExtractLines(bool stopOnFailure);
     // Fills `params` from the profile named by `profileSource`.
     void ReadParameters();
     // Copies both line sets, horizontal first, into `out` (replaced). Returns the
@@ -98,56 +105,14 @@ public:
     // Hands the keys to both extractors: the scaled parameter block and the
     // extraction options. With the keys off the block is handed over unchanged.
     void ApplyOcrDetectParams();
-    // Drops the vertical lines shorter than `span` that do not end on horizontal
-    // lines at both ends (pen strokes crossing a rule) and that no other vertical
-    // line continues (the dashes of a dashed rule).
-    void KeepAnchoredShortVerticals(int32_t span);
-    // Drops the vertical lines shorter than `span` between two horizontal lines
-    // that lie off the pitch of the other lines between the same two (pen strokes
-    // in a row of character boxes; detect/box_row_pitch.cpp).
-    void DropOffPitchBoxStrokes(int32_t span);
-    // Drops the vertical lines that only ShortLineWidthRatio let in (shorter than
-    // 10 widths) unless they are sides of a row of boxes on its pitch, no wider
-    // than the row's other sides (detect/ratio_side_rows.cpp).
-    void KeepRatioLinesOnBoxRows();
-    // Drops those lines at once when an end lies on no horizontal line, before the
-    // cleanup joins one of them (a pen stroke beyond a rule) to a box side.
-    void DropFreeRatioLines();
-    // The candidates of the vertical lines DropOffPitchBoxStrokes found on their
-    // row's pitch (sides of character boxes), sorted; emptied by each detection.
-    std::vector<int32_t> boxRowSides;
-    // True when vertical `line` is such a side.
-    bool IsBoxRowSide(const FrameLine& line) const;
-    // The same for horizontal lines: the bars of handprinted letters in a box.
-    void KeepAnchoredShortHorizontals(int32_t span);
-    // Adds the ticks of comb fields, from `minLength` long, as vertical lines: short
-    // chain items of equal length touching a horizontal line at a regular pitch.
-    // With `gapPitch` the ticks must cover the line at the comb's own pitch.
-    void AddCombTicks(int32_t minLength, bool gapPitch = false);
-    // The candidates of the vertical lines AddCombTicks added, sorted; emptied by
-    // each detection.
-    std::vector<int32_t> combTicks;
-    // True when vertical `line` is such a tick.
-    bool IsCombTick(const FrameLine& line) const;
-    // Follows the broken (dashed, dotted) horizontal lines up to `maxWidth` wide on
-    // along their fit through text lying on them, up to `maxDirty` pixels without
-    // a clear piece of the rule (detect/broken_rule_extend.cpp).
-    void ExtendBrokenRules(int32_t maxDirty, int32_t maxWidth);
-    // Adds the sides of check boxes, closed rectangles of four straight chain items
-    // from `minSide` to `maxSide` long and at most `maxWidth` wide, as lines
-    // (detect/check_boxes.cpp).
-    // With `marked`, boxes whose sides a tick or cross drawn through the corners
-    // cuts short are found too (their sides are checked against the page's ink).
-    // Sides up to `thickWidth` (at least maxWidth) make boxes from kThickBoxSideFactor
-    // halves of minSide on.
-    void AddCheckBoxSides(int32_t minSide, int32_t maxSide, int32_t maxWidth, bool marked = false,
-                          int32_t thickWidth = 0);
-    // The candidates of the lines AddCheckBoxSides took for check-box sides, of the
-    // vertical [0] and horizontal [1] set, sorted; emptied by each detection.
-    // Candidates keep their indices once the sides are added.
-    std::vector<int32_t> checkBoxSides[2];
-    // True when `line` of the set of `direction` (1 horizontal) is such a side.
-    bool IsCheckBoxSide(int32_t direction, const FrameLine& line) const;
+
+    // ---- form passes (src/forms) ----
+    // What the passes found the lines to be (check-box sides, comb ticks, box-row
+    // sides), for the passes after them and for erasure.
+    LineTags formTags;
+    // Runs the form passes of `stage` in their listed order, each when its key is
+    // on. Defined by the pass list (src/forms/form_passes.cpp).
+    void RunFormPasses(FormStage stage);
 
     // ---- helpers of the erasure code (add below) ----
     // Number of lines the last EraseDetectedLines cleared (stretches handed to

@@ -30,19 +30,6 @@ inline constexpr const char* kShortLineWidthRatioKey = "ShortLineWidthRatio";
 inline constexpr const char* kShortSingleChainsKey = "ShortSingleChains";
 inline constexpr const char* kBoxPitchDriftKey = "BoxPitchDrift";
 
-// Dashed and dotted rules followed through text are at most this wide (pixels at
-// 300 dpi); wider broken bands are rows of text.
-inline constexpr int32_t kBrokenRuleMaxWidth = 12;
-
-// Check boxes are at least this long a side, and their sides at most this wide
-// (pixels at 300 dpi): the bars and bowls of bold letters are thicker.
-inline constexpr int32_t kCheckBoxMinSide = 24;
-inline constexpr int32_t kCheckBoxMaxWidth = 4;
-// Boxes whose sides are wider than that limit at a low resolution (up to
-// CheckBoxWidthFloor) are at least this many halves of the least side: the
-// bowls of small letters are smaller.
-inline constexpr int32_t kThickBoxSideFactor = 3;
-
 // The resolution the defaults are made for, and the one assumed when unknown.
 inline constexpr int32_t kReferenceDpi = 300;
 

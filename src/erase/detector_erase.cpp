@@ -6,22 +6,15 @@
 
 #include "detect/frame_detector.h"
 #include "erase/erase_geometry.h"
+#include "erase/erase_qualify.h"
 #include "erase/free_band_ink.h"
 #include "erase/ocr_erase_params.h"
-#include "erase/short_line_ends.h"
 #include "erase/stroke_repair.h"
 
 namespace {
 
 // Planning caps every crossing and end tolerance at this many pixels.
 constexpr int32_t kToleranceCap = 30;
-// A horizontal stretch qualifies above this quality when the line reaches at
-// least kMinHorizontalReach pixels beyond the stretch's start.
-constexpr double kHorizontalQuality = 0.94;
-constexpr int32_t kMinHorizontalReach = 80;
-// A vertical line qualifies from this quality when it spans kMinVerticalSpan rows.
-constexpr double kVerticalQuality = 0.94;
-constexpr int32_t kMinVerticalSpan = 200;
 // A stretch whose band is inked over less than this share is a broken rule.
 constexpr double kBrokenInkedShare = 0.8;
 
@@ -30,12 +23,7 @@ constexpr double kBrokenInkedShare = 0.8;
 int32_t CFrameDetector::EraseLines() {
     if (detected == 0 && image != nullptr) {
         // Only the extractors run again: no parameters, skew or cleanup.
-        (void)horizontal.Detect(*image, area[0], area[1], area[2], area[3]);
-        (void)vertical.Detect(*image, area[0], area[1], area[2], area[3]);
-        checkBoxSides[0].clear();
-        checkBoxSides[1].clear();
-        boxRowSides.clear();
-        combTicks.clear();
+        (void)ExtractLines(false);
         detected = 1;
     }
     (void)EraseDetectedLines();
@@ -49,8 +37,7 @@ int32_t CFrameDetector::EraseDetectedLines() {
     // The count describes this call: a refused erasure clears no line.
     erasedLines = 0;
     if (linesErased == 1) return -1;
-    const int32_t minVerticalSpan = ocr.minVerticalSpan > 0 ? ocr.minVerticalSpan : kMinVerticalSpan;
-    const double horizontalQuality = ocr.minHorQuality > 0.0 ? ocr.minHorQuality : kHorizontalQuality;
+    const EraseQualifyRules rules = QualifyRulesFrom(ocr);
     // Without a page there is nothing to paint; the detector still counts as erased.
     if (image != nullptr && image->HasPixels()) {
         CRasterImage& page = *image;
@@ -72,33 +59,10 @@ int32_t CFrameDetector::EraseDetectedLines() {
                 const int32_t index = isHorizontal ? e : e - nH;
                 if (index < 0 || index >= ex.lineCount) continue;
                 const FrameLine& l = ex.lines[static_cast<size_t>(index)];
-                // The sides of a found check box are erased whatever their length;
-                // the ticks of a found comb whatever their quality (short strokes
-                // rate low), though still only with a free end.
-                const bool checkBoxSide = ocr.eraseCheckBoxes != 0 && IsCheckBoxSide(ex.direction, l);
-                const bool combTick = ocr.eraseCombTicks != 0 && !isHorizontal && IsCombTick(l);
-                const bool qualifies =
-                    checkBoxSide || combTick ||
-                    (isHorizontal ? (l.quality > horizontalQuality && int64_t{l.x2} - piece.from.x >= kMinHorizontalReach)
-                                  : (l.quality >= kVerticalQuality && int64_t{l.y2} - l.y1 >= minVerticalSpan));
-                if (!qualifies) continue;
-                // A vertical line shorter than usual is erased only as a box side or
-                // comb tick, not as the stem of a character.
-                // A side on its box row's pitch is no stem: the ink beyond its ends
-                // is that of the letters written on the row's rules. A comb tick
-                // needs one free end only: handwriting crosses the comb's rule
-                // beside the other. Either is still no side or tick when a stroke
-                // runs on along it across the rule.
-                const int32_t held = std::min(ex.lineCount, static_cast<int32_t>(ex.lines.size()));
-                const bool rowSide = ocr.eraseBoxRowSides != 0 && !isHorizontal && IsBoxRowSide(l);
-                if (!isHorizontal && !checkBoxSide && int64_t{l.y2} - l.y1 < kMinVerticalSpan) {
-                    const bool runsOn = (rowSide || combTick) && StrokeRunsOnPastAnEnd(page, l, ex.lines.data(), held);
-                    const bool stem =
-                        rowSide    ? runsOn
-                        : combTick ? runsOn || !(VerticalLineEndFree(page, l, true) || VerticalLineEndFree(page, l, false))
-                                   : !IsShortBoxSide(page, l, ex.lines.data(), held);
-                    if (stem) continue;
-                }
+                // What qualifies and what is a character's stem (erase/erase_qualify.h).
+                const LineTag tag = formTags.Of(ex.direction, l);
+                if (!Qualifies(rules, tag, isHorizontal, l, piece)) continue;
+                if (IsStem(rules, tag, isHorizontal, page, ex, l)) continue;
                 // The stretch runs to the end of the unbroken run of this line's pieces.
                 int32_t last = s;
                 while (last + 1 < count && pieceList[static_cast<size_t>(last + 1)].line == e) ++last;

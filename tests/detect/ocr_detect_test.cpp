@@ -518,7 +518,7 @@ TEST(MarkedCheckBoxes, BoxesCrossedThroughTheirCornersGetTheirSides) {
         for (int32_t i = 0; i < set->lineCount; ++i) {
             const FrameLine& l = set->lines[static_cast<size_t>(i)];
             if (l.y1 < 200) {
-                EXPECT_TRUE(marked.det.IsCheckBoxSide(set->direction, l)) << l.x1 << "," << l.y1;
+                EXPECT_TRUE(marked.det.formTags.Of(set->direction, l).checkBoxSide != 0) << l.x1 << "," << l.y1;
             }
         }
 }

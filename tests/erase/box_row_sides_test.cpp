@@ -45,7 +45,7 @@ Ink EraseRow(const fixtures::Page& p, bool rowSides) {
     EXPECT_EQ(d.Detect(img, 0, 0, img.width - 1, img.height - 1), kDetectDone);
     // Every side of the row is on its pitch.
     int32_t onPitch = 0;
-    for (int32_t i = 0; i < d.vertical.lineCount; ++i) onPitch += d.IsBoxRowSide(d.vertical.lines[static_cast<size_t>(i)]) ? 1 : 0;
+    for (int32_t i = 0; i < d.vertical.lineCount; ++i) onPitch += d.formTags.Of(0, d.vertical.lines[static_cast<size_t>(i)]).boxRowSide;
     EXPECT_EQ(onPitch, kBoxes + 1);
     EXPECT_EQ(d.EraseLines(), 0);
     Ink ink;

@@ -74,7 +74,8 @@ TEST(EraseCheckBoxes, NoFoundBoxesNoChange) {
         d.profileSource.overrides = {{"ShortLineLength", "40"}, {"MinVerEraseSpan", "9"}};
         if (key) d.profileSource.overrides.push_back({"EraseCheckBoxes", "1"});
         EXPECT_EQ(d.Detect(*img, 0, 0, img->width - 1, img->height - 1), kDetectDone);
-        EXPECT_TRUE(d.checkBoxSides[0].empty() && d.checkBoxSides[1].empty());
+        for (const std::vector<LineTag>& set : d.formTags.byCandidate)
+            for (const LineTag& t : set) EXPECT_EQ(t.checkBoxSide, 0);
         EXPECT_EQ(d.EraseLines(), 0);
     }
     EXPECT_EQ(fixtures::BlackIn(a, 0, 0, a.width - 1, a.height - 1), fixtures::BlackIn(b, 0, 0, b.width - 1, b.height - 1));

@@ -49,7 +49,7 @@ CombInk EraseComb(const fixtures::Page& p, bool key) {
     if (key) d.profileSource.overrides.push_back({"EraseCombTicks", "1"});
     EXPECT_EQ(d.Detect(img, 0, 0, img.width - 1, img.height - 1), kDetectDone);
     int32_t ticks = 0;
-    for (int32_t i = 0; i < d.vertical.lineCount; ++i) ticks += d.IsCombTick(d.vertical.lines[static_cast<size_t>(i)]) ? 1 : 0;
+    for (int32_t i = 0; i < d.vertical.lineCount; ++i) ticks += d.formTags.Of(0, d.vertical.lines[static_cast<size_t>(i)]).combTick;
     EXPECT_GE(ticks, kTicks - 1);
     EXPECT_EQ(d.EraseLines(), 0);
     CombInk ink;

@@ -2,13 +2,14 @@
 // between the same two horizontal lines at one pitch; a straight pen stroke
 // written in a box from its top to its bottom (the stems of H, N, 1) ends on the
 // same two lines, but off the pitch of the sides.
+#include "forms/box_row_pitch.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "detect/box_pitch_walk.h"
-#include "detect/frame_detector.h"
-#include "detect/horizontal_at.h"
+#include "forms/box_pitch_walk.h"
+#include "forms/horizontal_at.h"
 
 namespace {
 
@@ -18,7 +19,6 @@ constexpr size_t kMinSides = 4;
 constexpr double kOnPitch = 0.18;
 // The pitch holds when at least this share of the row's lines lie on it.
 constexpr double kMinOnPitch = 0.6;
-
 
 struct RowSide {
     int32_t top;
@@ -72,7 +72,9 @@ std::vector<int32_t> OffPitch(const std::vector<RowSide>& row, std::vector<int32
 
 }  // namespace
 
-void CFrameDetector::DropOffPitchBoxStrokes(int32_t span) {
+void DropOffPitchBoxStrokes(FormPage& f, int32_t span) {
+    CDirLine& horizontal = f.horizontal;
+    CDirLine& vertical = f.vertical;
     std::vector<RowSide> sides;
     for (int32_t k = 0; k < vertical.lineCount; ++k) {
         const FrameLine& v = vertical.lines[static_cast<size_t>(k)];
@@ -91,18 +93,14 @@ void CFrameDetector::DropOffPitchBoxStrokes(int32_t span) {
         while (j < sides.size() && sides[j].top == sides[i].top && sides[j].bottom == sides[i].bottom) ++j;
         const std::vector<RowSide> row(sides.begin() + static_cast<std::ptrdiff_t>(i),
                                        sides.begin() + static_cast<std::ptrdiff_t>(j));
-        for (int32_t line : OffPitch(row, on, ocrParams.boxPitchDrift != 0)) drop.push_back(line);
+        for (int32_t line : OffPitch(row, on, f.ocr.boxPitchDrift != 0)) drop.push_back(line);
         i = j;
     }
-    // The sides on their row's pitch are remembered by candidate, which stays
-    // when lines are removed or added.
-    for (int32_t line : on) boxRowSides.push_back(vertical.lines[static_cast<size_t>(line)].candidate);
-    std::sort(boxRowSides.begin(), boxRowSides.end());
-    boxRowSides.erase(std::unique(boxRowSides.begin(), boxRowSides.end()), boxRowSides.end());
+    // The sides on their row's pitch are tagged by candidate, which stays when
+    // lines are removed or added.
+    for (int32_t line : on)
+        if (LineTag* t = f.tags.At(vertical.direction, vertical.lines[static_cast<size_t>(line)].candidate))
+            t->boxRowSide = 1;
     std::sort(drop.begin(), drop.end());
     for (auto it = drop.rbegin(); it != drop.rend(); ++it) vertical.RemoveLine(*it);
-}
-
-bool CFrameDetector::IsBoxRowSide(const FrameLine& line) const {
-    return line.candidate >= 0 && std::binary_search(boxRowSides.begin(), boxRowSides.end(), line.candidate);
 }

@@ -5,13 +5,14 @@
 // through the letters (ink in the band) and across gaps no longer than its own,
 // and it ends on the farthest piece of its pattern that stands clear (ink in
 // the band, white just beside it), so it never ends inside a word.
+#include "forms/broken_rule_extend.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "detect/frame_detector.h"
 #include "dirline/black_at.h"
 
 namespace {
@@ -201,9 +202,9 @@ void ExtendBrokenLines(const CRasterImage* image, CDirLine& ex, int32_t maxDirty
 
 }  // namespace
 
-void CFrameDetector::ExtendBrokenRules(int32_t maxDirty, int32_t maxWidth) {
-    if (image == nullptr || !image->HasPixels()) return;
+void ExtendBrokenRules(FormPage& f, int32_t maxDirty, int32_t maxWidth) {
+    if (f.image == nullptr || !f.image->HasPixels()) return;
     // Vertical lines are left as they are: a column of digits is as broken and
     // as regular as a dashed rule.
-    ExtendBrokenLines(image, horizontal, maxDirty, maxWidth);
+    ExtendBrokenLines(f.image, f.horizontal, maxDirty, maxWidth);
 }

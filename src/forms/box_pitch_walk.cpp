@@ -1,5 +1,5 @@
 // The pitch walk of rows of character boxes (BoxPitchDrift).
-#include "detect/box_pitch_walk.h"
+#include "forms/box_pitch_walk.h"
 
 #include <cmath>
 

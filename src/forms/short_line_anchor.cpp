@@ -3,11 +3,12 @@
 // crosses a rule, or stands on it, has a free end, and so has the bar of a
 // handprinted T, E or 5 inside a box: no ruling line. The pieces of a dashed rule
 // have free ends too, but continue each other.
+#include "forms/short_line_anchor.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "detect/frame_detector.h"
 #include "detect/line_geometry.h"
 #include "dirline/black_at.h"
 
@@ -135,10 +136,10 @@ void KeepAnchored(CDirLine& own, const CDirLine& other, int32_t span, const CRas
 
 }  // namespace
 
-void CFrameDetector::KeepAnchoredShortVerticals(int32_t span) { KeepAnchored(vertical, horizontal, span, nullptr); }
+void KeepAnchoredShortVerticals(FormPage& f, int32_t span) { KeepAnchored(f.vertical, f.horizontal, span, nullptr); }
 
-void CFrameDetector::KeepAnchoredShortHorizontals(int32_t span) {
+void KeepAnchoredShortHorizontals(FormPage& f, int32_t span) {
     // Check boxes: their sides are shorter than any vertical line that is sought.
-    const CRasterImage* page = image != nullptr && image->HasPixels() ? image : nullptr;
-    KeepAnchored(horizontal, vertical, span, page);
+    const CRasterImage* page = f.image != nullptr && f.image->HasPixels() ? f.image : nullptr;
+    KeepAnchored(f.horizontal, f.vertical, span, page);
 }

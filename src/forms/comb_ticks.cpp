@@ -2,13 +2,14 @@
 // (or hang below) a horizontal line at a regular pitch. They are too short to be
 // found as lines by their length, but together they are plainly a printed comb;
 // pen strokes that touch the line do not share their length and pitch.
+#include "forms/comb_ticks.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
-#include "detect/frame_detector.h"
 #include "image/bit_pixels.h"
 
 namespace {
@@ -185,7 +186,10 @@ std::vector<Tick> CombOf(const FrameLine& line, std::vector<Tick> ticks, bool ga
 
 }  // namespace
 
-void CFrameDetector::AddCombTicks(int32_t minLength, bool gapPitch) {
+void AddCombTicks(FormPage& f, int32_t minLength, bool gapPitch) {
+    CDirLine& horizontal = f.horizontal;
+    CDirLine& vertical = f.vertical;
+    const CRasterImage* image = f.image;
     // In 64 bits: a profile may give any length up to the int32 limit.
     const int64_t maxLength = int64_t{minLength} * kMaxTickFactor;
     std::vector<std::vector<Tick>> above(static_cast<size_t>(std::max(horizontal.lineCount, 0)));
@@ -197,7 +201,7 @@ void CFrameDetector::AddCombTicks(int32_t minLength, bool gapPitch) {
         const int32_t length = it.end - it.start + 1;
         if (length < minLength || length > maxLength || it.pointCount < 2) continue;
         if (std::abs(it.crossEnd - it.crossStart) > 1.0 + kMaxLean * length) continue;
-        if (it.width >= params.maxLineWidth || OnFoundLine(vertical, verticalIndex, it)) continue;
+        if (it.width >= f.params.maxLineWidth || OnFoundLine(vertical, verticalIndex, it)) continue;
         // Each line keeps its ticks in item order, whatever order the lines are visited in.
         const double x = 0.5 * (it.crossStart + it.crossEnd);
         for (const int32_t lineIndex : horizontalIndex.Near(x)) {
@@ -232,12 +236,8 @@ void CFrameDetector::AddCombTicks(int32_t minLength, bool gapPitch) {
     chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
     for (int32_t item : chosen) {
         const int32_t at = vertical.AddLineFromItem(item);
-        if (at >= 0) combTicks.push_back(vertical.lines[static_cast<size_t>(at)].candidate);
+        if (at < 0) continue;
+        if (LineTag* t = f.tags.At(vertical.direction, vertical.lines[static_cast<size_t>(at)].candidate))
+            t->combTick = 1;
     }
-    std::sort(combTicks.begin(), combTicks.end());
-    combTicks.erase(std::unique(combTicks.begin(), combTicks.end()), combTicks.end());
-}
-
-bool CFrameDetector::IsCombTick(const FrameLine& line) const {
-    return line.candidate >= 0 && std::binary_search(combTicks.begin(), combTicks.end(), line.candidate);
 }

@@ -2,13 +2,15 @@
 // too short to be found as lines by their length, but four straight chain items
 // that close a rectangle are plainly a printed box; their sides become lines so
 // that erasure removes them.
+#include "forms/check_boxes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
-#include "detect/frame_detector.h"
+#include "detect/form_hooks.h"
 #include "image/bit_pixels.h"
 
 namespace {
@@ -201,23 +203,27 @@ bool OnFoundLine(const CDirLine& set, const ChainItem& it, double slack, double 
     return FoundLineThrough(set, it, slack, maxLength) >= 0;
 }
 
-// Adds the chosen items of `set` that no found line covers, as lines. The
-// candidates of the sides, found before or added, go to `sides` (sorted).
-void AddSides(CDirLine& set, std::vector<int32_t> chosen, std::vector<int32_t>& sides) {
+// Tags line `line` of `set` as a check-box side, by its candidate, which stays
+// when later lines are added.
+void Tag(LineTags& tags, const CDirLine& set, int32_t line) {
+    if (LineTag* t = tags.At(set.direction, set.lines[static_cast<size_t>(line)].candidate)) t->checkBoxSide = 1;
+}
+
+// Adds the chosen items of `set` that no found line covers, as lines. The sides,
+// found before or added, are tagged as check-box sides.
+void AddSides(CDirLine& set, std::vector<int32_t> chosen, LineTags& tags) {
     std::sort(chosen.begin(), chosen.end());
     chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
     std::vector<int32_t> fresh;
     for (int32_t item : chosen) {
         const int32_t found = FoundLineThrough(set, set.items[static_cast<size_t>(item)], kCornerSlack);
         if (found < 0) fresh.push_back(item);
-        else sides.push_back(set.lines[static_cast<size_t>(found)].candidate);
+        else Tag(tags, set, found);
     }
     for (int32_t item : fresh) {
         const int32_t at = set.AddLineFromItem(item);
-        if (at >= 0) sides.push_back(set.lines[static_cast<size_t>(at)].candidate);
+        if (at >= 0) Tag(tags, set, at);
     }
-    std::sort(sides.begin(), sides.end());
-    sides.erase(std::unique(sides.begin(), sides.end()), sides.end());
 }
 
 // The four sides of a marked box (items; roof -1: no box) and the span beyond
@@ -282,8 +288,11 @@ MarkedBox MarkedBoxFrom(const CRasterImage& page, const CDirLine& horizontal, co
 
 }  // namespace
 
-void CFrameDetector::AddCheckBoxSides(int32_t minSide, int32_t maxSide, int32_t maxWidth, bool marked,
-                                      int32_t thickWidth) {
+void AddCheckBoxSides(FormPage& f, int32_t minSide, int32_t maxSide, int32_t maxWidth, bool marked,
+                      int32_t thickWidth) {
+    CDirLine& horizontal = f.horizontal;
+    CDirLine& vertical = f.vertical;
+    const CRasterImage* image = f.image;
     if (minSide <= 0 || maxSide < minSide || maxWidth <= 0) return;
     // Summed in 64 bits and held at the int32 limit: a profile may give any side.
     const int64_t reach = int64_t{maxSide} + static_cast<int64_t>(std::ceil(kCornerSlack + kCornerShare * maxSide));
@@ -346,11 +355,6 @@ void CFrameDetector::AddCheckBoxSides(int32_t minSide, int32_t maxSide, int32_t 
         choose(roof, base, left, right, std::max(w, bottom - top.c) + 2.0 * slack, std::min(w, bottom - top.c));
     }
     // Lines are added once all boxes are chosen, since each addition moves the lines.
-    AddSides(horizontal, std::move(chosenRows), checkBoxSides[1]);
-    AddSides(vertical, std::move(chosenColumns), checkBoxSides[0]);
-}
-
-bool CFrameDetector::IsCheckBoxSide(int32_t direction, const FrameLine& line) const {
-    const std::vector<int32_t>& sides = checkBoxSides[direction != 0 ? 1 : 0];
-    return line.candidate >= 0 && std::binary_search(sides.begin(), sides.end(), line.candidate);
+    AddSides(horizontal, std::move(chosenRows), f.tags);
+    AddSides(vertical, std::move(chosenColumns), f.tags);
 }

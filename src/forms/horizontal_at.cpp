@@ -1,4 +1,4 @@
-#include "detect/horizontal_at.h"
+#include "forms/horizontal_at.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,12 +5,13 @@
 // boxes on its pitch (BoxPitchBelow), no wider than the row's other sides; one
 // with a free end goes before the cross-direction cleanup could join it to a
 // side (a pen stroke beyond the row's rule).
+#include "forms/ratio_side_rows.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "detect/frame_detector.h"
-#include "detect/horizontal_at.h"
+#include "forms/horizontal_at.h"
 
 namespace {
 
@@ -31,7 +32,6 @@ bool OnlyByRatio(const CDirLine& set, const FrameLine& l) {
     return !((c.end - c.start) > kUsualLengthPerWidth * c.width);
 }
 
-
 bool SameRow(const FrameLine& a, const FrameLine& b) {
     const int32_t overlap = std::min(Bottom(a), Bottom(b)) - std::max(Top(a), Top(b));
     const int32_t shorter = std::min(Bottom(a) - Top(a), Bottom(b) - Top(b));
@@ -40,7 +40,9 @@ bool SameRow(const FrameLine& a, const FrameLine& b) {
 
 }  // namespace
 
-void CFrameDetector::DropFreeRatioLines() {
+void DropFreeRatioLines(FormPage& f) {
+    CDirLine& horizontal = f.horizontal;
+    CDirLine& vertical = f.vertical;
     for (int32_t k = vertical.lineCount - 1; k >= 0; --k) {
         const FrameLine& v = vertical.lines[static_cast<size_t>(k)];
         if (!OnlyByRatio(vertical, v)) continue;
@@ -49,19 +51,21 @@ void CFrameDetector::DropFreeRatioLines() {
     }
 }
 
-void CFrameDetector::KeepRatioLinesOnBoxRows() {
+void KeepRatioLinesOnBoxRows(FormPage& f) {
+    CDirLine& vertical = f.vertical;
+    auto isBoxRowSide = [&](const FrameLine& l) { return f.tags.Of(vertical.direction, l).boxRowSide != 0; };
     std::vector<uint8_t> drop(static_cast<size_t>(std::max(vertical.lineCount, 0)), 0);
     for (int32_t k = 0; k < vertical.lineCount; ++k) {
         const FrameLine& v = vertical.lines[static_cast<size_t>(k)];
         if (!OnlyByRatio(vertical, v)) continue;
-        if (!IsBoxRowSide(v)) {
+        if (!isBoxRowSide(v)) {
             drop[static_cast<size_t>(k)] = 1;
             continue;
         }
         std::vector<double> widths;
         for (int32_t i = 0; i < vertical.lineCount; ++i) {
             const FrameLine& o = vertical.lines[static_cast<size_t>(i)];
-            if (IsBoxRowSide(o) && SameRow(v, o)) widths.push_back(o.width);
+            if (isBoxRowSide(o) && SameRow(v, o)) widths.push_back(o.width);
         }
         const auto mid = widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2);
         std::nth_element(widths.begin(), mid, widths.end());
