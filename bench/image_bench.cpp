@@ -13,6 +13,8 @@
 #include "image/binarizer.h"
 #include "image/frame_binarizer.h"
 #include "image/gray_converter.h"
+#include "image/reference/reference_frame_binarizer.h"
+#include "image/reference/reference_gray_converter.h"
 #include "morph_reference.h"
 
 namespace {
@@ -87,8 +89,8 @@ void FrameBinarizeInPlace(benchmark::State& state) {
 }
 BENCHMARK(FrameBinarizeInPlace)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The frame binarizer alone, into white rows: Arg 1 with its vector kernels, 0 with
-// the plain loops.
+// The frame binarizer alone, into white rows: Arg 1 with its vector kernels, 0 its
+// plain loops (reference::FrameBinarizer).
 void FrameBinarizerKernels(benchmark::State& state) {
     const CRasterImage& src = Gray8();
     CRasterImage dst;
@@ -97,23 +99,27 @@ void FrameBinarizerKernels(benchmark::State& state) {
         return;
     }
     CFrameBinarizer binarizer;
-    binarizer.vectorKernels = state.range(0) != 0;
+    reference::FrameBinarizer plain;
+    const bool vector = state.range(0) != 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(binarizer.Run(src.rows, dst.rows, src.width, src.height));
+        benchmark::DoNotOptimize(vector ? binarizer.Run(src.rows, dst.rows, src.width, src.height)
+                                        : plain.Run(src.rows, dst.rows, src.width, src.height));
         benchmark::ClobberMemory();
     }
     state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(FrameBinarizerKernels)->ArgName("vector")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Gray conversion of the 24-bit page: Args (type, 1 = vector kernels / 0 = plain).
+// Gray conversion of the 24-bit page: Args (type, 1 = vector kernels / 0 = the
+// per-pixel reference::ConvertToGray).
 void GrayConvert(benchmark::State& state) {
     CRasterImage src(Colour24());
     CRasterImage dst;
     CGrayConverter c(&src);
     c.type = static_cast<int32_t>(state.range(0));
-    c.vectorKernels = state.range(1) != 0;
-    if (c.Apply(dst) != 1 || dst.bitCount != 8) {
+    const bool vector = state.range(1) != 0;
+    auto convert = [&] { return vector ? c.Apply(dst) : reference::ConvertToGray(src, c.type, dst); };
+    if (convert() != 1 || dst.bitCount != 8) {
         state.SkipWithError("conversion failed");
         return;
     }
@@ -123,7 +129,7 @@ void GrayConvert(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(c.Apply(dst));
+        benchmark::DoNotOptimize(convert());
         benchmark::ClobberMemory();
     }
     state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

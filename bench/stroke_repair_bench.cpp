@@ -10,6 +10,7 @@
 
 #include "detect/frame_detector.h"
 #include "erase/erase_geometry.h"
+#include "erase/reference/reference_stroke_repair.h"
 #include "erase/stroke_repair.h"
 #include "fixtures/page_drawing.h"
 
@@ -36,7 +37,7 @@ Prepared& Prepare(int64_t kind) {
 }
 
 // Erases every line of the page: 0 plainly, 1 keeping strokes, 2 keeping strokes
-// with the cell-by-cell scans. Returns the number of lines.
+// with the cell-by-cell reference. Returns the number of lines.
 int32_t EraseAll(Prepared& p, int64_t how) {
     int32_t lines = 0;
     const CFrameDetector& d = *p.detector;
@@ -47,8 +48,10 @@ int32_t EraseAll(Prepared& p, int64_t how) {
             const LinePiece piece{offset + i, {l.x1, l.y1}, {l.x2, l.y2}};
             if (how == 0)
                 (void)EraseLinePiece(*ex, p.work, piece, i, 1);
+            else if (how == 1)
+                (void)EraseLinePieceKeepingStrokes(*ex, p.work, piece, i);
             else
-                (void)EraseLinePieceKeepingStrokes(*ex, p.work, piece, i, how == 2);
+                (void)reference::EraseLinePieceKeepingStrokes(*ex, p.work, piece, i);
             ++lines;
         }
     }

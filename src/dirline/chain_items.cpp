@@ -306,6 +306,6 @@ const CDirLine::ItemPoints* CDirLine::PointsOf(int32_t item) const {
 }
 
 const CDirLine::ItemPoints* CDirLine::KeptPointsOfStripItem(int32_t item) const {
-    if (plainGapSearch != 0 || item < stripFirstItem || item >= itemCount) return nullptr;
+    if (item < stripFirstItem || item >= itemCount) return nullptr;
     return PointsOf(item);
 }

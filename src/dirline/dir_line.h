@@ -21,6 +21,7 @@ struct ItemTable;
 struct GapSearchIndex;
 struct CandidateFit;
 struct JoinSpan;
+struct BestJoins;
 
 // ScanStrip's answer for a strip dropped by DirLineOptions::denseStripRuns.
 constexpr int32_t kStripTooDense = 1;
@@ -139,8 +140,7 @@ public:
     // The entry of item `item` when it is there and names the item, or null.
     const ItemPoints* PointsOf(int32_t item) const;
     // PointsOf for the join costs of candidate formation: only items of the strip
-    // being formed (the current tree's, whose chains ascend in t), and none under
-    // plainGapSearch, which keeps the run walk as the reference.
+    // being formed (the current tree's, whose chains ascend in t).
     const ItemPoints* KeptPointsOfStripItem(int32_t item) const;
 
     // ---- helpers of the candidate, line, building and merging code (add below) ----
@@ -183,13 +183,23 @@ public:
         return c >= 0 && c < candidateCount && c < static_cast<int32_t>(candidates.size());
     }
     // Best free item continuing the candidate after its end (forward) or before its
-    // start; the shared body of ExtendForward and ExtendBackward.
-    int32_t Extend(const ItemTable& table, int32_t candidate, bool forward);
-    // 1: the gap extension walks every entry of each bucket and the join costs walk
-    // each item's runs through the tree (the reference the indexed search and the
-    // kept points are tested against); 0: only the entries near the line, and the
-    // costs read the points kept at fitting.
-    int32_t plainGapSearch = 0;
+    // start; the shared body of ExtendForward and ExtendBackward. It searches an
+    // index of the table's entries for those near the line, skips positions that
+    // list none, and reads the join costs from the points kept at fitting.
+    // Virtual only so that reference::DirLine (dirline/reference/reference_dir_line.h)
+    // can run a whole detection with the plain walk the golden tests compare it with.
+    virtual int32_t Extend(const ItemTable& table, int32_t candidate, bool forward);
+    // How far along the line Extend looks from the candidate's end (forward) or start.
+    int32_t GapWindow(const LineCandidate& cand, bool forward) const;
+    // Whether item i is free and starts (forward; else ends) within reach across
+    // the candidate's fit: an item the extension considers.
+    bool OffersJoin(int32_t i, const CandidateFit& fit, bool forward) const;
+    // Joins the first of the best three items found for candidate `cand` (its
+    // record as the search began) that the gap tests accept; the gap's runs are
+    // counted with `index` (null: each scan line walked from its head). Returns
+    // JoinItem's answer, or -1 when none is accepted.
+    int32_t JoinBest(int32_t candidate, const LineCandidate& cand, const BestJoins& best, bool forward,
+                     GapSearchIndex* index);
     // Orders the entries of `table` (a start table when `forward`, else an end
     // table) for the gap extension; left unbuilt when memory runs out.
     void BuildGapIndex(const ItemTable& table, bool forward) const;
@@ -220,13 +230,11 @@ public:
     // runs cut.
     int32_t TrimChainEnds(ChainItem& item);
     // 1 when most of the candidate's chain lies on compact components no larger
-    // than options.glyphSize: characters, not a ruling line.
-    int32_t IsGlyphChain(const LineCandidate& cand);
-    // 1: IsGlyphChain walks the component of every item (the reference the shared
-    // walks and the early answer are tested against); 0: items on a component
+    // than options.glyphSize: characters, not a ruling line. Items on a component
     // walked before take its answer, items longer than a glyph need no walk, and
-    // the walks stop once the answer is known.
-    int32_t plainGlyphChain = 0;
+    // the walks stop once the answer is known. Virtual only for reference::DirLine,
+    // whose walk of every item's component the golden tests compare it with.
+    virtual int32_t IsGlyphChain(const LineCandidate& cand);
     // Marks of IsGlyphChain's component walks: one stamp per node of the largest
     // tree walked, and the stamp of the last walk.
     std::vector<uint32_t> glyphStamps;

@@ -8,51 +8,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <limits>
 #include <vector>
 
 #include "dirline/dir_line.h"
+#include "dirline/glyph_component.h"
 
-namespace {
-
-// A component reaching beyond this many glyph sizes across the line, or along it
-// (where the letters of a word may touch), is no glyph.
-constexpr int32_t kGlyphSpansAcross = 2;
-constexpr int32_t kGlyphSpansAlong = 4;
-// Runs walked before a component counts as too large for a glyph.
-constexpr int32_t kRunsPerGlyphSize = 16;
-// Ink across the line beyond its width plus this margin makes a component thicker
-// than the line: a character, when the item also stands apart from its neighbours.
-constexpr double kCrossMargin = 2.0;
-// Items with an empty scan line between them stand apart; the pieces of a thin
-// turned line follow each other on consecutive scan lines, one step across at a
-// time.
-constexpr int32_t kApartGap = 1;
-// A component with more than this many times the item's own pixels carries more
-// than the line piece. A piece of a thin turned line that touches a step of a
-// crossing line has about twice its own pixels; a character stroke a fraction of
-// its character's.
-constexpr double kPixelRatio = 3.0;
-// The chain is characters when glyph-borne items make up at least this share of
-// the length its items cover.
-constexpr double kGlyphShare = 0.5;
-
-struct GlyphBox {
-    int32_t tMin, tMax, cMin, cMax;
-    int64_t pixels;
-};
-
-// `factor` glyph sizes, saturated at the int32 limits: a glyph size as large as
-// a profile may give reaches beyond every page.
-int32_t GlyphSizes(int32_t factor, int32_t glyphSize) {
-    const int64_t v = int64_t{factor} * glyphSize;
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
-
-// A run whose outer extent reaches past its core was cut by the strip's edge: its
-// component goes on in the next strip, so it is larger than the strip shows.
-bool CutByStripEdge(const RunNode& r) { return r.start < r.lo || r.end > r.hi; }
+namespace glyph_chain {
 
 // Box and pixel count of the component of `origin`, walked only while it stays
 // within `along` and `across` pixels and within `maxRuns` runs, and inside the
@@ -97,6 +58,21 @@ bool SmallComponentBox(const CConnTree& tree, int32_t origin, int32_t along, int
     return true;
 }
 
+bool GlyphBorne(const CDirLine& ex, const ChainItem& it, const GlyphBox& box, bool hasPrevious, int32_t previousEnd,
+                bool last) {
+    const double ownPixels = static_cast<double>(it.runCount) * std::max(it.width, 1.0);
+    const bool apart = (!hasPrevious || it.start - previousEnd > kApartGap) &&
+                       (last || ex.items[static_cast<size_t>(it.nextItem)].start - it.end > kApartGap);
+    const bool thick = box.cMax - box.cMin + 1 > it.width + kCrossMargin;
+    return static_cast<double>(box.pixels) > kPixelRatio * ownPixels || (apart && thick);
+}
+
+}  // namespace glyph_chain
+
+using namespace glyph_chain;
+
+namespace {
+
 // The item's runs, linked from its first to its last, are part of its
 // component: an item reaching over `along` scan lines lies on a component no
 // walk finds small.
@@ -106,29 +82,18 @@ bool LongerThanGlyph(const CConnTree& tree, const ChainItem& it, int32_t along) 
     return first != nullptr && last != nullptr && std::abs(RunLine(*last) - RunLine(*first)) >= along;
 }
 
-// Advances the walk stamp; when the counter wraps, the marks and the walks of
-// the call restart.
-uint32_t NextStamp(std::vector<uint32_t>& stamps, uint32_t& stamp) {
-    if (++stamp == 0) {
-        std::fill(stamps.begin(), stamps.end(), 0);
-        stamp = 1;
-    }
-    return stamp;
-}
-
 }  // namespace
 
 int32_t CDirLine::IsGlyphChain(const LineCandidate& cand) {
     const int32_t along = GlyphSizes(kGlyphSpansAlong, options.glyphSize);
     const int32_t across = GlyphSizes(kGlyphSpansAcross, options.glyphSize);
     const int32_t maxRuns = GlyphSizes(kRunsPerGlyphSize, options.glyphSize);
-    const bool plain = plainGlyphChain != 0;
     // The length all items cover, known before the walks, lets the loop stop once
     // the share is reached or out of reach. Items of no positive length would break
     // that count, so with one of them every item is walked.
     int64_t totalLength = 0;
     bool lengthsPositive = true;
-    if (!plain) {
+    {
         int32_t item = cand.firstItem;
         for (int32_t steps = 0; IsValidItem(item) && steps < itemCount; ++steps) {
             const ChainItem& it = items[static_cast<size_t>(item)];
@@ -139,7 +104,7 @@ int32_t CDirLine::IsGlyphChain(const LineCandidate& cand) {
             item = it.nextItem;
         }
     }
-    const bool stopEarly = !plain && lengthsPositive;
+    const bool stopEarly = lengthsPositive;
     const double needed = kGlyphShare * static_cast<double>(totalLength);
     glyphWalks.clear();
     glyphWalkBase = glyphStamp + 1;
@@ -168,14 +133,14 @@ int32_t CDirLine::IsGlyphChain(const LineCandidate& cand) {
             // meets the same runs and gives the same answer and box.
             const uint32_t mark = glyphStamps[static_cast<size_t>(it.firstRun)];
             const GlyphWalk* earlier = nullptr;
-            if (!plain && mark >= glyphWalkBase && mark - glyphWalkBase < glyphWalks.size()) {
+            if (mark >= glyphWalkBase && mark - glyphWalkBase < glyphWalks.size()) {
                 const GlyphWalk& w = glyphWalks[mark - glyphWalkBase];
                 if (w.tree == tree) earlier = &w;
             }
             if (earlier != nullptr) {
                 small = earlier->small;
                 box = {earlier->tMin, earlier->tMax, earlier->cMin, earlier->cMax, earlier->pixels};
-            } else if (!plain && LongerThanGlyph(*tree, it, along)) {
+            } else if (LongerThanGlyph(*tree, it, along)) {
                 small = false;
             } else {
                 const uint32_t stamp = NextStamp(glyphStamps, glyphStamp);
@@ -185,21 +150,15 @@ int32_t CDirLine::IsGlyphChain(const LineCandidate& cand) {
                 }
                 small = SmallComponentBox(*tree, it.firstRun, along, across, maxRuns, glyphStamps, stamp, glyphStack,
                                           box);
-                if (!plain && stamp - glyphWalkBase == glyphWalks.size())
+                if (stamp - glyphWalkBase == glyphWalks.size())
                     glyphWalks.push_back({tree, small, box.tMin, box.tMax, box.cMin, box.cMax, box.pixels});
             }
         }
-        if (small) {
-            const double ownPixels = static_cast<double>(it.runCount) * std::max(it.width, 1.0);
-            const bool apart = (!hasPrevious || it.start - previousEnd > kApartGap) &&
-                               (last || items[static_cast<size_t>(it.nextItem)].start - it.end > kApartGap);
-            const bool thick = box.cMax - box.cMin + 1 > it.width + kCrossMargin;
-            if (static_cast<double>(box.pixels) > kPixelRatio * ownPixels || (apart && thick)) glyphLength += length;
-        }
+        if (small && GlyphBorne(*this, it, box, hasPrevious, previousEnd, last)) glyphLength += length;
         if (last) break;
         previousEnd = it.end;
         hasPrevious = true;
         item = it.nextItem;
     }
-    return itemLength > 0 && static_cast<double>(glyphLength) >= kGlyphShare * static_cast<double>(itemLength) ? 1 : 0;
+    return GlyphShareReached(glyphLength, itemLength);
 }

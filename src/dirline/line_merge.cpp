@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "dirline/best_joins.h"
 #include "dirline/candidate_fit.h"
 #include "dirline/dir_line.h"
 #include "dirline/item_table.h"
@@ -19,9 +20,6 @@ constexpr int32_t kMaxWindow = 80;
 // An item whose start lies further than this across the candidate's fit is not
 // considered.
 constexpr double kMaxCrossOffset = 15.0;
-// The empty slot of the best-three list; anything above kNoCost is no item.
-constexpr double kEmptySlot = 1e100;
-constexpr double kNoCost = 1e99;
 // A thick item is never joined to a much thinner candidate.
 constexpr double kThickItem = 8.0;
 // Items of at least this many runs are judged by their deviation relative to the
@@ -38,26 +36,8 @@ constexpr int32_t kMinShared = 5;
 // Slack at the ends when one line covers another.
 constexpr int32_t kCoverSlack = 3;
 
-struct BestThree {
-    double cost[3] = {kEmptySlot, kEmptySlot, kEmptySlot};
-    int32_t item[3] = {-1, -1, -1};
-
-    // Keeps the three cheapest; among equal costs the earlier entry stays ahead.
-    void Insert(double c, int32_t i) {
-        if (!(c < cost[2])) return;
-        int32_t s = 0;
-        while (!(cost[s] > c)) ++s;  // stops at slot 2 at the latest, since c < cost[2]
-        for (int32_t q = 2; q > s; --q) {
-            cost[q] = cost[q - 1];
-            item[q] = item[q - 1];
-        }
-        cost[s] = c;
-        item[s] = i;
-    }
-};
-
 // The entries of `bucket` whose cross-position lies within kMaxCrossOffset of the
-// candidate's fit at their along-position (the test the plain walk makes), in the
+// candidate's fit at their along-position (the test OffersJoin makes), in the
 // order of the bucket's list.
 void NearEntries(const GapSearchIndex& index, int32_t bucket, const CandidateFit& fit,
                  std::vector<GapSearchEntry>& out) {
@@ -134,7 +114,7 @@ bool CDirLine::LineRunsOf(GapSearchIndex& index, int32_t k) const {
     const size_t limit = tree->nodes.size();
     size_t count = 0;
     for (const RunNode* n = NodeOf(tree, head); n != nullptr && count <= limit; n = NextNodeOf(tree, n)) ++count;
-    if (count > limit) return false;  // a looped list: the plain walk behaves as it always did
+    if (count > limit) return false;  // a looped list: the walk from the head behaves as it always did
     if (count <= static_cast<size_t>(kShortLine)) {
         index.lineBegin[static_cast<size_t>(k)] = -2;  // as cheap to walk whole
         return false;
@@ -260,29 +240,37 @@ int32_t CDirLine::ExtendBackward(const ItemTable& endTable, int32_t candidate) {
     return Extend(endTable, candidate, false);
 }
 
+int32_t CDirLine::GapWindow(const LineCandidate& cand, bool forward) const {
+    const int32_t window = std::clamp(2 * (cand.end - cand.start) + 2, kMinWindow, kMaxWindow);
+    return !forward && minHorLength > 0 ? minHorLength : window;
+}
+
+bool CDirLine::OffersJoin(int32_t i, const CandidateFit& fit, bool forward) const {
+    if (!IsValidItem(i)) return false;
+    const ChainItem& it = items[static_cast<size_t>(i)];
+    if (it.prevItem != -1 || it.nextItem != -1) return false;
+    const double c = fit.At(forward ? it.start : it.end);
+    const int32_t itemCross = forward ? it.crossStart : it.crossEnd;
+    return std::fabs(itemCross - c) < kMaxCrossOffset;
+}
+
 int32_t CDirLine::Extend(const ItemTable& table, int32_t candidate, bool forward) {
     if (!IsValidCandidate(candidate)) return -1;
     const CConnTree* tree = CurrentTree();
     if (tree == nullptr) return -1;
     const LineCandidate cand = candidates[static_cast<size_t>(candidate)];
-    int32_t window = std::clamp(2 * (cand.end - cand.start) + 2, kMinWindow, kMaxWindow);
-    if (!forward && minHorLength > 0) window = minHorLength;
+    const int32_t window = GapWindow(cand, forward);
     const int32_t firstRunLine = tree->FirstRunLine();
-    BestThree best;
+    BestJoins best;
     const CandidateFit fit(cand);
 
     // Offers item i when it is free and starts (ends) near the candidate's fit.
     auto consider = [&](int32_t i) {
-        if (!IsValidItem(i)) return;
-        const ChainItem& it = items[static_cast<size_t>(i)];
-        if (it.prevItem != -1 || it.nextItem != -1) return;
-        const double c = fit.At(forward ? it.start : it.end);
-        const int32_t itemCross = forward ? it.crossStart : it.crossEnd;
-        if (!(std::fabs(itemCross - c) < kMaxCrossOffset)) return;
-        best.Insert(ItemJoinCostWithFit(fit, candidate, i, best.cost[2]), i);
+        if (OffersJoin(i, fit, forward)) best.Insert(ItemJoinCostWithFit(fit, candidate, i, best.cost[2]), i);
     };
-    if (plainGapSearch == 0 && !table.gapIndex.prepared) BuildGapIndex(table, forward);
-    const bool indexed = plainGapSearch == 0 && table.gapIndex.listed;
+    if (!table.gapIndex.prepared) BuildGapIndex(table, forward);
+    // Without memory for the index the bucket lists are walked whole.
+    const bool indexed = table.gapIndex.listed;
     // The indexed search of one bucket: the entries within reach across the line,
     // in the order of the bucket's list, so that the costs are inserted exactly as
     // the walk over the whole list inserts them.
@@ -292,10 +280,10 @@ int32_t CDirLine::Extend(const ItemTable& table, int32_t candidate, bool forward
         const int32_t from = index.bucketStart[static_cast<size_t>(bucket)];
         const int32_t to = index.bucketStart[static_cast<size_t>(bucket) + 1];
         if (to - from <= kSmallBucket || !index.built) {
-            // A few entries, or no ordered ones: each is tested as the plain walk
-            // tests it, the test across the line first, from the index (the tests
-            // have no side effects, so their order does not matter). The entries of
-            // a bucket share their along-position as a rule, and with it the fit.
+            // A few entries, or no ordered ones: each is tested as OffersJoin tests
+            // it, the test across the line first, from the index (the tests have no
+            // side effects, so their order does not matter). The entries of a
+            // bucket share their along-position as a rule, and with it the fit.
             int32_t along = 0;
             double c = 0.0;
             for (int32_t k = from; k < to; ++k) {
@@ -345,10 +333,14 @@ int32_t CDirLine::Extend(const ItemTable& table, int32_t candidate, bool forward
         for (int32_t p = cand.start - 1; p >= lowest; p = step(p))
             if (!visit(p, cand.start - p)) break;
     }
+    return JoinBest(candidate, cand, best, forward, table.gapIndex.prepared ? &table.gapIndex : nullptr);
+}
 
+int32_t CDirLine::JoinBest(int32_t candidate, const LineCandidate& cand, const BestJoins& best, bool forward,
+                           GapSearchIndex* index) {
     const double w = cand.width;
     for (int32_t s = 0; s < 3; ++s) {
-        if (best.cost[s] > kNoCost) return -1;
+        if (best.cost[s] > kNoJoinCost) return -1;
         const ChainItem& it = items[static_cast<size_t>(best.item[s])];
         if (it.width > kThickItem && it.width > 2 * w) continue;
         const int32_t u = forward ? it.start - cand.end - 1 : cand.start - it.end - 1;
@@ -359,8 +351,7 @@ int32_t CDirLine::Extend(const ItemTable& table, int32_t candidate, bool forward
             continue;
         }
         int32_t thick = -1;
-        const int32_t n =
-            CountGapRunsIndexed(cand, it, thick, plainGapSearch == 0 && table.gapIndex.prepared ? &table.gapIndex : nullptr);
+        const int32_t n = CountGapRunsIndexed(cand, it, thick, index);
         const int32_t maxGap = params.maxGap;
         const bool accept = u - n <= 1 || (n <= 1 && u < maxGap) || (thick >= 0 && 2 * w > thick && u - n < maxGap) ||
                             (2 * w <= thick && u < 4);

@@ -88,17 +88,23 @@ bool AddFits(int32_t a, int32_t b, int32_t& out) {
 
 }  // namespace
 
-int64_t CountSetBitsPlain(const uint8_t* bytes, int64_t n) {
+namespace {
+
+// Set bits of bytes[0 .. n - 1] with the table, byte by byte: the bytes after the
+// whole vectors.
+int64_t CountByTable(const uint8_t* bytes, int64_t n) {
     int64_t count = 0;
     for (int64_t i = 0; i < n; ++i) count += kBitCountTable[bytes[i]];
     return count;
 }
 
+}  // namespace
+
 int64_t CountSetBits(const uint8_t* bytes, int64_t n) {
     if (n <= 0) return 0;
     int64_t done = 0;
     const int64_t count = HWY_DYNAMIC_DISPATCH(quillet::CountLeadingVectorBits)(bytes, n, &done);
-    return count + CountSetBitsPlain(bytes + done, n - done);
+    return count + CountByTable(bytes + done, n - done);
 }
 
 int32_t CountAlongRow(const CRasterImage& img, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {

@@ -11,8 +11,8 @@
 // Set bits of bytes[0 .. n - 1] (0 for n <= 0): whole vectors by a kernel
 // compiled for every target and chosen at run time, the rest with a table.
 int64_t CountSetBits(const uint8_t* bytes, int64_t n);
-// The same with the table alone, byte by byte: the reference of CountSetBits.
-int64_t CountSetBitsPlain(const uint8_t* bytes, int64_t n);
+// reference::CountSetBits (erase/reference/reference_band_measure.h) counts them
+// bit by bit.
 
 // Shifted copies further than this from the line are not counted.
 constexpr int32_t kBandReach = 49;

@@ -73,7 +73,7 @@ int32_t CFrameDetector::EraseDetectedLines() {
                 const bool broken = ocr.clearFreeBandInk != 0 && isHorizontal &&
                                     BandInkedShare(page, l, stretch, isHorizontal) < kBrokenInkedShare;
                 if (ocr.repairStrokes != 0)
-                    (void)EraseLinePieceKeepingStrokes(ex, page, stretch, index, false, &repairRoom);
+                    (void)EraseLinePieceKeepingStrokes(ex, page, stretch, index, &repairRoom);
                 else
                     (void)EraseLinePiece(ex, page, stretch, index, 1);
                 if (broken) (void)ClearFreeBandInk(page, l, stretch, isHorizontal);

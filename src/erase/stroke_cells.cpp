@@ -103,8 +103,8 @@ void ReadColumnCells(const CRasterImage& img, int32_t t, int32_t lines, int32_t 
     for (int32_t k = k0; k < last; k += 8) readBlock(k);
 }
 
-// The cells of scan line i that lie on the page, k0 .. k1 - 1; false when the
-// scan line is off the page.
+}  // namespace
+
 bool OnPageCells(const CRasterImage& img, const BandWindow& w, int32_t i, int32_t& k0, int32_t& k1) {
     const int32_t scanLines = w.horizontal != 0 ? img.width : img.height;
     const int32_t across = w.horizontal != 0 ? img.height : img.width;
@@ -115,8 +115,6 @@ bool OnPageCells(const CRasterImage& img, const BandWindow& w, int32_t i, int32_
     k1 = std::clamp(across - c0, k0, w.span);  // one past the last cell on the page
     return true;
 }
-
-}  // namespace
 
 void ReadBandCells(const CRasterImage& img, const BandWindow& w, uint8_t* cells) {
     const size_t span = static_cast<size_t>(w.span);
@@ -146,31 +144,5 @@ void ReadBandCells(const CRasterImage& img, const BandWindow& w, uint8_t* cells)
             ++lines;
         ReadColumnCells(img, t, lines, c0, k0, k1, span, out, end);
         i += lines;
-    }
-}
-
-void ReadBandCellsPlain(const CRasterImage& img, const BandWindow& w, uint8_t* cells) {
-    const size_t span = static_cast<size_t>(w.span);
-    const size_t stride = static_cast<size_t>(img.stride);
-    for (int32_t i = 0; i < w.count; ++i) {
-        uint8_t* out = cells + static_cast<size_t>(i) * span;
-        std::fill(out, out + span, uint8_t{0});
-        int32_t k0 = 0;
-        int32_t k1 = 0;
-        if (!OnPageCells(img, w, i, k0, k1)) continue;
-        const int32_t t = w.t0 + i;
-        const int32_t c0 = w.base[static_cast<size_t>(i)];
-        if (w.horizontal != 0) {
-            const uint8_t* column = img.bits + static_cast<size_t>(t / 8);
-            const int32_t shift = 7 - t % 8;
-            for (int32_t k = k0; k < k1; ++k)
-                out[k] = static_cast<uint8_t>((column[static_cast<size_t>(c0 + k) * stride] >> shift) & 1);
-        } else {
-            const uint8_t* row = img.bits + static_cast<size_t>(t) * stride;
-            for (int32_t k = k0; k < k1; ++k) {
-                const int32_t x = c0 + k;
-                out[k] = static_cast<uint8_t>((row[static_cast<size_t>(x / 8)] >> (7 - x % 8)) & 1);
-            }
-        }
     }
 }

@@ -25,8 +25,12 @@ struct BandWindow {
 // once: down a page column from a transposed 8 x 8 block of pixels, along a row
 // from one byte's worth of pixels.
 void ReadBandCells(const CRasterImage& img, const BandWindow& w, uint8_t* cells);
-// The same a cell at a time: the reference of ReadBandCells.
-void ReadBandCellsPlain(const CRasterImage& img, const BandWindow& w, uint8_t* cells);
+// reference::ReadBandCells (erase/reference/reference_stroke_repair.h) reads them
+// a cell at a time.
+
+// The cells of scan line i that lie on the page, k0 .. k1 - 1 (one past the last);
+// false when the scan line is off the page.
+bool OnPageCells(const CRasterImage& img, const BandWindow& w, int32_t i, int32_t& k0, int32_t& k1);
 
 // Cells k .. k + 7 of a scan line as one word, cell k + j in byte j; of the n
 // cells left from k only those count, the bytes beyond them 0. `end` is the end

@@ -26,21 +26,22 @@ struct RepairCells {
 
 // Erases the stretch `piece` of line `index` of ex's set as EraseLinePiece does,
 // then repairs the strokes on the rule as described above. Pages of another
-// depth than 1 bit are only erased. Returns 0. `plainScans` reads and scans the
-// window's cells one at a time, and reads the erased page again, the reference of
-// the word-wise scans, which take the cells after erasure from the runs it
-// cleared (same result). `room`, when given, holds the cells from one call to the next.
+// depth than 1 bit are only erased. Returns 0. The window's cells are read and
+// scanned eight to a word, and the cells after erasure are taken from the runs
+// it cleared. `room`, when given, holds the cells from one call to the next.
+// reference::EraseLinePieceKeepingStrokes (erase/reference/reference_stroke_repair.h)
+// does the same a cell at a time.
 int32_t EraseLinePieceKeepingStrokes(const CDirLine& ex, CRasterImage& img, const LinePiece& piece, int32_t index,
-                                     bool plainScans = false, RepairCells* room = nullptr);
+                                     RepairCells* room = nullptr);
 
 // Copies the pixels around the line that `ex` found as line `index` over the
 // scan lines from .. to (clamped to the page) into a window. Returns false, with
 // the window empty, when the line is not one of ex's or memory runs out.
 bool SnapshotBand(const CDirLine& ex, const CRasterImage& img, int32_t index, int32_t from, int32_t to,
-                  BandWindow& window, bool plainScans = false);
+                  BandWindow& window);
 
 // Repairs the strokes around a rule of the given width once it has been erased
 // from `img`; `window` holds the pixels from before the erasure. Only pixels of
 // the window change, and only pixels that were black before become black again.
 // Returns the number of pixels changed, or -1 when memory runs out (page unchanged).
-int32_t RepairStrokes(CRasterImage& img, const BandWindow& window, double width, bool plainScans = false);
+int32_t RepairStrokes(CRasterImage& img, const BandWindow& window, double width);

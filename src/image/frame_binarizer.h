@@ -24,12 +24,14 @@ public:
     static constexpr int32_t kMaxPasses = 100;
     // A block needs more than this spread between its smoothed minimum and maximum.
     static constexpr int32_t kMinContrast = 40;
+    // Gray threshold of pages too small for blocks, and of blocks that never got one.
+    static constexpr int32_t kSmallPageThreshold = 128;
 
-    // Whether the fast paths run (the default): the vector kernels, the edge columns
-    // by the kernel's symmetries, no smoothing of blocks that cannot reach the
-    // minimum contrast, and the frontier passes on a bordered map. Without them the
-    // plain loops run, which the golden tests use as the reference.
-    bool vectorKernels = true;
+    // The run takes the fast ways: vector kernels chosen at run time for the
+    // machine, the edge columns by the kernel's symmetries, no smoothing of blocks
+    // that cannot reach the minimum contrast, and the frontier passes on a bordered
+    // map. reference::FrameBinarizer (image/reference/reference_frame_binarizer.h)
+    // is the plain loops they stand for, which the golden tests compare them with.
 
     // When set, called with rows [first, end) of the gray page before the run first
     // reads any of them, in order and together covering the page, so that a caller
@@ -37,18 +39,16 @@ public:
     std::function<void(int32_t first, int32_t end)> prepareRows;
 
 private:
-    // The plain statistics: every window smoothed over the whole row.
+    // The smoothed minimum and maximum of every block, smoothing only the blocks
+    // whose pixels leave room for more than the minimum contrast; the others keep
+    // minimum and maximum 0.
     void BlockStatistics(const uint8_t* const* gray, int32_t width, int32_t height);
-    // The same statistics, smoothing only the blocks whose pixels leave room for
-    // more than the minimum contrast; the others keep minimum and maximum 0.
-    void BlockStatisticsFast(const uint8_t* const* gray, int32_t width, int32_t height);
     void InitialThresholds();
     void BlockThresholds();
-    void BlockThresholdsFast();
-    // Copies the final plane into the map and gives blocks still 0 the plain threshold.
+    // Copies the final plane into the map and gives blocks still 0 kSmallPageThreshold.
     void FinishThresholds(const uint8_t* map);
     size_t BorderedSize() const;
-    // The working memory of the plain or the fast way; false when it cannot be had.
+    // The working memory; false when it cannot be had.
     bool AllocateWorkingMemory(size_t blocks, size_t w);
     // Has the rows before `end` prepared (see prepareRows).
     void PrepareRowsBefore(int32_t end);
@@ -62,14 +62,11 @@ private:
     std::vector<uint8_t> threshold;  // the map: one plane of blockCols x blockRows
     // Working memory, all allocated before the run starts.
     std::vector<uint8_t> spare;      // the other threshold plane
-    std::vector<uint8_t> listed;     // blocks already on the frontier
     std::vector<int32_t> frontier, kept, filled;
-    std::vector<float> rowSums;      // four row-pair sums of one window
     std::vector<uint8_t> rowBytes;   // smoothed row, column minima, column maxima
-    std::vector<int32_t> columnSums; // vertical [1 2 1] sums and the weighted row
-    std::vector<uint16_t> mapSums;   // vector kernels: per-column counts and sums of the map
-    std::vector<int16_t> rowScratch; // vector kernels: pair sums of a window, limits and sums of a row
-    std::vector<uint8_t> bordered;   // vector kernels: two map planes and the frontier marks, bordered
-    std::vector<uint8_t> pixelRange; // vector kernels: column extremes of a block row, bordered, and spread
-    std::vector<int32_t> spans;      // vector kernels: column spans of a block row that are smoothed
+    std::vector<uint16_t> mapSums;   // per-column counts and sums of the map
+    std::vector<int16_t> rowScratch; // pair sums of a window, limits and sums of a row
+    std::vector<uint8_t> bordered;   // two map planes and the frontier marks, bordered
+    std::vector<uint8_t> pixelRange; // column extremes of a block row, bordered, and spread
+    std::vector<int32_t> spans;      // column spans of a block row that are smoothed
 };

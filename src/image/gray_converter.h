@@ -21,11 +21,11 @@ public:
     int32_t ApplyInPlace() override;
 
     int32_t type = 0;  // conversion type; numbers outside 1..12 mean 0
-    // Whether types 0, 5 and 12 run as vector kernels (the default) or only as the
-    // per-pixel reference, which the golden tests compare them with.
-    bool vectorKernels = true;
 
-    // Converts W x H blue-green-red rows into gray rows with conversion `type`.
+    // Converts W x H blue-green-red rows into gray rows with conversion `type`;
+    // types 0, 5 and 12 by vector kernels chosen at run time for the machine.
+    // reference::ConvertPixels (image/reference/reference_gray_converter.h) is the
+    // per-pixel conversion the golden tests compare them with.
     static void ConvertPixels(int32_t type, const uint8_t* const* bgr, uint8_t* const* gray, int32_t width,
-                              int32_t height, bool vectorKernels = true);
+                              int32_t height);
 };

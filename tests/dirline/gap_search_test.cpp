@@ -11,6 +11,7 @@
 
 #include "dirline/candidate_fit.h"
 #include "dirline/dir_line.h"
+#include "dirline/reference/reference_dir_line.h"
 #include "fixtures/page_drawing.h"
 
 namespace {
@@ -44,11 +45,12 @@ struct Detection {
     std::vector<FrameLine> lines;
 };
 
-Detection DetectOnce(const fixtures::Page& page, int32_t dir, const DirLineParams& params, int32_t plain) {
+// Extractor is CDirLine or reference::DirLine, whose gap extension is the plain walk.
+template <class Extractor>
+Detection DetectOnce(const fixtures::Page& page, int32_t dir, const DirLineParams& params) {
     Detection out;
     CRasterImage img = fixtures::ToRaster(page, 1);
-    CDirLine d;
-    d.plainGapSearch = plain;
+    Extractor d;
     d.SetParameters(dir, params);
     out.status = d.Detect(img, 0, 0, img.width - 1, img.height - 1);
     out.itemCount = d.itemCount;
@@ -65,8 +67,8 @@ Detection DetectOnce(const fixtures::Page& page, int32_t dir, const DirLineParam
 void ExpectSameDetection(const fixtures::Page& page, const DirLineParams& params) {
     for (int32_t dir : {1, 0}) {
         SCOPED_TRACE(dir == 1 ? "horizontal" : "vertical");
-        const Detection plain = DetectOnce(page, dir, params, 1);
-        const Detection indexed = DetectOnce(page, dir, params, 0);
+        const Detection plain = DetectOnce<reference::DirLine>(page, dir, params);
+        const Detection indexed = DetectOnce<CDirLine>(page, dir, params);
         ASSERT_EQ(plain.status, 0);
         ASSERT_EQ(indexed.status, 0);
         ASSERT_EQ(plain.itemCount, indexed.itemCount);

@@ -1,8 +1,8 @@
-// The reference switch plainGlyphChain: items on a component walked before in
-// the same chain taking that walk's answer, items longer than a glyph taken for
-// no glyph without a walk, and the walks stopping once the chain's share is
-// reached or out of reach, give the answer of walking every item,
-// candidate for candidate, and the items, candidates and lines of the plain
+// The glyph-chain test against its reference (reference::DirLine): items on a
+// component walked before in the same chain taking that walk's answer, items
+// longer than a glyph taken for no glyph without a walk, and the walks stopping
+// once the chain's share is reached or out of reach, give the answer of walking
+// every item, candidate for candidate, and the items, candidates and lines of the plain
 // detection, field for field, on rows of text over rules, on forms with and
 // without noise and on a scanned table.
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "dirline/dir_line.h"
+#include "dirline/reference/reference_dir_line.h"
 #include "fixtures/page_drawing.h"
 #include "image/image_codec.h"
 
@@ -51,8 +52,7 @@ fixtures::Page NoisyForm(uint32_t perMille, uint32_t seed) {
     return p;
 }
 
-void Detect(CDirLine& d, CRasterImage& img, int32_t dir, int32_t glyphSize, int32_t plain) {
-    d.plainGlyphChain = plain;
+void Detect(CDirLine& d, CRasterImage& img, int32_t dir, int32_t glyphSize) {
     d.options.trimChainEnds = 1;
     d.options.glyphSize = glyphSize;
     d.SetParameters(dir, DirLineParams{30, 0, 0, 14, 1, 1, 0, 20});
@@ -70,10 +70,10 @@ void ExpectPlainAnswers(const CRasterImage& page, Answers& answers) {
             SCOPED_TRACE(testing::Message() << "glyph size " << glyphSize << (dir == 1 ? ", horizontal" : ", vertical"));
             CRasterImage plainImg = page;
             CRasterImage fastImg = page;
-            CDirLine plain;
+            reference::DirLine plain;
             CDirLine fast;
-            Detect(plain, plainImg, dir, glyphSize, 1);
-            Detect(fast, fastImg, dir, glyphSize, 0);
+            Detect(plain, plainImg, dir, glyphSize);
+            Detect(fast, fastImg, dir, glyphSize);
             ASSERT_EQ(plain.itemCount, fast.itemCount);
             ASSERT_EQ(plain.candidateCount, fast.candidateCount);
             ASSERT_EQ(plain.lineCount, fast.lineCount);

@@ -1,4 +1,5 @@
-// The reference switch plainGapSearch with the extraction options on: the join
+// The gap extension against its reference (reference::DirLine) with the
+// extraction options on: the join
 // costs read from the points kept at fitting, the flat bucket lists and the walk
 // past empty positions give the items, candidates and lines of the plain search,
 // field for field, also where chain ends are trimmed (their kept points no longer
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "dirline/dir_line.h"
+#include "dirline/reference/reference_dir_line.h"
 #include "fixtures/page_drawing.h"
 
 namespace {
@@ -20,15 +22,17 @@ bool SameRecords(const std::vector<T>& a, const std::vector<T>& b, int32_t n) {
     return n == 0 || std::memcmp(a.data(), b.data(), sizeof(T) * static_cast<size_t>(n)) == 0;
 }
 
-// One detection on a page of its own (column bridging paints into it).
+// One detection on a page of its own (column bridging paints into it), by
+// CDirLine or by reference::DirLine.
+template <class Extractor>
 struct Detection {
     explicit Detection(const fixtures::Page& page) : img(fixtures::ToRaster(page, 1)) {}
     CRasterImage img;
-    CDirLine d;
+    Extractor d;
 };
 
-void DetectWith(Detection& r, int32_t dir, const DirLineOptions& options, int32_t plain) {
-    r.d.plainGapSearch = plain;
+template <class Extractor>
+void DetectWith(Detection<Extractor>& r, int32_t dir, const DirLineOptions& options) {
     r.d.options = options;
     r.d.SetParameters(dir, DirLineParams{30, 0, 0, 14, 1, 1, 0, 20});
     ASSERT_EQ(r.d.Detect(r.img, 0, 0, r.img.width - 1, r.img.height - 1), 0);
@@ -62,10 +66,10 @@ TEST(JoinPoints, OptionsOnGiveThePlainResult) {
             SCOPED_TRACE(testing::Message() << c.name << (dir == 1 ? ", horizontal" : ", vertical"));
             DirLineOptions options = ocr;
             if (dir == 0) options.shortMinLength = 40;
-            Detection plain(c.page);
-            Detection fast(c.page);
-            DetectWith(plain, dir, options, 1);
-            DetectWith(fast, dir, options, 0);
+            Detection<reference::DirLine> plain(c.page);
+            Detection<CDirLine> fast(c.page);
+            DetectWith(plain, dir, options);
+            DetectWith(fast, dir, options);
             ASSERT_EQ(plain.d.itemCount, fast.d.itemCount);
             ASSERT_EQ(plain.d.candidateCount, fast.d.candidateCount);
             ASSERT_EQ(plain.d.lineCount, fast.d.lineCount);

@@ -7,29 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "dirline/column_transpose.h"
+#include "dirline/reference/reference_strip_scan.h"
 #include "dirline/run_finders.h"
 #include "fixtures/every_target.h"
 #include "fixtures/page_drawing.h"
 
 namespace {
-
-// Plain walk along a row, one pixel at a time.
-std::vector<ScanRun> ReferenceRowRuns(const CRasterImage& img, int32_t y, int32_t x0, int32_t x1) {
-    std::vector<ScanRun> out;
-    bool open = false;
-    for (int32_t x = x0; x <= x1; ++x) {
-        const bool black = fixtures::BlackAt(img, x, y) != 0;
-        if (black && !open) {
-            out.push_back(ScanRun{0, x, 0, x, 0, 255, 0});
-            open = true;
-        } else if (!black && open) {
-            out.back().end = out.back().hi = x - 1;
-            open = false;
-        }
-    }
-    if (open) out.back().end = out.back().hi = x1;
-    return out;
-}
 
 void ExpectSameRuns(const std::vector<ScanRun>& want, const ScanRun* got, int32_t n) {
     ASSERT_EQ(n, static_cast<int32_t>(want.size()));
@@ -175,7 +158,7 @@ TEST(RunFinders, RowFinderMatchesThePlainWalk) {
     for (int32_t y = 0; y < img.height; ++y) {
         for (const auto& [x0, x1] : ranges) {
             SCOPED_TRACE(testing::Message() << "row " << y << " from " << x0 << " to " << x1);
-            ExpectSameRuns(ReferenceRowRuns(img, y, x0, x1), out.data(),
+            ExpectSameRuns(reference::RowRuns(img, y, x0, x1), out.data(),
                            FindRowRuns(img.bits, img.stride, y, x0, x1, out.data()));
         }
     }
@@ -185,7 +168,7 @@ TEST(RunFinders, RowFinderMatchesThePlainWalk) {
         for (int32_t x0 = 0; x0 < 16; ++x0) {
             for (int32_t x1 = x0; x1 < x0 + 140; ++x1) {
                 SCOPED_TRACE(testing::Message() << "row " << y << " from " << x0 << " to " << x1);
-                const std::vector<ScanRun> want = ReferenceRowRuns(img, y, x0, x1);
+                const std::vector<ScanRun> want = reference::RowRuns(img, y, x0, x1);
                 const int32_t n = FindRowRuns(img.bits, img.stride, y, x0, x1, out.data());
                 ASSERT_EQ(n, static_cast<int32_t>(want.size()));
                 for (int32_t i = 0; i < n; ++i) {

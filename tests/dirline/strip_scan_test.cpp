@@ -11,6 +11,7 @@
 
 #include "alloc_failure.h"
 #include "dirline/dir_line.h"
+#include "dirline/reference/reference_strip_scan.h"
 #include "dirline/run_finders.h"
 #include "fixtures/every_target.h"
 #include "fixtures/page_drawing.h"
@@ -237,45 +238,6 @@ TEST(StripScan, PoolThatCannotGrowFailsTheScan) {
 
 namespace {
 
-// The strip scan done the plain way: one pixel at a time, column bridging on the
-// image, edge extension pixel by pixel.
-void PlainScan(CRasterImage& img, int32_t direction, bool rls, int32_t l, int32_t t, int32_t r, int32_t b,
-               CConnTree& tree) {
-    tree.direction = direction;
-    ASSERT_EQ(tree.Init(l, t, r, b), 1);
-    std::vector<ScanRun> runs(2 * 1000);
-    const bool columns = direction == 1;
-    for (int32_t s = columns ? l : t; s <= (columns ? r : b); ++s) {
-        int32_t n = 0;
-        if (columns) {
-            n = FindColumnRuns(img.bits, img.stride, s, t, b, runs.data());
-            if (rls) BridgeColumnRuns(img, s, runs.data(), n);
-        } else {
-            for (int32_t x = l; x <= r; ++x) {
-                const bool black = fixtures::BlackAt(img, x, s) != 0;
-                const bool before = x > l && fixtures::BlackAt(img, x - 1, s) != 0;
-                if (black && !before) runs[static_cast<size_t>(n)] = ScanRun{0, x, x, x, x, 255, 0};
-                if (black) runs[static_cast<size_t>(n)].end = runs[static_cast<size_t>(n)].hi = x;
-                if (black && (x == r || fixtures::BlackAt(img, x + 1, s) == 0)) ++n;
-            }
-            if (rls) BridgeRowRuns(runs.data(), n);
-        }
-        const int32_t lastC = columns ? img.height - 1 : img.width - 1;
-        for (int32_t i = 0; i < n; ++i) {
-            ScanRun& run = runs[static_cast<size_t>(i)];
-            run.line = s;
-            auto black = [&](int32_t c) {
-                return fixtures::BlackAt(img, columns ? s : c, columns ? c : s) != 0;
-            };
-            if (run.end == (columns ? b : r) && run.end != lastC)
-                while (run.end < lastC && black(run.end + 1)) ++run.end;
-            if (run.start == (columns ? t : l) && run.start > 0)
-                while (run.start > 0 && black(run.start - 1)) --run.start;
-        }
-        ASSERT_EQ(tree.AddLine(runs.data(), n, s), 0);
-    }
-}
-
 // A strip to scan both ways.
 struct ScanCase {
     const char* name;
@@ -294,7 +256,7 @@ void ExpectFastScanEqualsPlain(const fixtures::Page& page, const ScanCase& c, in
         auto d = Scanner(c.direction, rls);
         ASSERT_EQ(d->ScanStrip(fastImg, c.l, c.t, c.r, c.b), 0);
         CConnTree plain;
-        PlainScan(plainImg, c.direction, rls != 0, c.l, c.t, c.r, c.b, plain);
+        ASSERT_TRUE(reference::ScanStrip(plainImg, c.direction, rls != 0, c.l, c.t, c.r, c.b, plain));
         const CConnTree& fast = *d->trees[0];
         ASSERT_EQ(fast.nextFree, plain.nextFree);
         EXPECT_GT(fast.nextFree, minNodes);

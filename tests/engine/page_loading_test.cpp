@@ -10,8 +10,8 @@
 #include "detect/frame_detector.h"
 #include "engine/line_engine.h"
 #include "fixtures/page_drawing.h"
-#include "image/frame_binarizer.h"
-#include "image/gray_converter.h"
+#include "image/reference/reference_frame_binarizer.h"
+#include "image/reference/reference_gray_converter.h"
 
 namespace {
 
@@ -24,15 +24,14 @@ std::vector<uint8_t> BytesOf(const CImageData& img) {
 std::vector<uint8_t> PlainPage(const CRasterImage& host) {
     CRasterImage page(host);
     if (page.bitCount == 24) {
-        CGrayConverter converter(&page);
-        converter.vectorKernels = false;
-        (void)converter.ApplyInPlace();
+        CRasterImage gray;
+        EXPECT_EQ(reference::ConvertToGray(page, 0, gray), 1);
+        page.TakePixelsFrom(gray);
     }
     if (page.bitCount == 1) return BytesOf(page);
     CRasterImage out;
     EXPECT_EQ(out.Create(page.width, page.height, 1, 300), 1);
-    CFrameBinarizer binarizer;
-    binarizer.vectorKernels = false;
+    reference::FrameBinarizer binarizer;
     EXPECT_EQ(binarizer.Run(page.rows, out.rows, page.width, page.height), 1);
     return BytesOf(out);
 }

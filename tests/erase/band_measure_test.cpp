@@ -1,6 +1,7 @@
 // Band measurement: the pixels each counter visits, its refusals, and the band
 // sizes of clean lines, lines through text and stretches at the page edge.
 #include "erase/band_measure.h"
+#include "erase/reference/reference_band_measure.h"
 
 #include <random>
 #include <vector>
@@ -246,7 +247,7 @@ TEST(BandMeasure, BitCountEqualsTheTableOnEveryTarget) {
     fixtures::ForEveryTarget([&] {
         for (int64_t start = 0; start < 64; ++start) {
             for (int64_t n = 0; n <= 200; ++n) {
-                ASSERT_EQ(CountSetBits(bytes.data() + start, n), CountSetBitsPlain(bytes.data() + start, n))
+                ASSERT_EQ(CountSetBits(bytes.data() + start, n), reference::CountSetBits(bytes.data() + start, n))
                     << "start " << start << ", length " << n;
             }
         }

@@ -1,8 +1,9 @@
-// The erasure plan against the plan as first written (reference_erase_plan.h),
-// piece for piece: on the lines detected on pages of noise with bridging off and
-// slant lines kept (thousands of crossings and merges), and on random line sets
-// crowded into one spot, spread past the page's edges, marked off the skew, with
-// tolerance caps from none to one that reaches every node.
+// The erasure plan against the plan as first written
+// (erase/reference/reference_erase_plan.h), piece for piece: on the lines detected
+// on pages of noise with bridging off and slant lines kept (thousands of crossings
+// and merges), and on random line sets crowded into one spot, spread past the
+// page's edges, marked off the skew, with tolerance caps from none to one that
+// reaches every node.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,10 +11,10 @@
 
 #include "detect/frame_detector.h"
 #include "erase/crossing_partners.h"
+#include "erase/reference/reference_erase_plan.h"
 #include "fixtures/lcg.h"
 #include "fixtures/page_drawing.h"
 #include "image/frame_binarizer.h"
-#include "reference_erase_plan.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "detect/frame_detector.h"
 #include "detect/presets.h"
 #include "erase/erase_geometry.h"
+#include "erase/reference/reference_stroke_repair.h"
 #include "erase/stroke_cells.h"
 #include "erase/stroke_repair.h"
 #include "fixtures/lcg.h"
@@ -80,7 +81,7 @@ TEST(StrokeCells, WordReaderMatchesTheCellReader) {
             const BandWindow w = WanderingWindow(rng, c.horizontal, c.t0, c.count, c.span, c.base0);
             std::vector<uint8_t> plain(w.before.size(), 7);
             std::vector<uint8_t> words(w.before.size(), 9);
-            ReadBandCellsPlain(img, w, plain.data());
+            reference::ReadBandCells(img, w, plain.data());
             ReadBandCells(img, w, words.data());
             ASSERT_EQ(words, plain) << "trial " << trial;
         }
@@ -136,8 +137,8 @@ TEST(StrokeCells, WordScansRepairAsTheCellScans) {
             for (int32_t i = 0; i < ex.lineCount; ++i) {
                 const FrameLine& l = ex.lines[static_cast<size_t>(i)];
                 const LinePiece piece{offset + i, {l.x1, l.y1}, {l.x2, l.y2}};
-                EXPECT_EQ(EraseLinePieceKeepingStrokes(ex, plain, piece, i, true), 0);
-                EXPECT_EQ(EraseLinePieceKeepingStrokes(ex, words, piece, i, false), 0);
+                EXPECT_EQ(reference::EraseLinePieceKeepingStrokes(ex, plain, piece, i), 0);
+                EXPECT_EQ(EraseLinePieceKeepingStrokes(ex, words, piece, i), 0);
                 (void)EraseLinePiece(ex, erasedOnly, piece, i, 1);
                 ASSERT_TRUE(SamePixels(words, plain)) << "line " << offset + i;
                 ++lines;
@@ -165,8 +166,8 @@ TEST(StrokeCells, WordScansMatchAfterAnyClearing) {
                 const int32_t to = dir == 0 ? l.x2 + 10 : l.y2 + 10;
                 BandWindow plainWindow;
                 BandWindow window;
-                ASSERT_TRUE(SnapshotBand(ex, f.img, i, from, to, plainWindow, true));
-                ASSERT_TRUE(SnapshotBand(ex, f.img, i, from, to, window, false));
+                ASSERT_TRUE(reference::SnapshotBand(ex, f.img, i, from, to, plainWindow));
+                ASSERT_TRUE(SnapshotBand(ex, f.img, i, from, to, window));
                 ASSERT_EQ(window.before, plainWindow.before);
                 CRasterImage cleared = f.img;
                 for (int32_t s = 0; s < window.count; ++s) {
@@ -186,7 +187,7 @@ TEST(StrokeCells, WordScansMatchAfterAnyClearing) {
                 CRasterImage plain = cleared;
                 CRasterImage words = cleared;
                 const double width = rng.Between(1.0, 6.0);
-                EXPECT_EQ(RepairStrokes(words, window, width, false), RepairStrokes(plain, window, width, true));
+                EXPECT_EQ(RepairStrokes(words, window, width), reference::RepairStrokes(plain, window, width));
                 ASSERT_TRUE(SamePixels(words, plain)) << "line " << i << " of direction " << dir;
             }
         }

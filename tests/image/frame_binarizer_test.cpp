@@ -9,6 +9,7 @@
 #include "fixtures/page_drawing.h"
 #include "image/binarizer.h"
 #include "image/frame_binarizer.h"
+#include "image/reference/reference_frame_binarizer.h"
 
 namespace {
 
@@ -293,6 +294,31 @@ TEST(FrameBinarizerTest, RecoversTheInkOfADrawnForm) {
     EXPECT_LT(paperBlack, paper / 50);  // strokes widen by a pixel here and there
 }
 
+// Binarizes `page` with Binarizer (CFrameBinarizer or its plain loops,
+// reference::FrameBinarizer) twice, at once and with the gray rows made just in
+// time, and expects the same page.
+template <class Binarizer>
+void ExpectRowsPreparedJustInTime(const CRasterImage& page) {
+    const int32_t w = page.width, h = page.height;
+    CRasterImage expected, got, gray;
+    ASSERT_EQ(expected.Create(w, h, 1, 300), 1);
+    ASSERT_EQ(got.Create(w, h, 1, 300), 1);
+    ASSERT_EQ(gray.Create(w, h, 8, 300), 1);
+    Binarizer atOnce;
+    ASSERT_EQ(atOnce.Run(page.rows, expected.rows, w, h), 1);
+    int32_t next = 0;
+    Binarizer justInTime;
+    justInTime.prepareRows = [&](int32_t first, int32_t end) {
+        EXPECT_EQ(first, next);
+        EXPECT_LT(first, end);
+        for (int32_t y = first; y < end; ++y) std::memcpy(gray.rows[y], page.rows[y], static_cast<size_t>(w));
+        next = end;
+    };
+    ASSERT_EQ(justInTime.Run(gray.rows, got.rows, w, h), 1);
+    EXPECT_EQ(next, h);
+    EXPECT_EQ(std::memcmp(got.bits, expected.bits, static_cast<size_t>(got.stride) * h), 0);
+}
+
 TEST(FrameBinarizerTest, RowsPreparedJustInTimeGiveTheSamePage) {
     // The gray rows start dark and each is written only when the binarizer asks for
     // it: a row read before it was asked for would change the result. The requests
@@ -301,28 +327,15 @@ TEST(FrameBinarizerTest, RowsPreparedJustInTimeGiveTheSamePage) {
         int32_t w, h;
     } sizes[] = {{77, 1}, {5, 30}, {8, 8}, {9, 13}, {64, 15}, {131, 71}, {301, 233}};
     for (const auto& size : sizes) {
-        for (const bool vectorKernels : {true, false}) {
-            SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << (vectorKernels ? " vector" : " plain"));
-            const CRasterImage page = fixtures::ToRaster(fixtures::DrawDenseForm(size.w, size.h, 7), 8, 35, 225, 20, 9);
-            CRasterImage expected, got, gray;
-            ASSERT_EQ(expected.Create(size.w, size.h, 1, 300), 1);
-            ASSERT_EQ(got.Create(size.w, size.h, 1, 300), 1);
-            ASSERT_EQ(gray.Create(size.w, size.h, 8, 300), 1);
-            CFrameBinarizer plain;
-            plain.vectorKernels = vectorKernels;
-            ASSERT_EQ(plain.Run(page.rows, expected.rows, size.w, size.h), 1);
-            int32_t next = 0;
-            CFrameBinarizer justInTime;
-            justInTime.vectorKernels = vectorKernels;
-            justInTime.prepareRows = [&](int32_t first, int32_t end) {
-                EXPECT_EQ(first, next);
-                EXPECT_LT(first, end);
-                for (int32_t y = first; y < end; ++y) std::memcpy(gray.rows[y], page.rows[y], static_cast<size_t>(size.w));
-                next = end;
-            };
-            ASSERT_EQ(justInTime.Run(gray.rows, got.rows, size.w, size.h), 1);
-            EXPECT_EQ(next, size.h);
-            EXPECT_EQ(std::memcmp(got.bits, expected.bits, static_cast<size_t>(got.stride) * size.h), 0);
+        const CRasterImage page = fixtures::ToRaster(fixtures::DrawDenseForm(size.w, size.h, 7), 8, 35, 225, 20, 9);
+        SCOPED_TRACE(testing::Message() << size.w << "x" << size.h);
+        {
+            SCOPED_TRACE("vector");
+            ExpectRowsPreparedJustInTime<CFrameBinarizer>(page);
+        }
+        {
+            SCOPED_TRACE("plain");
+            ExpectRowsPreparedJustInTime<reference::FrameBinarizer>(page);
         }
     }
 }

@@ -12,6 +12,8 @@
 #include "fixtures/page_drawing.h"
 #include "image/frame_binarizer.h"
 #include "image/gray_converter.h"
+#include "image/reference/reference_frame_binarizer.h"
+#include "image/reference/reference_gray_converter.h"
 
 namespace {
 
@@ -65,11 +67,12 @@ CRasterImage PatchedGray(int32_t w, int32_t h, uint32_t seed) {
     return img;
 }
 
-std::vector<uint8_t> FrameBinarized(const CRasterImage& gray, bool vectorKernels) {
+// The page binarized by CFrameBinarizer or by its plain loops, reference::FrameBinarizer.
+template <class Binarizer>
+std::vector<uint8_t> FrameBinarized(const CRasterImage& gray) {
     CRasterImage out;
     EXPECT_EQ(out.Create(gray.width, gray.height, 1, 300), 1);
-    CFrameBinarizer binarizer;
-    binarizer.vectorKernels = vectorKernels;
+    Binarizer binarizer;
     EXPECT_EQ(binarizer.Run(gray.rows, out.rows, gray.width, gray.height), 1);
     return std::vector<uint8_t>(out.bits, out.bits + static_cast<size_t>(out.stride) * out.height);
 }
@@ -106,8 +109,8 @@ TEST_P(FrameBinarizerKernels, EqualThePlainLoopsOnEveryTarget) {
                               : p.kind == GrayPage::kPatched ? PatchedGray(p.width, p.height, seed)
                               : p.kind == GrayPage::kBright  ? RandomGray(p.width, p.height, seed, 200, 255)
                                                              : RandomGray(p.width, p.height, seed, 0, 255);
-    const std::vector<uint8_t> expected = FrameBinarized(page, false);
-    fixtures::ForEveryTarget([&] { EXPECT_EQ(FrameBinarized(page, true), expected); });
+    const std::vector<uint8_t> expected = FrameBinarized<reference::FrameBinarizer>(page);
+    fixtures::ForEveryTarget([&] { EXPECT_EQ(FrameBinarized<CFrameBinarizer>(page), expected); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, FrameBinarizerKernels, testing::ValuesIn(kGrayPages),
@@ -119,8 +122,8 @@ TEST(FrameBinarizerKernelsTest, ThresholdsSpreadFarAcrossABlankPage) {
     CRasterImage page = RandomGray(403, 299, 5, 228, 232);
     for (int32_t y = 260; y < 299; ++y)
         for (int32_t x = 360; x < 403; ++x) page.rows[y][x] = static_cast<uint8_t>((x + y) % 5 == 0 ? 20 : 230);
-    const std::vector<uint8_t> expected = FrameBinarized(page, false);
-    fixtures::ForEveryTarget([&] { EXPECT_EQ(FrameBinarized(page, true), expected); });
+    const std::vector<uint8_t> expected = FrameBinarized<reference::FrameBinarizer>(page);
+    fixtures::ForEveryTarget([&] { EXPECT_EQ(FrameBinarized<CFrameBinarizer>(page), expected); });
 }
 
 TEST(FrameBinarizerKernelsTest, StepsAtTheLeastContrastEqualThePlainLoops) {
@@ -144,17 +147,28 @@ TEST(FrameBinarizerKernelsTest, StepsAtTheLeastContrastEqualThePlainLoops) {
             spread = spread == 45 ? 38 : spread + 1;
             ++step;
         }
-    const std::vector<uint8_t> expected = FrameBinarized(page, false);
-    fixtures::ForEveryTarget([&] { EXPECT_EQ(FrameBinarized(page, true), expected); });
+    const std::vector<uint8_t> expected = FrameBinarized<reference::FrameBinarizer>(page);
+    fixtures::ForEveryTarget([&] { EXPECT_EQ(FrameBinarized<CFrameBinarizer>(page), expected); });
 }
 
-std::vector<uint8_t> Gray(const CRasterImage& colour, int32_t type, bool vectorKernels) {
+std::vector<uint8_t> BytesOf(const CRasterImage& img) {
+    return std::vector<uint8_t>(img.bits, img.bits + static_cast<size_t>(img.stride) * img.height);
+}
+
+// The gray page of CGrayConverter.
+std::vector<uint8_t> Gray(const CRasterImage& colour, int32_t type) {
     CRasterImage dst;
     CGrayConverter converter(const_cast<CRasterImage*>(&colour));
     converter.type = type;
-    converter.vectorKernels = vectorKernels;
     EXPECT_EQ(converter.Apply(dst), 1);
-    return std::vector<uint8_t>(dst.bits, dst.bits + static_cast<size_t>(dst.stride) * dst.height);
+    return BytesOf(dst);
+}
+
+// The gray page of the per-pixel conversion.
+std::vector<uint8_t> ReferenceGray(const CRasterImage& colour, int32_t type) {
+    CRasterImage dst;
+    EXPECT_EQ(reference::ConvertToGray(colour, type, dst), 1);
+    return BytesOf(dst);
 }
 
 TEST(GrayKernelsTest, EveryColourEqualsThePlainConversion) {
@@ -171,8 +185,8 @@ TEST(GrayKernelsTest, EveryColourEqualsThePlainConversion) {
         }
     for (const int32_t type : {0, 5, 12}) {
         SCOPED_TRACE(type);
-        const std::vector<uint8_t> expected = Gray(colours, type, false);
-        fixtures::ForEveryTarget([&] { EXPECT_TRUE(Gray(colours, type, true) == expected); });
+        const std::vector<uint8_t> expected = ReferenceGray(colours, type);
+        fixtures::ForEveryTarget([&] { EXPECT_TRUE(Gray(colours, type) == expected); });
     }
 }
 
@@ -201,8 +215,8 @@ TEST(GrayKernelsTest, GrayRunsAndColoursAmongThemEqualThePlainConversion) {
             }
         }
     }
-    const std::vector<uint8_t> expected = Gray(colour, 0, false);
-    fixtures::ForEveryTarget([&] { EXPECT_TRUE(Gray(colour, 0, true) == expected); });
+    const std::vector<uint8_t> expected = ReferenceGray(colour, 0);
+    fixtures::ForEveryTarget([&] { EXPECT_TRUE(Gray(colour, 0) == expected); });
 }
 
 TEST(GrayKernelsTest, OddSizedPagesEqualThePlainConversionForEveryType) {
@@ -219,8 +233,8 @@ TEST(GrayKernelsTest, OddSizedPagesEqualThePlainConversionForEveryType) {
         // The type outside 0..12 means type 0.
         for (int32_t type = 0; type <= 13; ++type) {
             SCOPED_TRACE(type);
-            const std::vector<uint8_t> expected = Gray(colour, type, false);
-            fixtures::ForEveryTarget([&] { EXPECT_EQ(Gray(colour, type, true), expected); });
+            const std::vector<uint8_t> expected = ReferenceGray(colour, type);
+            fixtures::ForEveryTarget([&] { EXPECT_EQ(Gray(colour, type), expected); });
         }
     }
 }
