@@ -101,12 +101,18 @@ bool Small(const Cell& c, const CellScale& scale) {
     return c.right - c.left <= scale.Px(100.0) && c.bottom - c.top <= scale.Px(100.0);
 }
 
+// A box of a comb: at most half an inch high, about as wide as high or narrower.
+bool CombBox(const Cell& c, const CellScale& scale) {
+    const double w = c.right - c.left, h = c.bottom - c.top;
+    return h <= scale.Px(150.0) && w <= 1.6 * h && w >= 0.3 * h;
+}
+
 bool Square(const Cell& c) {
     const double w = c.right - c.left, h = c.bottom - c.top;
     return std::max(w, h) <= 1.5 * std::min(w, h);
 }
 
-// Rows of three or more small cells of equal width side by side become one comb;
+// Rows of three or more comb boxes of equal width side by side become one comb;
 // other small square cells are check boxes; the rest text.
 std::vector<FormField> Classify(std::vector<Cell> cells, const CellScale& scale, int32_t width, int32_t height) {
     const double tol = scale.Px(10.0);
@@ -116,7 +122,7 @@ std::vector<FormField> Classify(std::vector<Cell> cells, const CellScale& scale,
     std::vector<FormField> fields;
     for (size_t i = 0; i < cells.size();) {
         size_t end = i + 1;
-        if (Small(cells[i], scale)) {
+        if (CombBox(cells[i], scale)) {
             const double w = cells[i].right - cells[i].left;
             while (end < cells.size() && std::fabs(cells[end].top - cells[i].top) <= tol &&
                    std::fabs(cells[end].bottom - cells[i].bottom) <= tol &&
