@@ -84,6 +84,34 @@ int32_t MarkShare(const PageImage& page, const Rect& box, int32_t inset) {
     return static_cast<int32_t>(ink * 1000 / area);
 }
 
+// What OCR reads of a field: its crop with everything outside the template box,
+// and a band inside its sides, turned white, so that what is left of the sides
+// after erasure (jagged edges of a turned scan) is not read as '|' or '_'.
+bool OcrImage(const FieldResult& f, const Registration& reg, double unit, PageImage& out) {
+    out = f.crop;
+    if (out.Empty()) return false;
+    const double band = std::max(3.0, 4.0 * unit);
+    const double l = f.templateBox.left + band, r = f.templateBox.right - band;
+    const double t = f.templateBox.top + band, b = f.templateBox.bottom - band;
+    const double c = std::cos(reg.rotation), s = std::sin(reg.rotation);
+    const double scale = reg.scale != 0.0 && std::isfinite(reg.scale) ? reg.scale : 1.0;
+    bool ink = false;
+    for (int32_t y = 0; y < out.height; ++y) {
+        uint8_t* row = out.Row(y);
+        for (int32_t x = 0; x < out.width; ++x) {
+            if (((row[x >> 3] >> (7 - (x & 7))) & 1) == 0) continue;
+            const double px = x + f.cropBox.left, py = y + f.cropBox.top;
+            const double tx = scale * (c * px - s * py) + reg.shiftX, ty = scale * (s * px + c * py) + reg.shiftY;
+            if (tx < l || tx > r || ty < t || ty > b) {
+                row[x >> 3] = static_cast<uint8_t>(row[x >> 3] & ~(0x80 >> (x & 7)));
+            } else {
+                ink = true;
+            }
+        }
+    }
+    return ink;
+}
+
 FieldResult ExtractOne(const FormField& field, const PageResult& result, const ExtractOptions& options,
                        double unit, std::string& ocrFailure) {
     FieldResult f;
@@ -110,8 +138,11 @@ FieldResult ExtractOne(const FormField& field, const PageResult& result, const E
     if (!options.crops && !wantOcr) return f;
     if (!CopyCrop(page, f.cropBox, f.crop)) return f;
     if (wantOcr && ocrFailure.empty()) {
+        PageImage inside;
         std::string why;
-        f.read = ReadFieldLine(f.crop, result.dpi, field.kind == FieldKind::kDigits, f.text, f.confidence, why);
+        // An empty field reads as "" without asking the OCR.
+        f.read = !OcrImage(f, result.registration, unit, inside) ||
+                 ReadFieldLine(inside, result.dpi, field.kind == FieldKind::kDigits, f.text, f.confidence, why);
         if (!f.read) ocrFailure = why;
     }
     if (!options.crops) f.crop = PageImage{};
@@ -133,6 +164,11 @@ bool FieldOcrAvailable() { return FieldOcrBuilt(); }
 ExtractResult ExtractFields(const PageResult& result, const FormDescription& description,
                             const ExtractOptions& options) {
     ExtractResult out;
+    if (options.ocr && !FieldOcrBuilt()) {
+        out.status = Status::kBadOptions;
+        out.reason = "this build has no OCR (Tesseract's library was not found when it was built)";
+        return out;
+    }
     const TemplateScore best = result.Best();
     out.templateId = best.id;
     out.score = best.score;

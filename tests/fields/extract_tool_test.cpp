@@ -125,7 +125,9 @@ TEST_F(ExtractToolTest, ExtractWritesCropsAndRecords) {
             ++boxes;
             marked += f["marked"].get<bool>() ? 1 : 0;
         }
-        if (f["kind"] == "comb") EXPECT_EQ(f["boxes"], 8);
+        if (f["kind"] == "comb") {
+            EXPECT_EQ(f["boxes"], 8);
+        }
     }
     EXPECT_EQ(boxes, 2);
     EXPECT_EQ(marked, 1);

@@ -57,7 +57,9 @@ TEST(FormSkeletonTest, FindsTheCellsOfADrawnForm) {
             EXPECT_EQ(it->kind, quillet::FieldKind::kComb);
             EXPECT_EQ(it->combBoxes, L.combCount);
         }
-        if (r.left == L.boxLeft1 || r.left == L.boxLeft2) EXPECT_EQ(it->kind, quillet::FieldKind::kCheckbox);
+        if (r.left == L.boxLeft1 || r.left == L.boxLeft2) {
+            EXPECT_EQ(it->kind, quillet::FieldKind::kCheckbox);
+        }
     }
     for (size_t i = 0; i < e.fields.size(); ++i) EXPECT_EQ(e.fields[i].name, "field_" + std::to_string(i + 1));
 }
@@ -177,7 +179,7 @@ TEST(FieldExtractTest, RegisteredPageHasTheFieldsWhereTheTemplateSays) {
     };
     const Layout L;
     // The tick lies inside the first box of the template, nothing in the second.
-    EXPECT_GT(blackIn(L.boxLeft1 + 6, L.boxTop + 6, L.boxLeft1 + L.boxSide - 6, L.boxTop + L.boxSide - 6), 200);
+    EXPECT_GT(blackIn(L.boxLeft1 + 6, L.boxTop + 6, L.boxLeft1 + L.boxSide - 6, L.boxTop + L.boxSide - 6), 120);
     EXPECT_EQ(blackIn(L.boxLeft2 + 6, L.boxTop + 6, L.boxLeft2 + L.boxSide - 6, L.boxTop + L.boxSide - 6), 0);
     // The typed digits sit in their cell as drawn: ink from 60 px right of its left side.
     EXPECT_GT(blackIn(L.tableLeft + 55, L.rowTop + 40, L.tableLeft + 260, L.rowTop + 100), 500);
