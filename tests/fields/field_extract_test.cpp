@@ -184,8 +184,12 @@ TEST(FieldExtractTest, RegisteredPageHasTheFieldsWhereTheTemplateSays) {
     // The typed digits sit in their cell as drawn: ink from 60 px right of its left side.
     EXPECT_GT(blackIn(L.tableLeft + 55, L.rowTop + 40, L.tableLeft + 260, L.rowTop + 100), 500);
     EXPECT_EQ(blackIn(L.tableLeft + 8, L.rowTop + 8, L.tableLeft + 50, L.rowMid - 8), 0);
-    // Not registered: refused.
+    // Not registered, or a page size no scan has: refused.
     EXPECT_FALSE(quillet::RegisterPage(quillet::PageResult{}, x.entry, registered, why));
+    quillet::FormEntry huge = x.entry;
+    huge.width = huge.height = 2000000000;
+    EXPECT_FALSE(quillet::RegisterPage(x.result, huge, registered, why));
+    EXPECT_NE(why.find("cannot be made"), std::string::npos) << why;
 }
 
 TEST(FieldOcrTest, ReadsTheTypedTextBack) {
