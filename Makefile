@@ -36,9 +36,12 @@ run: build
 	$(RELEASE)/quillet erase $(SAMPLE) $(OUT)/form-clean.tif
 	$(RELEASE)/quillet erase $(SAMPLE) $(OUT)/form-clean-none.tif --preset none --overlay $(OUT)/form-overlay-none.png
 	$(RELEASE)/quillet template $(SAMPLE) --id 1 --out $(OUT)/forms.tpl
+	$(RELEASE)/quillet template $(SAMPLE) --id 1 --out $(OUT)/forms.tpl --describe $(OUT)/forms.json
 	$(RELEASE)/quillet match $(SAMPLE) --templates $(OUT)/forms.tpl
+	$(RELEASE)/quillet extract $(SAMPLE) --templates $(OUT)/forms.tpl --forms $(OUT)/forms.json --out-dir $(OUT)/fields --register
 	@echo "cleaned folder: $(OUT)/batch (report: $(OUT)/batch-report.jsonl, to look at: $(OUT)/batch-report/index.html)"
 	@echo "cleaned page (the ocr preset, the default): $(OUT)/form-clean.tif, overlay: $(OUT)/form-overlay.png"
+	@echo "fields of the sample form: $(OUT)/fields (crops, form-a4-300dpi.fields.json; description: $(OUT)/forms.json)"
 	@echo "with --preset none (the detector's own defaults): $(OUT)/form-clean-none.tif, overlay: $(OUT)/form-overlay-none.png"
 
 # The batch runner's workers under ThreadSanitizer: a small build of the pipeline tests only.

@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(cmake ninja-build make g++ pkg-config libleptonica-dev libjpeg-dev libtiff-dev libcli11-dev
           nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev binutils time
           libfreetype-dev fonts-dejavu-core fonts-urw-base35 fonts-liberation fonts-freefont-ttf
-          tesseract-ocr tesseract-ocr-eng
+          tesseract-ocr tesseract-ocr-eng libtesseract-dev
           pybind11-dev python3-dev python3-numpy python3-pytest python3-pil python3-dask python3-distributed
           python3-setuptools python3-wheel python3-pip python3-venv
           libhwy-dev

@@ -276,21 +276,22 @@ def _profile_named(profile):
     return profile if profile is not None else (_os.environ.get("QUILLET_PROFILE") or None)
 
 
-def _rebuild_pipeline(options: dict):
-    return Pipeline(**options)
+def _rebuild_pipeline(options: dict, forms=None):
+    return Pipeline(forms=forms, **options)
 
 
 class Pipeline(_quillet.Pipeline):
     __doc__ = _quillet.Pipeline.__doc__
 
-    def __init__(self, templates=None, *, profile=None, **options):
+    def __init__(self, templates=None, *, forms=None, profile=None, **options):
         # Files are named absolutely once, here: a pickled Pipeline (and the
         # Result's profile) then means the same files in any working directory.
         super().__init__(_absolute(templates), profile=_absolute(_profile_named(profile)), **options)
+        self.forms = _absolute(forms)
 
     def __reduce__(self):
         # Rebuilt from its options, in another process as well.
-        return _rebuild_pipeline, (self.options,)
+        return _rebuild_pipeline, (self.options, getattr(self, "forms", None))
 
     def __repr__(self):
         options = ", ".join(f"{k}={v!r}" for k, v in self.options.items() if v is not None)
@@ -315,6 +316,33 @@ class Pipeline(_quillet.Pipeline):
     def match(self, image, *, dpi: _typing.Optional[int] = None, bw: bool = False) -> _np.ndarray:
         """Every template's score on the page, best first: structured array (id, score, index)."""
         return self.process(image, dpi=dpi, bw=bw).ranking
+
+    def extract(self, image, *, forms=None, dpi: _typing.Optional[int] = None, bw: bool = False,
+                ocr: bool = False, mark_share: int = 40) -> dict:
+        """The fields of the page's form: identified by the templates, registered, cut.
+
+        forms: the form description file (JSON; default: the Pipeline's forms=).
+        Returns a dict: matched (False: no template matched, no fields, reason says
+        why), template, score, form (its name), registration (rotation, scale,
+        shift_x, shift_y, residual, paired_lines), fields: one dict per field with
+        name, kind ("text", "digits", "checkbox", "comb" with boxes), template_box,
+        page_box and crop_box (left, top, right, bottom, inclusive; None off the
+        page), crop (bool H x W PageArray of the cleaned page, True = white), for
+        check boxes mark_share (ink inside, per mille) and marked (mark_share at or
+        above mark_share=), with ocr=True text and confidence for text and digits.
+        Raises OSError for a description that cannot be read, ValueError for a
+        malformed one, a matched template it does not describe, or ocr=True in a
+        build without OCR.
+        """
+        forms = _absolute(forms) if forms is not None else getattr(self, "forms", None)
+        if forms is None:
+            raise ValueError("extract needs a form description: Pipeline(forms=...) or extract(..., forms=...)")
+        array, dpi = _as_array(image, dpi)
+        record = super()._extract(array, forms, dpi=dpi, bw=bw, ocr=ocr, mark_share=mark_share)
+        for field in record["fields"]:
+            if field["crop"] is not None:
+                field["crop"] = PageArray(field["crop"], record["dpi"])
+        return record
 
 
 def process(image, templates=None, *, dpi: _typing.Optional[int] = None, bw: bool = False, **options) -> Result:

@@ -19,8 +19,10 @@
 
 #include "image_ops.h"
 #include "page_arrays.h"
+#include "fields_py.h"
 #include "page_files_py.h"
 #include "py_errors.h"
+#include "quillet/forms.hpp"
 #include "quillet/pipeline.hpp"
 
 namespace py = pybind11;
@@ -191,6 +193,11 @@ public:
         return out;
     }
 
+    py::dict Extract(const py::array& image, const std::filesystem::path& forms, int64_t dpi, bool bits, bool ocr,
+                     int32_t markShare) {
+        return ExtractPage(pipeline, busy, image, forms.string(), dpi, bits, ocr, markShare);
+    }
+
     const quillet::PipelineOptions& Options() const { return pipeline.Options(); }
 
 private:
@@ -342,6 +349,8 @@ PYBIND11_MODULE(_quillet, m) {
              "keep_binarized"_a = false, "dpi"_a = 0, "max_pixels"_a = quillet::kDefaultMaxPixels,
              "min_score"_a = 0.0)
         .def("process", &Pipeline::Process, kProcessDoc, "image"_a, py::kw_only(), "dpi"_a = 0, "bw"_a = false)
+        .def("_extract", &Pipeline::Extract, "image"_a, "forms"_a, py::kw_only(), "dpi"_a = 0, "bw"_a = false,
+             "ocr"_a = false, "mark_share"_a = quillet::kDefaultMarkSharePerMille)
         .def("process_file", &Pipeline::ProcessFile, kProcessFileDoc, "input"_a, "output"_a = py::none(),
              py::kw_only(), "skip_existing"_a = false)
         .def_property_readonly(

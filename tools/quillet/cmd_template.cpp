@@ -2,6 +2,7 @@
 // first page of the file) and writes or appends it to a template file.
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "match/template_builder.h"
 #include "option_values.h"
 #include "page_command.h"
+#include "quillet/forms.hpp"
 #include "quillet/page_files.hpp"
 #include "std_streams.h"
 #include "tool_io.h"
@@ -22,7 +24,33 @@ struct TemplateOptions {
     int32_t id = 0;
     std::string output;
     bool append = false;
+    std::string describe;  // form description to write or update; empty: none
 };
+
+// Writes the skeleton entry of the page into the description file (a new file, or
+// the entry of the same id replaced). Returns an exit code.
+int WriteDescription(const TemplateOptions& opts, const quillet::PageResult& r) {
+    quillet::FormDescription description;
+    std::string why;
+    std::error_code ec;
+    if (std::filesystem::exists(opts.describe, ec)) {
+        const quillet::Status s = quillet::ReadFormDescription(opts.describe, description, why);
+        if (s != quillet::Status::kOk) {
+            std::fprintf(stderr, "quillet: %s (not changed)\n", why.c_str());
+            return s == quillet::Status::kFileError ? kExitFile : kExitUsage;
+        }
+    }
+    quillet::FormEntry entry = quillet::DescribeFormPage(r, opts.id);
+    const size_t fields = entry.fields.size();
+    description.Put(std::move(entry));
+    if (quillet::WriteFormDescription(opts.describe, description, why) != quillet::Status::kOk) {
+        std::fprintf(stderr, "quillet: %s\n", why.c_str());
+        return kExitFile;
+    }
+    std::printf("%s: form %d described with %zu fields in %s\n", opts.input.c_str(), opts.id, fields,
+                opts.describe.c_str());
+    return kExitDone;
+}
 
 std::vector<FrameLine> ToFrameLines(const std::vector<quillet::Line>& lines) {
     std::vector<FrameLine> out;
@@ -87,7 +115,7 @@ int RunTemplate(const TemplateOptions& opts) {
     std::printf("%s: template %d with %d horizontal and %d vertical lines %s %s\n", opts.input.c_str(), opts.id,
                 record->horizontalCount, record->verticalCount, opts.append ? "appended to" : "written to",
                 opts.output.c_str());
-    return kExitDone;
+    return opts.describe.empty() ? kExitDone : WriteDescription(opts, r);
 }
 
 }  // namespace
@@ -99,6 +127,8 @@ void AddTemplateCommand(CLI::App& app, int& exitCode) {
     sub->add_option("--id", opts->id, "template identifier")->required()->check(WholeNumber(INT32_MIN, INT32_MAX));
     sub->add_option("-o,--out", opts->output, "template file")->required();
     sub->add_flag("--append", opts->append, "append to the file instead of replacing it");
+    sub->add_option("--describe", opts->describe,
+                    "also write (or update the entry of this id in) a form description with the page's boxes as fields");
     AddDetectionOptions(*sub, opts->page);
     AddInputLimitOptions(*sub, opts->page);
     sub->footer(std::string("Examples:\n"

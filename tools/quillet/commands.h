@@ -23,3 +23,4 @@ void AddDetectCommand(CLI::App& app, int& exitCode);
 void AddEraseCommand(CLI::App& app, int& exitCode);
 void AddMatchCommand(CLI::App& app, int& exitCode);
 void AddTemplateCommand(CLI::App& app, int& exitCode);
+void AddExtractCommand(CLI::App& app, int& exitCode);

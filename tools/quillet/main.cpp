@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
     AddEraseCommand(app, exitCode);
     AddMatchCommand(app, exitCode);
     AddTemplateCommand(app, exitCode);
+    AddExtractCommand(app, exitCode);
 
     // What comes first is a command, "help", or an option of the tool itself.
     if (argc < 2) {

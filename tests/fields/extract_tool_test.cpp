@@ -1,0 +1,193 @@
+// quillet template --describe, extract and erase --fields/--register, run as a user
+// runs them on a drawn form and a filled, shifted and turned copy.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "drawn_form.h"
+#include "fixtures/temp_files.h"
+#include "quillet/forms.hpp"
+#include "quillet/page_files.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+ToolRun Tool(const std::string& args, const fixtures::TempDir& dir) {
+    const std::string errFile = dir.Path("stderr.txt");
+    const std::string cmd = std::string(QUILLET_TOOL_PATH) + " " + args + " 2>" + errFile;
+    ToolRun r{-1, {}, {}};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr) return r;
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    const int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = ReadAll(errFile);
+    return r;
+}
+
+quillet::PageImage Read(const std::string& path) {
+    quillet::PageFileReader reader;
+    quillet::PageImage page;
+    std::string why;
+    if (reader.Open(path, why) == quillet::Status::kOk) (void)reader.ReadPage(0, page, why);
+    return page;
+}
+
+class ExtractToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        ASSERT_EQ(quillet::WritePageFile(dir.Path("blank.png"), fields_test::AsPage(fields_test::BlankForm()), why),
+                  quillet::Status::kOk);
+        ASSERT_EQ(quillet::WritePageFile(dir.Path("filled.png"),
+                                         fields_test::AsPage(fields_test::FilledForm(11, 7, -0.005)), why),
+                  quillet::Status::kOk);
+        const ToolRun t = Tool("template " + dir.Path("blank.png") + " --id 4 --out " + dir.Path("forms.tpl") +
+                                   " --describe " + dir.Path("forms.json"),
+                               dir);
+        ASSERT_EQ(t.code, 0) << t.err;
+        ASSERT_NE(t.out.find("described with 7 fields"), std::string::npos) << t.out;
+    }
+    std::string Extract(const std::string& more) const {
+        return "extract " + dir.Path("filled.png") + " --templates " + dir.Path("forms.tpl") + " --forms " +
+               dir.Path("forms.json") + " " + more;
+    }
+    fixtures::TempDir dir;
+};
+
+TEST_F(ExtractToolTest, DescribeWritesAndUpdatesEntries) {
+    quillet::FormDescription d;
+    std::string why;
+    ASSERT_EQ(quillet::ReadFormDescription(dir.Path("forms.json"), d, why), quillet::Status::kOk) << why;
+    ASSERT_EQ(d.forms.size(), 1u);
+    EXPECT_EQ(d.forms[0].id, 4);
+    EXPECT_EQ(d.forms[0].dpi, 300);
+    EXPECT_EQ(d.forms[0].width, fields_test::kWidth);
+    // The same id again replaces its entry; another id is added.
+    ASSERT_EQ(Tool("template " + dir.Path("blank.png") + " --id 4 --out " + dir.Path("t2.tpl") + " --describe " +
+                       dir.Path("forms.json"),
+                   dir)
+                  .code,
+              0);
+    ASSERT_EQ(Tool("template " + dir.Path("blank.png") + " --id 5 --out " + dir.Path("t2.tpl") + " --describe " +
+                       dir.Path("forms.json"),
+                   dir)
+                  .code,
+              0);
+    ASSERT_EQ(quillet::ReadFormDescription(dir.Path("forms.json"), d, why), quillet::Status::kOk) << why;
+    EXPECT_EQ(d.forms.size(), 2u);
+    // A malformed description is not overwritten.
+    std::ofstream(dir.Path("bad.json")) << "{\"forms\": [";
+    const ToolRun bad = Tool("template " + dir.Path("blank.png") + " --id 1 --out " + dir.Path("t3.tpl") +
+                                 " --describe " + dir.Path("bad.json"),
+                             dir);
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_EQ(ReadAll(dir.Path("bad.json")), "{\"forms\": [");
+}
+
+TEST_F(ExtractToolTest, ExtractWritesCropsAndRecords) {
+    const ToolRun r = Tool(Extract("--out-dir " + dir.Path("out") + " --json --register"), dir);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    EXPECT_TRUE(j["matched"].get<bool>());
+    EXPECT_EQ(j["template"], 4);
+    EXPECT_EQ(j["form"], "form 4");
+    ASSERT_EQ(j["fields"].size(), 7u);
+    int marked = 0, boxes = 0;
+    for (const nlohmann::json& f : j["fields"]) {
+        ASSERT_TRUE(f.contains("page_box")) << f.dump();
+        ASSERT_TRUE(f.contains("crop")) << f.dump();
+        const quillet::PageImage crop = Read(f["crop"].get<std::string>());
+        EXPECT_EQ(crop.width, f["crop_box"][2].get<int>() - f["crop_box"][0].get<int>() + 1);
+        if (f["kind"] == "checkbox") {
+            ++boxes;
+            marked += f["marked"].get<bool>() ? 1 : 0;
+        }
+        if (f["kind"] == "comb") {
+            EXPECT_EQ(f["boxes"], 8);
+        }
+    }
+    EXPECT_EQ(boxes, 2);
+    EXPECT_EQ(marked, 1);
+    // The record file holds the same; the registered page has the template's size.
+    const nlohmann::json file = nlohmann::json::parse(ReadAll(dir.Path("out/filled.fields.json")));
+    EXPECT_EQ(file["fields"], j["fields"]);
+    const quillet::PageImage registered = Read(dir.Path("out/filled.registered.png"));
+    EXPECT_EQ(registered.width, fields_test::kWidth);
+    EXPECT_EQ(registered.height, fields_test::kHeight);
+}
+
+TEST_F(ExtractToolTest, OcrReadsTheTypedFields) {
+    if (!quillet::FieldOcrAvailable()) GTEST_SKIP() << "built without Tesseract";
+    const ToolRun r = Tool(Extract("--out-dir " + dir.Path("out") + " --json --ocr"), dir);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    bool word = false;
+    for (const nlohmann::json& f : j["fields"]) word |= f.value("text", "") == fields_test::kWord;
+    EXPECT_TRUE(word) << j.dump();
+}
+
+TEST_F(ExtractToolTest, PagesWithoutAMatchAndBadFilesAreSaidSo) {
+    fixtures::Page text(fields_test::kWidth, fields_test::kHeight);
+    fixtures::TextRow(text, 100, 100, 20, 40, 3);
+    std::string why;
+    ASSERT_EQ(quillet::WritePageFile(dir.Path("text.png"), fields_test::AsPage(text), why), quillet::Status::kOk);
+    const ToolRun none = Tool("extract " + dir.Path("text.png") + " --templates " + dir.Path("forms.tpl") +
+                                  " --forms " + dir.Path("forms.json") + " -o " + dir.Path("out"),
+                              dir);
+    EXPECT_EQ(none.code, 1) << none.err;
+    EXPECT_NE(none.out.find("no fields: no template matched"), std::string::npos) << none.out;
+    // The score floor of --min-score.
+    EXPECT_EQ(Tool(Extract("-o " + dir.Path("out") + " --min-score 1.0 --mark-share 10"), dir).code, 0);
+
+    std::ofstream(dir.Path("bad.json")) << R"({"forms": [{"id": 4, "fields": [{"name": "x", "kind": "box"}]}]})";
+    const ToolRun bad = Tool("extract " + dir.Path("filled.png") + " --templates " + dir.Path("forms.tpl") +
+                                 " --forms " + dir.Path("bad.json"),
+                             dir);
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_NE(bad.err.find("field 1 'x'"), std::string::npos) << bad.err;
+    const ToolRun missing = Tool(Extract("-o " + dir.Path("out")) + " " + dir.Path("nothing.png"), dir);
+    EXPECT_EQ(missing.code, 3);
+    EXPECT_NE(missing.err.find("nothing.png"), std::string::npos) << missing.err;
+}
+
+TEST_F(ExtractToolTest, EraseWritesFieldsAndTheRegisteredPage) {
+    const ToolRun r = Tool("erase " + dir.Path("filled.png") + " " + dir.Path("clean.tif") + " --templates " +
+                               dir.Path("forms.tpl") + " --forms " + dir.Path("forms.json") + " --fields " +
+                               dir.Path("fields") + " --register",
+                           dir);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir.Path("fields/filled.fields.json")));
+    EXPECT_TRUE(fs::exists(dir.Path("fields/filled.field_1.png")));
+    const quillet::PageImage clean = Read(dir.Path("clean.tif"));
+    EXPECT_EQ(clean.bitsPerPixel, 1);
+    EXPECT_EQ(clean.width, fields_test::kWidth);
+    // --register without a description is a usage error.
+    const ToolRun usage = Tool("erase " + dir.Path("filled.png") + " " + dir.Path("c2.tif") + " --register", dir);
+    EXPECT_EQ(usage.code, 2);
+    EXPECT_FALSE(fs::exists(dir.Path("c2.tif")));
+}
+
+}  // namespace
