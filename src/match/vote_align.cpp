@@ -209,7 +209,88 @@ int64_t BestAlong(const VoteTable& t, const Window& w, int64_t& support) {
     return best;
 }
 
+// Scale voting: lines at least this long take part, pairs whose lengths differ
+// by at most kScaleLengthShare of the template line's; offsets in bins of
+// kScaleBin pixels, a peak being two neighbouring bins.
+constexpr int64_t kScaleMinLength = 250;
+constexpr double kScaleLengthShare = 0.12;
+constexpr int32_t kScaleBin = 8;
+constexpr int32_t kScaleBins = 4 * kVoteMaxOffset / kScaleBin + 2;
+// Template lines per direction that vote, the longest.
+constexpr int32_t kScaleVoters = 10;
+
 }  // namespace
+
+void CVoteAligner::ScaleSupport(const AlignedLine* t, int32_t nt, bool vertical, const VoteTable& table,
+                                int64_t* support) {
+    const auto& voters = table.detected;
+    touchedBins.clear();
+    // The longest template lines only: the length kScaleVoters lines reach at least.
+    int64_t lengths[kScaleVoters] = {};
+    for (int32_t i = 0; i < nt; ++i) {
+        int64_t len = t[i].len;
+        for (int32_t k = 0; k < kScaleVoters && len > 0; ++k)
+            if (len > lengths[k]) std::swap(len, lengths[k]);
+    }
+    const int64_t shortestVoter = std::max(kScaleMinLength, lengths[kScaleVoters - 1]);
+    int32_t taken = 0;
+    for (int32_t i = 0; i < nt && taken < kScaleVoters; ++i) {
+        const int64_t len = t[i].len;
+        if (len < shortestVoter) continue;
+        ++taken;
+        const double across = static_cast<double>(Across(t[i], vertical));
+        const int64_t shortest = static_cast<int64_t>(static_cast<double>(len) * (1.0 - kScaleLengthShare));
+        const int64_t longest = static_cast<int64_t>(static_cast<double>(len) * (1.0 + kScaleLengthShare)) + 1;
+        auto it = std::lower_bound(voters.begin(), voters.end(), shortest,
+                                   [](const VoteTable::Voter& v, int64_t l) { return v.len < l; });
+        for (; it != voters.end() && it->len <= longest; ++it) {
+            const double d = static_cast<double>(it->across);
+            const int64_t weight = std::min(len, it->len);
+            for (int32_t k = 0; k < kScaleSteps; ++k) {
+                const double scale = 1.0 - kScaleReach + kScaleStep * k;
+                const double value = across - scale * d;
+                if (!(value > -2.0 * kVoteMaxOffset && value < 2.0 * kVoteMaxOffset)) continue;
+                const int32_t bin = static_cast<int32_t>((value + 2.0 * kVoteMaxOffset) / kScaleBin);
+                const size_t at = static_cast<size_t>(k) * kScaleBins + static_cast<size_t>(bin);
+                if (scaleBins[at] == 0) touchedBins.push_back(static_cast<int32_t>(at));
+                scaleBins[at] += weight;
+            }
+        }
+    }
+    for (int32_t k = 0; k < kScaleSteps; ++k) support[k] = 0;
+    for (const int32_t at : touchedBins) {
+        const int32_t k = at / kScaleBins;
+        const int64_t peak = scaleBins[static_cast<size_t>(at)] + scaleBins[static_cast<size_t>(at) + 1];
+        support[k] = std::max(support[k], peak);
+    }
+    for (const int32_t at : touchedBins) scaleBins[static_cast<size_t>(at)] = 0;
+}
+
+double CVoteAligner::EstimateScale(const AlignedLine* templateHorizontal, int32_t templateHorizontalCount,
+                                   const AlignedLine* templateVertical, int32_t templateVerticalCount) {
+    if (scaleBins.empty() && !TryResize(scaleBins, static_cast<size_t>(kScaleSteps) * kScaleBins + 1)) return 1.0;
+    if (templateHorizontal == nullptr) templateHorizontalCount = 0;
+    if (templateVertical == nullptr) templateVerticalCount = 0;
+    int64_t rows[kScaleSteps], columns[kScaleSteps];
+    try {
+        ScaleSupport(templateHorizontal, templateHorizontalCount, false, horizontal, rows);
+        ScaleSupport(templateVertical, templateVerticalCount, true, vertical, columns);
+    } catch (const std::bad_alloc&) {
+        std::fill(scaleBins.begin(), scaleBins.end(), 0);
+        return 1.0;
+    }
+    int32_t best = kScaleSteps / 2;
+    int64_t bestSupport = rows[best] + columns[best];
+    for (int32_t step = 1; step <= kScaleSteps / 2; ++step) {
+        for (const int32_t k : {kScaleSteps / 2 - step, kScaleSteps / 2 + step}) {
+            if (rows[k] + columns[k] > bestSupport) {
+                bestSupport = rows[k] + columns[k];
+                best = k;
+            }
+        }
+    }
+    return 1.0 - kScaleReach + kScaleStep * best;
+}
 
 bool CVoteAligner::SetDetected(const AlignedLine* horizontalLines, int32_t horizontalCount,
                                const AlignedLine* verticalLines, int32_t verticalCount) {
