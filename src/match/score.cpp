@@ -28,6 +28,8 @@ constexpr uint64_t kSmallPageLength = 2000;
 // With the refined vote: scores from which the alignment is refined (below it the
 // template is no candidate, and its pairs too few or too wrong to fit).
 constexpr double kRefineFrom = 0.3;
+// Fits of the refinement: each on the pairs of the placement before.
+constexpr int32_t kRefineRounds = 2;
 
 // The coordinate of end point 1 that bounds d1 from below: the row of a
 // horizontal line, the column of a vertical one.
@@ -385,29 +387,37 @@ void CTemplateScorer::PlaceTemplate(const LineTemplate& record, const Similarity
 }
 
 double CTemplateScorer::Refine(const LineTemplate& record, double score) {
-    // The pairs as the vote placed them, in the template's own frame: the template
-    // lines are the record's, the detected ones carried by the vote's offset.
+    // The pairs as the last placement gave them, in the template's own frame: the
+    // template lines are the record's, the detected ones as they lie.
     AlignedLine templateH[kTemplateSlots], templateV[kTemplateSlots];
     ToAligned(record.horizontalLines, templateHorizontalCount, templateH);
     ToAligned(record.verticalLines, templateVerticalCount, templateV);
-    const Similarity vote = lastTransform;
     const int32_t nDH = static_cast<int32_t>(detectedHorizontal.size());
     const int32_t nDV = static_cast<int32_t>(detectedVertical.size());
-    Similarity fit;
-    if (!FitSimilarity(PairedSet{detectedHorizontal.data(), partnersDH.data(), nDH, templateH, templateHorizontalCount},
-                       PairedSet{detectedVertical.data(), partnersDV.data(), nDV, templateV, templateVerticalCount},
-                       fit)) {
-        return score;
+    Similarity kept = lastTransform;
+    double keptScore = score;
+    bool placedKept = true;  // the template lies as `kept` places it
+    // Fitted, placed and paired again; the pairs of a better placement are fitted once more.
+    for (int32_t round = 0; round < kRefineRounds; ++round) {
+        Similarity fit;
+        if (!FitSimilarity(PairedSet{detectedHorizontal.data(), partnersDH.data(), nDH, templateH, templateHorizontalCount},
+                           PairedSet{detectedVertical.data(), partnersDV.data(), nDV, templateV, templateVerticalCount},
+                           fit)) {
+            break;
+        }
+        PlaceTemplate(record, fit);
+        const double refined = PairAndScore();
+        if (refined < keptScore) {
+            placedKept = false;
+            break;
+        }
+        kept = fit;
+        keptScore = refined;
     }
-    PlaceTemplate(record, fit);
-    const double refined = PairAndScore();
-    if (refined >= score) {
-        lastTransform = fit;
-        return refined;
-    }
-    // The vote's placement fitted better: paired again as it was.
-    PlaceTemplate(record, vote);
-    lastTransform = vote;
+    lastTransform = kept;
+    if (placedKept) return keptScore;
+    // The last fit paired worse: paired again as the kept placement lies.
+    PlaceTemplate(record, kept);
     return PairAndScore();
 }
 
