@@ -156,7 +156,7 @@ BENCHMARK(BM_MatchTemplates)
     ->Args({1, 1000, 0})
     ->Args({2, 1000, 0})
     ->Args({2, 1025, 0})
-    ->Args({2, 975, 0})
+    ->Args({2, 980, 0})
     ->Args({2, 667, 1})
     ->Unit(benchmark::kMillisecond);
 

@@ -30,6 +30,8 @@ constexpr uint64_t kSmallPageLength = 2000;
 constexpr double kRefineFrom = 0.3;
 // Fits of the refinement: each on the pairs of the placement before.
 constexpr int32_t kRefineRounds = 2;
+// A fit is kept unless it scores lower than the placement before by more than this.
+constexpr double kRefineTolerance = 0.02;
 
 // The coordinate of end point 1 that bounds d1 from below: the row of a
 // horizontal line, the column of a vertical one.
@@ -407,7 +409,9 @@ double CTemplateScorer::Refine(const LineTemplate& record, double score) {
         }
         PlaceTemplate(record, fit);
         const double refined = PairAndScore();
-        if (refined < keptScore) {
+        // The placement scales the template's lines, so their lengths (and the
+        // score) move a little even when the same lines pair.
+        if (refined < keptScore - kRefineTolerance) {
             placedKept = false;
             break;
         }

@@ -2,10 +2,12 @@
 // equation n . (A p + t) = n . q, with n the unit normal of its partner through q;
 // it is linear in (a, b, tx, ty). Three rounds: after each, ends farther off than
 // three times the median distance (at least kMinCut px) are left out of the next.
+// A direction with fewer than two pairs is placed by the ends of the other's lines.
 #include "match/similarity_fit.h"
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -20,6 +22,28 @@ struct Equation {
     double row[4];  // coefficients of a, b, tx, ty
     double rhs;
 };
+
+// Adds the two end equations of every pair of one direction along the lines: the
+// ends of the detected line carried onto the ends of its partner (for a direction
+// whose own pairs are too few to place the other coordinate, e.g. the short ticks
+// of a comb). Weighted by kAlongWeight: where a line stops is less sure than where it lies.
+constexpr double kAlongWeight = 0.3;
+void AddAlongEquations(const PairedSet& set, bool vertical, std::vector<Equation>& out) {
+    if (set.detected == nullptr || set.partners == nullptr || set.templates == nullptr) return;
+    for (int32_t i = 0; i < set.detectedCount; ++i) {
+        const int32_t j = set.partners[i];
+        if (j < 0 || j >= set.templateCount) continue;
+        const AlignedLine& q = set.templates[j];
+        const AlignedLine& d = set.detected[i];
+        // Along a horizontal line: x' = a x - b y + tx; along a vertical one: y' = b x + a y + ty.
+        const double w = kAlongWeight;
+        for (const auto& [px, py, qx, qy] : {std::make_tuple(d.x1, d.y1, q.x1, q.y1), std::make_tuple(d.x2, d.y2, q.x2, q.y2)}) {
+            const double x = static_cast<double>(px), y = static_cast<double>(py);
+            if (vertical) out.push_back(Equation{{w * y, w * x, 0.0, w}, w * static_cast<double>(qy)});
+            else out.push_back(Equation{{w * x, -w * y, w, 0.0}, w * static_cast<double>(qx)});
+        }
+    }
+}
 
 // Adds the two end equations of every pair of one direction; returns the pairs used.
 int32_t AddEquations(const PairedSet& set, std::vector<Equation>& out) {
@@ -91,7 +115,11 @@ void ApplyInverse(const Similarity& s, double x, double y, double& outX, double&
 bool FitSimilarity(const PairedSet& horizontal, const PairedSet& vertical, Similarity& out) {
     std::vector<Equation> eqs;
     try {
-        if (AddEquations(horizontal, eqs) < 2 || AddEquations(vertical, eqs) < 2) return false;
+        const int32_t rows = AddEquations(horizontal, eqs), columns = AddEquations(vertical, eqs);
+        if (rows + columns < 2) return false;
+        // A direction of too few pairs: the other direction's ends place that coordinate.
+        if (columns < 2) AddAlongEquations(horizontal, false, eqs);
+        if (rows < 2) AddAlongEquations(vertical, true, eqs);
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -31,7 +31,8 @@ struct PairedSet {
 };
 
 // Fits the similarity over the ends of the pairs of both directions, dropping ends
-// that lie far off the fit and fitting again. Returns false, `out` untouched, when
-// either direction has fewer than two pairs, the system is singular, or the fit is
+// that lie far off the fit and fitting again; a direction with fewer than two
+// pairs is placed by where the other direction's paired lines end. Returns false,
+// `out` untouched, when fewer than two pairs in all, the system is singular, or the fit is
 // no plausible scan (scale outside 0.8..1.25, a turn beyond 0.05 rad).
 bool FitSimilarity(const PairedSet& horizontal, const PairedSet& vertical, Similarity& out);

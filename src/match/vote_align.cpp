@@ -246,12 +246,14 @@ void CVoteAligner::ScaleSupport(const AlignedLine* t, int32_t nt, bool vertical,
         for (; it != voters.end() && it->len <= longest; ++it) {
             const double d = static_cast<double>(it->across);
             const int64_t weight = std::min(len, it->len);
-            for (int32_t k = 0; k < kScaleSteps; ++k) {
-                const double scale = 1.0 - kScaleReach + kScaleStep * k;
-                const double value = across - scale * d;
-                if (!(value > -2.0 * kVoteMaxOffset && value < 2.0 * kVoteMaxOffset)) continue;
-                const int32_t bin = static_cast<int32_t>((value + 2.0 * kVoteMaxOffset) / kScaleBin);
-                const size_t at = static_cast<size_t>(k) * kScaleBins + static_cast<size_t>(bin);
+            // value at step k = across - (1 - reach + k step) d, in bins from -2 kVoteMaxOffset.
+            const double base = (across - (1.0 - kScaleReach) * d + 2.0 * kVoteMaxOffset) / kScaleBin;
+            const double delta = kScaleStep * d / kScaleBin;
+            size_t row = 0;
+            for (int32_t k = 0; k < kScaleSteps; ++k, row += kScaleBins) {
+                const double bin = base - delta * k;
+                if (!(bin >= 0.0 && bin < kScaleBins - 1)) continue;
+                const size_t at = row + static_cast<size_t>(bin);
                 if (scaleBins[at] == 0) touchedBins.push_back(static_cast<int32_t>(at));
                 scaleBins[at] += weight;
             }
