@@ -64,7 +64,7 @@ struct PageRow {
     bool registered = false;
     double scaleFound = 0.0;
     int32_t peerId = -1, peerInliers = 0;
-    double peerMs = 0.0;
+    double peerMs = 0.0, peerDetectMs = 0.0;
     std::vector<double> peerErrors;
 };
 
@@ -254,6 +254,14 @@ void Report(const std::vector<PageRow>& rows, const Method& m, bool smallStore, 
         std::printf("          time per page (matching%s): median %.2f ms, mean %.2f ms\n",
                     peer ? ", key points and homographies" : "", Quantile(times, 0.5),
                     times.empty() ? NAN : [&] { double s = 0; for (double x : times) s += x; return s / times.size(); }());
+        if (peer) {
+            std::vector<double> large;
+            for (const PageRow& r : rows)
+                if (r.heldOut == heldOut) large.push_back(r.peerDetectMs + (r.peerMs - r.peerDetectMs) * 1000.0 / storeSize);
+            std::printf("          time per page with 1,000 templates (page key points + the measured matching "
+                        "cost per template x 1,000): median %.0f ms\n",
+                        Quantile(large, 0.5));
+        }
         if (heldOut) {
             std::printf("          held-out curve (threshold: accuracy / false accepts):");
             std::vector<double> ts;
@@ -391,6 +399,7 @@ int main(int argc, char** argv) {
                 row.peerId = pr.id;
                 row.peerInliers = pr.inliers;
                 row.peerMs = pr.ms;
+                row.peerDetectMs = pr.detectMs;
                 if (row.design >= 0 && pr.id == DesignId(row.design) && pr.found) {
                     for (const auto& [x, y] : refs) {
                         double sx = 0, sy = 0, tx = 0, ty = 0, fx = 0, fy = 0;

@@ -60,6 +60,7 @@ PeerResult COrbPeer::Identify(const quillet::PageImage& page) const {
     PeerResult best;
     double factor = 1.0;
     const Features f = impl->Detect(Reduced(page, factor));
+    best.detectMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     cv::BFMatcher matcher(cv::NORM_HAMMING);
     const double templateFactor = kWorkDpi / 300.0;
     for (size_t t = 0; t < impl->templates.size(); ++t) {

@@ -17,7 +17,8 @@ struct PeerResult {
     int32_t inliers = 0;   // of the best template
     bool found = false;    // a homography was fitted for it
     double h[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};  // page (its own pixels) -> template (300 dpi), row-major
-    double ms = 0.0;
+    double ms = 0.0;        // in all
+    double detectMs = 0.0;  // of that, the page's key points (the rest grows with the store)
 };
 
 class COrbPeer {
