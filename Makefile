@@ -75,9 +75,10 @@ bench-quality: build
 
 # The identification bench: drawn forms filled and scanned, matched against 24 and 1,000
 # templates, beside the OpenCV feature-point peer. IDENTIFY_ARGS passes more options.
+IDENTIFY_JOBS ?= 6
 IDENTIFY_ARGS ?=
 bench-identify: build
-	$(RELEASE)/bench/identify/identify-bench --jobs $(QUALITY_JOBS) $(IDENTIFY_ARGS)
+	$(RELEASE)/bench/identify/identify-bench --jobs $(IDENTIFY_JOBS) $(IDENTIFY_ARGS)
 
 clean:
 	rm -rf build $(OUT) $(FOLDER)

@@ -148,12 +148,13 @@ bool RefineCandidates(const std::vector<double>& scores, std::vector<int32_t>& o
     double best = 0.0;
     for (const double s : scores) best = std::max(best, s);
     if (best <= 0.0) return true;
-    try {
-        for (size_t i = 0; i < scores.size(); ++i)
-            if (scores[i] > 0.0 && scores[i] >= best - kRefineMargin) out.push_back(static_cast<int32_t>(i));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    const auto candidate = [&](double s) { return s > 0.0 && s >= best - kRefineMargin; };
+    size_t n = 0;
+    for (const double s : scores) n += candidate(s) ? 1 : 0;
+    if (!TryResize(out, n)) return false;
+    n = 0;
+    for (size_t i = 0; i < scores.size(); ++i)
+        if (candidate(scores[i])) out[n++] = static_cast<int32_t>(i);
     std::stable_sort(out.begin(), out.end(),
                      [&scores](int32_t a, int32_t b) { return scores[static_cast<size_t>(a)] > scores[static_cast<size_t>(b)]; });
     if (out.size() > kRefineCount) out.resize(kRefineCount);

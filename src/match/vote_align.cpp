@@ -224,7 +224,7 @@ constexpr int32_t kScaleVoters = 10;
 void CVoteAligner::ScaleSupport(const AlignedLine* t, int32_t nt, bool vertical, const VoteTable& table,
                                 int64_t* support) {
     const auto& voters = table.detected;
-    touchedBins.clear();
+    size_t touched = 0;
     // The longest template lines only: the length kScaleVoters lines reach at least.
     int64_t lengths[kScaleVoters] = {};
     for (int32_t i = 0; i < nt; ++i) {
@@ -254,33 +254,34 @@ void CVoteAligner::ScaleSupport(const AlignedLine* t, int32_t nt, bool vertical,
                 const double bin = base - delta * k;
                 if (!(bin >= 0.0 && bin < kScaleBins - 1)) continue;
                 const size_t at = row + static_cast<size_t>(bin);
-                if (scaleBins[at] == 0) touchedBins.push_back(static_cast<int32_t>(at));
+                if (scaleBins[at] == 0) touchedBins[touched++] = static_cast<int32_t>(at);
                 scaleBins[at] += weight;
             }
         }
     }
     for (int32_t k = 0; k < kScaleSteps; ++k) support[k] = 0;
-    for (const int32_t at : touchedBins) {
+    for (size_t i = 0; i < touched; ++i) {
+        const int32_t at = touchedBins[i];
         const int32_t k = at / kScaleBins;
         const int64_t peak = scaleBins[static_cast<size_t>(at)] + scaleBins[static_cast<size_t>(at) + 1];
         support[k] = std::max(support[k], peak);
     }
-    for (const int32_t at : touchedBins) scaleBins[static_cast<size_t>(at)] = 0;
+    for (size_t i = 0; i < touched; ++i) scaleBins[static_cast<size_t>(touchedBins[i])] = 0;
 }
 
 double CVoteAligner::EstimateScale(const AlignedLine* templateHorizontal, int32_t templateHorizontalCount,
                                    const AlignedLine* templateVertical, int32_t templateVerticalCount) {
-    if (scaleBins.empty() && !TryResize(scaleBins, static_cast<size_t>(kScaleSteps) * kScaleBins + 1)) return 1.0;
+    // Every bin can be touched once: the list has room for all of them.
+    if (scaleBins.empty() && (!TryResize(scaleBins, static_cast<size_t>(kScaleSteps) * kScaleBins + 1) ||
+                              !TryResize(touchedBins, static_cast<size_t>(kScaleSteps) * kScaleBins))) {
+        scaleBins.clear();
+        return 1.0;
+    }
     if (templateHorizontal == nullptr) templateHorizontalCount = 0;
     if (templateVertical == nullptr) templateVerticalCount = 0;
     int64_t rows[kScaleSteps], columns[kScaleSteps];
-    try {
-        ScaleSupport(templateHorizontal, templateHorizontalCount, false, horizontal, rows);
-        ScaleSupport(templateVertical, templateVerticalCount, true, vertical, columns);
-    } catch (const std::bad_alloc&) {
-        std::fill(scaleBins.begin(), scaleBins.end(), 0);
-        return 1.0;
-    }
+    ScaleSupport(templateHorizontal, templateHorizontalCount, false, horizontal, rows);
+    ScaleSupport(templateVertical, templateVerticalCount, true, vertical, columns);
     int32_t best = kScaleSteps / 2;
     int64_t bestSupport = rows[best] + columns[best];
     for (int32_t step = 1; step <= kScaleSteps / 2; ++step) {

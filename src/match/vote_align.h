@@ -80,5 +80,5 @@ private:
     VoteTable horizontal;
     VoteTable vertical;
     std::vector<int64_t> scaleBins;     // kScaleSteps x kScaleBins
-    std::vector<int32_t> touchedBins;   // the bins of scaleBins not 0
+    std::vector<int32_t> touchedBins;   // the bins of scaleBins not 0 (room for all)
 };
