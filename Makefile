@@ -14,7 +14,7 @@ SAMPLE := samples/form-a4-300dpi.png
 FOLDER := samples/batch
 OUT := samples/out
 
-.PHONY: run test deps build build-asan build-tsan build-fuzz fuzz bench bench-quality clean
+.PHONY: run test deps build build-asan build-tsan build-fuzz fuzz bench bench-quality bench-identify clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -75,6 +75,13 @@ QUALITY_JOBS ?= 4
 QUALITY_ARGS ?=
 bench-quality: build
 	$(RELEASE)/bench/quality/quality-bench --family both --summary --jobs $(QUALITY_JOBS) $(QUALITY_ARGS)
+
+# The identification bench: drawn forms filled and scanned, matched against 24 and 1,000
+# templates, beside the OpenCV feature-point peer. IDENTIFY_ARGS passes more options.
+IDENTIFY_JOBS ?= 6
+IDENTIFY_ARGS ?=
+bench-identify: build
+	$(RELEASE)/bench/identify/identify-bench --jobs $(IDENTIFY_JOBS) $(IDENTIFY_ARGS)
 
 clean:
 	rm -rf build $(OUT) $(FOLDER)

@@ -62,8 +62,9 @@ LineTemplate Record(int32_t id, const std::vector<FrameLine>& h, const std::vect
     return r;
 }
 
-// The page as a scan shifted by (35, -20) and turned by kSkew shows it.
-void Scan(std::vector<FrameLine>& lines) {
+// The page as a scan shifted by (35, -20), turned by kSkew and scaled by `scale`
+// about the origin shows it.
+void Scan(std::vector<FrameLine>& lines, double scale = 1.0) {
     const double cx = (kWidth - 1) / 2.0;
     const double cy = (kHeight - 1) / 2.0;
     const double c = std::cos(kSkew);
@@ -72,16 +73,23 @@ void Scan(std::vector<FrameLine>& lines) {
         for (auto [x, y] : {std::make_pair(&l.x1, &l.y1), std::make_pair(&l.x2, &l.y2)}) {
             const double px = *x + 35 - cx;
             const double py = *y - 20 - cy;
-            *x = static_cast<int32_t>(std::lround(cx + px * c + py * s));
-            *y = static_cast<int32_t>(std::lround(cy - px * s + py * c));
+            *x = static_cast<int32_t>(std::lround((cx + px * c + py * s) * scale));
+            *y = static_cast<int32_t>(std::lround((cy - px * s + py * c) * scale));
         }
     }
 }
 
-// The page against the whole store, aligned on the reference corner (0) or by the
-// offset the lines vote for (1).
+// The page against the whole store, aligned on the reference corner (0), by the
+// offset the lines vote for (1), or by the vote refined to a scale (2); the page
+// scanned at range(1) / 1000 of the template's size, and with range(2) != 0 that
+// scale given as the expected one (a known resolution ratio).
 void BM_MatchTemplates(benchmark::State& state) {
-    const MatchAlignment alignment = state.range(0) == 0 ? MatchAlignment::kReferenceCorner : MatchAlignment::kVote;
+    const MatchAlignment alignment = state.range(0) == 0   ? MatchAlignment::kReferenceCorner
+                                     : state.range(0) == 1 ? MatchAlignment::kVote
+                                                           : MatchAlignment::kVoteRefined;
+    const double scanScale = static_cast<double>(state.range(1)) / 1000.0;
+    std::vector<double> expected;
+    if (state.range(2) != 0) expected.assign(static_cast<size_t>(kTemplates), 1.0 / scanScale);
     CTemplateStore store;
     std::vector<FrameLine> h;
     std::vector<FrameLine> v;
@@ -109,27 +117,48 @@ void BM_MatchTemplates(benchmark::State& state) {
         state.SkipWithError("out of memory");
         return;
     }
-    Scan(h);
-    Scan(v);
-    (void)MatchTemplates(pair, 1, h.data(), kLinesPerDirection, v.data(), kLinesPerDirection, kWidth, kHeight, kSkew,
-                         &id, &score, alignment);
+    Scan(h, scanScale);
+    Scan(v, scanScale);
+    const std::vector<double> expectedPair(2, expected.empty() ? 1.0 : expected[0]);
+    const auto match = [&](const CTemplateStore& s, const std::vector<double>* e) {
+        std::vector<double> scores;
+        (void)ScoreEveryTemplate(s, 1, h.data(), kLinesPerDirection, v.data(), kLinesPerDirection, kWidth, kHeight,
+                                 kSkew, scores, alignment, e);
+        id = -1;
+        score = 0.0;
+        for (size_t i = 0; i < scores.size(); ++i) {
+            if (scores[i] > score) {
+                score = scores[i];
+                id = s.Record(static_cast<int32_t>(i)).id;
+            }
+        }
+    };
+    match(pair, expected.empty() ? nullptr : &expectedPair);
     const bool ownWins = id == 2 && score >= 0.99;
-    (void)MatchTemplates(store, 1, h.data(), kLinesPerDirection, v.data(), kLinesPerDirection, kWidth, kHeight, kSkew,
-                         &id, &score, alignment);
+    const std::string pairResult = std::to_string(id) + " " + std::to_string(score);
+    match(store, expected.empty() ? nullptr : &expected);
+    // (A scaled page is also the page of other forms of the store with a finer or
+    // coarser pitch: the score is what is asked for.)
     if (!ownWins || score < 0.99) {
-        state.SkipWithError(("unexpected match: " + std::to_string(id) + " " + std::to_string(score)).c_str());
+        state.SkipWithError(("unexpected match: " + pairResult + ", store " + std::to_string(id) + " " + std::to_string(score)).c_str());
         return;
     }
     for (auto _ : state) {
-        (void)MatchTemplates(store, 1, h.data(), kLinesPerDirection, v.data(), kLinesPerDirection, kWidth, kHeight,
-                             kSkew, &id, &score, alignment);
+        match(store, expected.empty() ? nullptr : &expected);
         benchmark::DoNotOptimize(id);
         benchmark::DoNotOptimize(score);
     }
     state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["score"] = score;
 }
-BENCHMARK(BM_MatchTemplates)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchTemplates)
+    ->Args({0, 1000, 0})
+    ->Args({1, 1000, 0})
+    ->Args({2, 1000, 0})
+    ->Args({2, 1025, 0})
+    ->Args({2, 980, 0})
+    ->Args({2, 667, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

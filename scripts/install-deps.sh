@@ -2,7 +2,8 @@
 # Installs the build and test dependencies with apt-get, only those that are missing.
 # FreeType and the DejaVu (first half), URW, Liberation and FreeFont fonts (held-out half)
 # draw the printed text of the quality corpus;
-# Tesseract (English) reads the cleaned pages of the quality bench; Chromium with its
+# Tesseract (English) reads the cleaned pages of the quality bench; OpenCV is the
+# feature-point peer of the identification bench; Chromium with its
 # driver and Selenium open the HTML batch report in its browser test.
 set -euo pipefail
 
@@ -12,7 +13,7 @@ packages=(cmake ninja-build make g++ pkg-config libleptonica-dev libjpeg-dev lib
           tesseract-ocr tesseract-ocr-eng libtesseract-dev
           pybind11-dev python3-dev python3-numpy python3-pytest python3-pil python3-dask python3-distributed
           python3-setuptools python3-wheel python3-pip python3-venv
-          libhwy-dev
+          libhwy-dev libopencv-dev
           libqpdf-dev libpoppler-cpp-dev libjbig2dec0-dev libtiff-dev ocrmypdf poppler-utils
           clang libclang-rt-14-dev
           chromium chromium-driver python3-selenium)

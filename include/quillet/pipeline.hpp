@@ -115,6 +115,11 @@ struct PipelineOptions {
     std::string profilePath;   // profile file; empty: none (the pipeline never looks for ./form.ini)
     int32_t grayType = 0;      // colour to gray: 0 luminance (as the C functions), 1..12 other types
     std::string templatesPath; // template file; empty: no matching
+    // Resolution the templates were made at; 0: unknown. With it and a known page
+    // resolution (the file's or `dpi`), matching expects every template at
+    // templateDpi / page dpi times the page's size (a page at 200 dpi against
+    // templates from 300 dpi pages).
+    int32_t templateDpi = 0;
     bool erase = true;         // false: detection only (no cleaned page, erased = 0)
     bool deskew = false;       // turn the cleaned page by the found skew, white brought in, same size
     bool keepBinarized = false;  // also hand back the black-and-white page as the detector saw it

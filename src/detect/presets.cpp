@@ -93,6 +93,9 @@ const std::vector<Preset>& Presets() {
              // Matching: templates are aligned on the page by the offset their
              // lines vote for, so forms without a full corner match too.
              {"AlignByVote", "1"},
+             // Matching: the voted offset is refined by least squares to a
+             // scale, turn and shift over the pairs it gives.
+             {"AlignRefine", "1"},
          }},
     };
     return presets;

@@ -4,7 +4,10 @@
 #include "detect/detect_params.h"
 
 MatchAlignment MatchAlignmentFromProfile(const CProfileFile& profile) {
-    return ParseSwitchValue(profile.GetString(kProfileSection, kAlignByVoteKey, "0")) != 0
-               ? MatchAlignment::kVote
-               : MatchAlignment::kReferenceCorner;
+    if (ParseSwitchValue(profile.GetString(kProfileSection, kAlignByVoteKey, "0")) == 0) {
+        return MatchAlignment::kReferenceCorner;
+    }
+    return ParseSwitchValue(profile.GetString(kProfileSection, kAlignRefineKey, "0")) != 0
+               ? MatchAlignment::kVoteRefined
+               : MatchAlignment::kVote;
 }

@@ -1,6 +1,7 @@
 // Turning the detected lines by the page skew, and the loop over the template store.
 #include "match/normalise.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -114,10 +115,58 @@ int32_t CopyRotatedLines(int32_t frameDetected, const PageRotation& rotation, co
     return 1;
 }
 
+namespace {
+
+// With the refined vote: the records whose vote score lies within this of the best
+// are refined, at most kRefineCount of them (the best first). Refining fits a scale
+// and turn that the vote's offset leaves out; a record far below the best gains
+// less than this from it.
+constexpr double kRefineMargin = 0.25;
+constexpr size_t kRefineCount = 8;
+
+// Scores the records `only` names (all when null) into `scores`, each at its
+// expected scale. Returns false, `scores` cleared, when memory runs out.
+bool ScoreRecords(CTemplateScorer& scorer, const CTemplateStore& templates, const std::vector<double>* expectedScales,
+                  const std::vector<int32_t>* only, std::vector<double>& scores) {
+    const int32_t count = only != nullptr ? static_cast<int32_t>(only->size()) : templates.Count();
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t i = only != nullptr ? (*only)[static_cast<size_t>(k)] : k;
+        const size_t at = static_cast<size_t>(i);
+        if (expectedScales != nullptr &&
+            !scorer.SetExpectedScale(at < expectedScales->size() ? (*expectedScales)[at] : 1.0)) {
+            scores.clear();
+            return false;
+        }
+        // Without a detected corner every record scores 0.0.
+        scores[at] = scorer.DetectedAligned() ? scorer.Score(templates.Record(i)) : 0.0;
+    }
+    return true;
+}
+
+// The indices of the records to refine, by descending score (ties: store order).
+bool RefineCandidates(const std::vector<double>& scores, std::vector<int32_t>& out) {
+    double best = 0.0;
+    for (const double s : scores) best = std::max(best, s);
+    if (best <= 0.0) return true;
+    const auto candidate = [&](double s) { return s > 0.0 && s >= best - kRefineMargin; };
+    size_t n = 0;
+    for (const double s : scores) n += candidate(s) ? 1 : 0;
+    if (!TryResize(out, n)) return false;
+    n = 0;
+    for (size_t i = 0; i < scores.size(); ++i)
+        if (candidate(scores[i])) out[n++] = static_cast<int32_t>(i);
+    std::stable_sort(out.begin(), out.end(),
+                     [&scores](int32_t a, int32_t b) { return scores[static_cast<size_t>(a)] > scores[static_cast<size_t>(b)]; });
+    if (out.size() > kRefineCount) out.resize(kRefineCount);
+    return true;
+}
+
+}  // namespace
+
 int32_t ScoreEveryTemplate(const CTemplateStore& templates, int32_t frameDetected, const FrameLine* horizontal,
                            int32_t horizontalCount, const FrameLine* vertical, int32_t verticalCount, int32_t width,
                            int32_t height, double skew, std::vector<double>& scores,
-                           MatchAlignment alignment) {
+                           MatchAlignment alignment, const std::vector<double>* expectedScales) {
     scores.clear();
     // Without a detected frame the copies would never be filled: they stay empty.
     const int32_t nH = frameDetected != 0 && horizontal != nullptr && horizontalCount > 0 ? horizontalCount : 0;
@@ -139,17 +188,24 @@ int32_t ScoreEveryTemplate(const CTemplateStore& templates, int32_t frameDetecte
         return 1;
     }
     CTemplateScorer scorer;
+    // The refined vote scores every record by the voted scale and offset first, then
+    // fits the best few over their pairs.
     scorer.SetAlignment(alignment);
+    scorer.SetFitPairs(false);
     if (!scorer.SetDetected(horizontalCopy.data(), nH, verticalCopy.data(), nV) ||
         !TryResize(scores, static_cast<std::size_t>(count))) {
         scores.clear();
         return 0;
     }
-    // Without a detected corner every record scores 0.0.
-    if (scorer.DetectedAligned()) {
-        for (int32_t i = 0; i < count; ++i) scores[static_cast<std::size_t>(i)] = scorer.Score(templates.Record(i));
+    if (!ScoreRecords(scorer, templates, expectedScales, nullptr, scores)) return 0;
+    if (alignment != MatchAlignment::kVoteRefined) return 1;
+    std::vector<int32_t> candidates;
+    if (!RefineCandidates(scores, candidates)) {
+        scores.clear();
+        return 0;
     }
-    return 1;
+    scorer.SetFitPairs(true);
+    return ScoreRecords(scorer, templates, expectedScales, &candidates, scores) ? 1 : 0;
 }
 
 int32_t MatchTemplates(const CTemplateStore& templates, int32_t frameDetected, const FrameLine* horizontal,

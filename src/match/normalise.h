@@ -46,12 +46,16 @@ int32_t CopyRotatedLines(int32_t frameDetected, const PageRotation& rotation, co
 
 // The score of every record of `templates`, in store order, into `scores` (the
 // same scoring as MatchTemplates; empty for an empty store; all 0.0 without a
-// frame or a detected corner). Returns 1, or 0 with `scores` empty when memory
-// runs out.
+// frame or a detected corner). `expectedScales`, when given, holds per record the
+// scale it is expected at relative to the page (template dpi / page dpi; records
+// beyond its end, and values not above 0, take 1): the page's lines are multiplied
+// by it before that record is aligned and paired. Returns 1, or 0 with `scores`
+// empty when memory runs out.
 int32_t ScoreEveryTemplate(const CTemplateStore& templates, int32_t frameDetected, const FrameLine* horizontal,
                            int32_t horizontalCount, const FrameLine* vertical, int32_t verticalCount, int32_t width,
                            int32_t height, double skew, std::vector<double>& scores,
-                           MatchAlignment alignment = MatchAlignment::kReferenceCorner);
+                           MatchAlignment alignment = MatchAlignment::kReferenceCorner,
+                           const std::vector<double>* expectedScales = nullptr);
 
 // Scores every record of `templates`, in store order, against the detected line
 // sets turned by `skew` (width x height: the working image). The first record with

@@ -21,9 +21,10 @@ double AcrossDistance(const TemplateLine& t, double px, double py) {
     return std::fabs(dx * (py - t.y1) - dy * (px - t.x1)) / len;
 }
 
-// Adds the distances of both ends of each paired detected line, shifted by (dx, dy).
+// Adds the distances of both ends of each paired detected line, multiplied by
+// `scale` and carried by `t` into the template's frame.
 bool AddDistances(const std::vector<FrameLine>& detected, const std::vector<int32_t>& partners,
-                  const TemplateLine* templates, int32_t templateCount, double dx, double dy,
+                  const TemplateLine* templates, int32_t templateCount, double scale, const Similarity& t,
                   std::vector<double>& distances, int32_t& paired) {
     for (size_t i = 0; i < detected.size() && i < partners.size(); ++i) {
         const int32_t j = partners[i];
@@ -31,8 +32,10 @@ bool AddDistances(const std::vector<FrameLine>& detected, const std::vector<int3
         const FrameLine& d = detected[i];
         ++paired;
         for (const auto& [x, y] : {std::make_pair(d.x1, d.y1), std::make_pair(d.x2, d.y2)}) {
+            double tx = 0.0, ty = 0.0;
+            Apply(t, x * scale, y * scale, tx, ty);
             try {
-                distances.push_back(AcrossDistance(templates[j], x + dx, y + dy));
+                distances.push_back(AcrossDistance(templates[j], tx, ty));
             } catch (const std::bad_alloc&) {
                 return false;
             }
@@ -53,7 +56,7 @@ double Median(std::vector<double>& v) {
 
 bool RegisterOnTemplate(const LineTemplate& record, const FrameLine* horizontal, int32_t horizontalCount,
                         const FrameLine* vertical, int32_t verticalCount, int32_t width, int32_t height, double skew,
-                        MatchAlignment alignment, TemplateRegistration& out) {
+                        MatchAlignment alignment, TemplateRegistration& out, double expectedScale) {
     out = TemplateRegistration{};
     const int32_t nH = horizontal != nullptr && horizontalCount > 0 ? horizontalCount : 0;
     const int32_t nV = vertical != nullptr && verticalCount > 0 ? verticalCount : 0;
@@ -64,14 +67,14 @@ bool RegisterOnTemplate(const LineTemplate& record, const FrameLine* horizontal,
 
     CTemplateScorer scorer;
     scorer.SetAlignment(alignment);
-    if (!scorer.SetDetected(h.data(), nH, v.data(), nV)) return false;
+    if (!scorer.SetExpectedScale(expectedScale) || !scorer.SetDetected(h.data(), nH, v.data(), nV)) return false;
     (void)scorer.Score(record);
     double dx = 0.0, dy = 0.0;
+    Similarity toTemplate;
     const int32_t nTH = UsedHorizontalCount(record), nTV = UsedVerticalCount(record);
-    if (alignment == MatchAlignment::kVote) {
+    if (alignment != MatchAlignment::kReferenceCorner) {
         if (!scorer.VoteFound()) return false;
-        dx = static_cast<double>(scorer.LastOffset().dx);
-        dy = static_cast<double>(scorer.LastOffset().dy);
+        toTemplate = scorer.LastTransform();
     } else {
         ReferencePoint t{0, 0}, d{0, 0};
         if (!AlignLineSets(record.horizontalLines, nTH, record.verticalLines, nTV, h.data(), nH, v.data(), nV, t, d)) {
@@ -79,20 +82,27 @@ bool RegisterOnTemplate(const LineTemplate& record, const FrameLine* horizontal,
         }
         dx = static_cast<double>(t.column) - d.column;
         dy = static_cast<double>(t.row) - d.row;
+        toTemplate = Similarity{1.0, 0.0, dx, dy};
     }
+    const double scale = scorer.ExpectedScale();
     MatchPartners partners;
     if (!scorer.CopyPartners(partners)) return false;
     std::vector<double> distances;
     int32_t paired = 0;
-    if (!AddDistances(h, partners.detectedHorizontal, record.horizontalLines, nTH, dx, dy, distances, paired) ||
-        !AddDistances(v, partners.detectedVertical, record.verticalLines, nTV, dx, dy, distances, paired)) {
+    if (!AddDistances(h, partners.detectedHorizontal, record.horizontalLines, nTH, scale, toTemplate, distances,
+                      paired) ||
+        !AddDistances(v, partners.detectedVertical, record.verticalLines, nTV, scale, toTemplate, distances, paired)) {
         return false;
     }
     if (paired == 0) return false;
     out.found = true;
-    out.rotation = rotation.turns ? skew : 0.0;
-    out.shiftX = (rotation.turns ? rotation.offsetX : 0.0) + dx;
-    out.shiftY = (rotation.turns ? rotation.offsetY : 0.0) + dy;
+    // template = A (scale (R page + offset)) + t: the turns add, the scales multiply.
+    const double offsetX = (rotation.turns ? rotation.offsetX : 0.0) * scale;
+    const double offsetY = (rotation.turns ? rotation.offsetY : 0.0) * scale;
+    const double turn = toTemplate.b == 0.0 ? 0.0 : std::atan2(toTemplate.b, toTemplate.a);
+    out.rotation = (rotation.turns ? skew : 0.0) + turn;
+    out.scale = scale * (toTemplate.b == 0.0 ? toTemplate.a : std::hypot(toTemplate.a, toTemplate.b));
+    Apply(toTemplate, offsetX, offsetY, out.shiftX, out.shiftY);
     out.residual = Median(distances);
     out.pairedLines = paired;
     return true;

@@ -26,9 +26,10 @@ struct TemplateRegistration {
 };
 
 // Registers the detected lines of a width x height page of skew `skew` on `record`
-// with the alignment `alignment`, as scoring aligns them. Returns true with `out`
+// with the alignment `alignment` and the expected scale `expectedScale` (template
+// dpi / page dpi), as scoring aligns them. Returns true with `out`
 // set when found; false with `out` left as {found = false} when the sets cannot be
 // aligned, nothing pairs, or memory runs out.
 bool RegisterOnTemplate(const LineTemplate& record, const FrameLine* horizontal, int32_t horizontalCount,
                         const FrameLine* vertical, int32_t verticalCount, int32_t width, int32_t height, double skew,
-                        MatchAlignment alignment, TemplateRegistration& out);
+                        MatchAlignment alignment, TemplateRegistration& out, double expectedScale = 1.0);

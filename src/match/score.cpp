@@ -2,6 +2,7 @@
 #include "match/score.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "platform/try_alloc.h"
@@ -24,6 +25,13 @@ constexpr int64_t kMaxEndDistanceSquared = int64_t{kMaxEndDistance} * kMaxEndDis
 constexpr int64_t kNoCost = 2147483647;
 // Total detected length under which a template without countable lines fits.
 constexpr uint64_t kSmallPageLength = 2000;
+// With the refined vote: scores from which the alignment is refined (below it the
+// template is no candidate, and its pairs too few or too wrong to fit).
+constexpr double kRefineFrom = 0.3;
+// Fits of the refinement: each on the pairs of the placement before.
+constexpr int32_t kRefineRounds = 2;
+// A fit is kept unless it scores lower than the placement before by more than this.
+constexpr double kRefineTolerance = 0.02;
 
 // The coordinate of end point 1 that bounds d1 from below: the row of a
 // horizontal line, the column of a vertical one.
@@ -119,9 +127,26 @@ void ToAligned(const TemplateLine* lines, int32_t count, AlignedLine* out) {
     }
 }
 
-bool ToAligned(const FrameLine* lines, int32_t count, std::vector<AlignedLine>& out) {
+// Rounded to the nearest integer and limited to the int32 range.
+int32_t ToCoordinate(double v) {
+    if (!(v > INT32_MIN)) return INT32_MIN;
+    if (!(v < INT32_MAX)) return INT32_MAX;
+    return static_cast<int32_t>(std::llround(v));
+}
+
+// The lines as aligned lines; with a scale other than 1 their ends multiplied by it.
+bool ToAligned(const FrameLine* lines, int32_t count, std::vector<AlignedLine>& out, double scale) {
     if (!TryResize(out, static_cast<std::size_t>(count))) {
         return false;
+    }
+    if (scale != 1.0) {
+        const auto scaled = [scale](int32_t v) { return ToCoordinate(static_cast<double>(v) * scale); };
+        for (int32_t i = 0; i < count; ++i) {
+            const FrameLine& l = lines[i];
+            out[static_cast<std::size_t>(i)] =
+                MakeAlignedLine(scaled(l.x1), scaled(l.y1), scaled(l.x2), scaled(l.y2), l.quality);
+        }
+        return true;
     }
     for (int32_t i = 0; i < count; ++i) {
         out[static_cast<std::size_t>(i)] =
@@ -157,11 +182,33 @@ bool AlignLineSets(const TemplateLine* templateHorizontal, int32_t templateHoriz
 
 bool CTemplateScorer::SetDetected(const FrameLine* horizontal, int32_t horizontalCount, const FrameLine* vertical,
                                   int32_t verticalCount) {
-    detectedAligned = false;
     horizontalCount = UsableCount(horizontal, horizontalCount);
     verticalCount = UsableCount(vertical, verticalCount);
-    if (!ToAligned(horizontal, horizontalCount, detectedHorizontal) ||
-        !ToAligned(vertical, verticalCount, detectedVertical) ||
+    if (!TryResize(givenHorizontal, static_cast<std::size_t>(horizontalCount)) ||
+        !TryResize(givenVertical, static_cast<std::size_t>(verticalCount))) {
+        givenHorizontal.clear();
+        givenVertical.clear();
+        (void)BuildDetected();
+        return false;
+    }
+    std::copy(horizontal, horizontal + horizontalCount, givenHorizontal.begin());
+    std::copy(vertical, vertical + verticalCount, givenVertical.begin());
+    return BuildDetected();
+}
+
+bool CTemplateScorer::SetExpectedScale(double scale) {
+    if (!(scale > 0.0) || !std::isfinite(scale)) scale = 1.0;
+    if (scale == expectedScale) return true;
+    expectedScale = scale;
+    return BuildDetected();
+}
+
+bool CTemplateScorer::BuildDetected() {
+    detectedAligned = false;
+    const int32_t horizontalCount = static_cast<int32_t>(givenHorizontal.size());
+    const int32_t verticalCount = static_cast<int32_t>(givenVertical.size());
+    if (!ToAligned(givenHorizontal.data(), horizontalCount, detectedHorizontal, expectedScale) ||
+        !ToAligned(givenVertical.data(), verticalCount, detectedVertical, expectedScale) ||
         !TryResize(partnersDH, detectedHorizontal.size()) || !TryResize(partnersDV, detectedVertical.size()) ||
         !TryResize(detectedHorizontalKeys, detectedHorizontal.size()) ||
         !TryResize(detectedVerticalKeys, detectedVertical.size())) {
@@ -176,7 +223,7 @@ bool CTemplateScorer::SetDetected(const FrameLine* horizontal, int32_t horizonta
     std::fill(partnersDH.begin(), partnersDH.end(), -1);
     std::fill(partnersDV.begin(), partnersDV.end(), -1);
     // The vote aligns each template on the detected lines as they lie.
-    if (alignment == MatchAlignment::kVote) {
+    if (alignment != MatchAlignment::kReferenceCorner) {
         if (!voter.SetDetected(detectedHorizontal.data(), horizontalCount, detectedVertical.data(), verticalCount)) {
             return false;
         }
@@ -210,7 +257,8 @@ double CTemplateScorer::Score(const LineTemplate& record) {
     ToAligned(record.verticalLines, templateVerticalCount, templateVertical);
     ReferencePoint ref{0, 0};
     voteFound = false;
-    if (alignment == MatchAlignment::kVote) {
+    if (alignment == MatchAlignment::kVoteRefined) return ScoreRefined(record);
+    if (alignment != MatchAlignment::kReferenceCorner) {
         if (!VoteOnDetected(ref)) return 0.0;
     } else if (!aligner.FindReferencePoint(templateHorizontal, templateHorizontalCount, templateVertical,
                                            templateVerticalCount, ref)) {
@@ -221,6 +269,23 @@ double CTemplateScorer::Score(const LineTemplate& record) {
     }
     Shift(templateHorizontal, templateHorizontalCount, ref);
     Shift(templateVertical, templateVerticalCount, ref);
+    return PairAndScore();
+}
+
+double CTemplateScorer::ScoreRefined(const LineTemplate& record) {
+    // The scale the long lines vote for; the template brought to it for the offset vote.
+    const double scale = voter.EstimateScale(templateHorizontal, templateHorizontalCount, templateVertical,
+                                             templateVerticalCount);
+    if (scale != 1.0) PlaceTemplate(record, Similarity{scale, 0.0, 0.0, 0.0});
+    ReferencePoint ref{0, 0};
+    if (!VoteOnDetected(ref) || !detectedAligned) return 0.0;
+    lastTransform = Similarity{scale, 0.0, scale * ref.column, scale * ref.row};
+    PlaceTemplate(record, lastTransform);
+    const double score = PairAndScore();
+    return fitPairs && score >= kRefineFrom ? Refine(record, score) : score;
+}
+
+double CTemplateScorer::PairAndScore() {
 
     const int32_t nDH = static_cast<int32_t>(detectedHorizontal.size());
     const int32_t nDV = static_cast<int32_t>(detectedVertical.size());
@@ -303,8 +368,61 @@ bool CTemplateScorer::VoteOnDetected(ReferencePoint& ref) {
     ref.column = static_cast<int32_t>(std::clamp<int64_t>(offset.dx, INT32_MIN, INT32_MAX));
     ref.row = static_cast<int32_t>(std::clamp<int64_t>(offset.dy, INT32_MIN, INT32_MAX));
     lastOffset = offset;
+    lastTransform = Similarity{1.0, 0.0, static_cast<double>(ref.column), static_cast<double>(ref.row)};
     voteFound = true;
     return true;
+}
+
+void CTemplateScorer::PlaceTemplate(const LineTemplate& record, const Similarity& t) {
+    // The template lines carried into the detected lines' frame: T^-1(template).
+    const auto place = [&t](const TemplateLine* lines, int32_t count, AlignedLine* out) {
+        for (int32_t i = 0; i < count; ++i) {
+            double x1 = 0.0, y1 = 0.0, x2 = 0.0, y2 = 0.0;
+            ApplyInverse(t, lines[i].x1, lines[i].y1, x1, y1);
+            ApplyInverse(t, lines[i].x2, lines[i].y2, x2, y2);
+            out[i] = MakeAlignedLine(ToCoordinate(x1), ToCoordinate(y1), ToCoordinate(x2), ToCoordinate(y2),
+                                     lines[i].quality);
+        }
+    };
+    place(record.horizontalLines, templateHorizontalCount, templateHorizontal);
+    place(record.verticalLines, templateVerticalCount, templateVertical);
+}
+
+double CTemplateScorer::Refine(const LineTemplate& record, double score) {
+    // The pairs as the last placement gave them, in the template's own frame: the
+    // template lines are the record's, the detected ones as they lie.
+    AlignedLine templateH[kTemplateSlots], templateV[kTemplateSlots];
+    ToAligned(record.horizontalLines, templateHorizontalCount, templateH);
+    ToAligned(record.verticalLines, templateVerticalCount, templateV);
+    const int32_t nDH = static_cast<int32_t>(detectedHorizontal.size());
+    const int32_t nDV = static_cast<int32_t>(detectedVertical.size());
+    Similarity kept = lastTransform;
+    double keptScore = score;
+    bool placedKept = true;  // the template lies as `kept` places it
+    // Fitted, placed and paired again; the pairs of a better placement are fitted once more.
+    for (int32_t round = 0; round < kRefineRounds; ++round) {
+        Similarity fit;
+        if (!FitSimilarity(PairedSet{detectedHorizontal.data(), partnersDH.data(), nDH, templateH, templateHorizontalCount},
+                           PairedSet{detectedVertical.data(), partnersDV.data(), nDV, templateV, templateVerticalCount},
+                           fit)) {
+            break;
+        }
+        PlaceTemplate(record, fit);
+        const double refined = PairAndScore();
+        // The placement scales the template's lines, so their lengths (and the
+        // score) move a little even when the same lines pair.
+        if (refined < keptScore - kRefineTolerance) {
+            placedKept = false;
+            break;
+        }
+        kept = fit;
+        keptScore = refined;
+    }
+    lastTransform = kept;
+    if (placedKept) return keptScore;
+    // The last fit paired worse: paired again as the kept placement lies.
+    PlaceTemplate(record, kept);
+    return PairAndScore();
 }
 
 bool CTemplateScorer::CopyPartners(MatchPartners& out) const {

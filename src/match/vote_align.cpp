@@ -209,7 +209,91 @@ int64_t BestAlong(const VoteTable& t, const Window& w, int64_t& support) {
     return best;
 }
 
+// Scale voting: lines at least this long take part, pairs whose lengths differ
+// by at most kScaleLengthShare of the template line's; offsets in bins of
+// kScaleBin pixels, a peak being two neighbouring bins.
+constexpr int64_t kScaleMinLength = 250;
+constexpr double kScaleLengthShare = 0.12;
+constexpr int32_t kScaleBin = 8;
+constexpr int32_t kScaleBins = 4 * kVoteMaxOffset / kScaleBin + 2;
+// Template lines per direction that vote, the longest.
+constexpr int32_t kScaleVoters = 10;
+
 }  // namespace
+
+void CVoteAligner::ScaleSupport(const AlignedLine* t, int32_t nt, bool vertical, const VoteTable& table,
+                                int64_t* support) {
+    const auto& voters = table.detected;
+    size_t touched = 0;
+    // The longest template lines only: the length kScaleVoters lines reach at least.
+    int64_t lengths[kScaleVoters] = {};
+    for (int32_t i = 0; i < nt; ++i) {
+        int64_t len = t[i].len;
+        for (int32_t k = 0; k < kScaleVoters && len > 0; ++k)
+            if (len > lengths[k]) std::swap(len, lengths[k]);
+    }
+    const int64_t shortestVoter = std::max(kScaleMinLength, lengths[kScaleVoters - 1]);
+    int32_t taken = 0;
+    for (int32_t i = 0; i < nt && taken < kScaleVoters; ++i) {
+        const int64_t len = t[i].len;
+        if (len < shortestVoter) continue;
+        ++taken;
+        const double across = static_cast<double>(Across(t[i], vertical));
+        const int64_t shortest = static_cast<int64_t>(static_cast<double>(len) * (1.0 - kScaleLengthShare));
+        const int64_t longest = static_cast<int64_t>(static_cast<double>(len) * (1.0 + kScaleLengthShare)) + 1;
+        auto it = std::lower_bound(voters.begin(), voters.end(), shortest,
+                                   [](const VoteTable::Voter& v, int64_t l) { return v.len < l; });
+        for (; it != voters.end() && it->len <= longest; ++it) {
+            const double d = static_cast<double>(it->across);
+            const int64_t weight = std::min(len, it->len);
+            // value at step k = across - (1 - reach + k step) d, in bins from -2 kVoteMaxOffset.
+            const double base = (across - (1.0 - kScaleReach) * d + 2.0 * kVoteMaxOffset) / kScaleBin;
+            const double delta = kScaleStep * d / kScaleBin;
+            size_t row = 0;
+            for (int32_t k = 0; k < kScaleSteps; ++k, row += kScaleBins) {
+                const double bin = base - delta * k;
+                if (!(bin >= 0.0 && bin < kScaleBins - 1)) continue;
+                const size_t at = row + static_cast<size_t>(bin);
+                if (scaleBins[at] == 0) touchedBins[touched++] = static_cast<int32_t>(at);
+                scaleBins[at] += weight;
+            }
+        }
+    }
+    for (int32_t k = 0; k < kScaleSteps; ++k) support[k] = 0;
+    for (size_t i = 0; i < touched; ++i) {
+        const int32_t at = touchedBins[i];
+        const int32_t k = at / kScaleBins;
+        const int64_t peak = scaleBins[static_cast<size_t>(at)] + scaleBins[static_cast<size_t>(at) + 1];
+        support[k] = std::max(support[k], peak);
+    }
+    for (size_t i = 0; i < touched; ++i) scaleBins[static_cast<size_t>(touchedBins[i])] = 0;
+}
+
+double CVoteAligner::EstimateScale(const AlignedLine* templateHorizontal, int32_t templateHorizontalCount,
+                                   const AlignedLine* templateVertical, int32_t templateVerticalCount) {
+    // Every bin can be touched once: the list has room for all of them.
+    if (scaleBins.empty() && (!TryResize(scaleBins, static_cast<size_t>(kScaleSteps) * kScaleBins + 1) ||
+                              !TryResize(touchedBins, static_cast<size_t>(kScaleSteps) * kScaleBins))) {
+        scaleBins.clear();
+        return 1.0;
+    }
+    if (templateHorizontal == nullptr) templateHorizontalCount = 0;
+    if (templateVertical == nullptr) templateVerticalCount = 0;
+    int64_t rows[kScaleSteps], columns[kScaleSteps];
+    ScaleSupport(templateHorizontal, templateHorizontalCount, false, horizontal, rows);
+    ScaleSupport(templateVertical, templateVerticalCount, true, vertical, columns);
+    int32_t best = kScaleSteps / 2;
+    int64_t bestSupport = rows[best] + columns[best];
+    for (int32_t step = 1; step <= kScaleSteps / 2; ++step) {
+        for (const int32_t k : {kScaleSteps / 2 - step, kScaleSteps / 2 + step}) {
+            if (rows[k] + columns[k] > bestSupport) {
+                bestSupport = rows[k] + columns[k];
+                best = k;
+            }
+        }
+    }
+    return 1.0 - kScaleReach + kScaleStep * best;
+}
 
 bool CVoteAligner::SetDetected(const AlignedLine* horizontalLines, int32_t horizontalCount,
                                const AlignedLine* verticalLines, int32_t verticalCount) {

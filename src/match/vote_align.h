@@ -23,6 +23,11 @@ inline constexpr int32_t kVoteMinLength = 60;
 // Offsets larger than this (pixels, either coordinate) are not looked for.
 inline constexpr int32_t kVoteMaxOffset = 2048;
 
+// The scale grid of EstimateScale.
+inline constexpr int32_t kScaleSteps = 13;
+inline constexpr double kScaleStep = 0.005;
+inline constexpr double kScaleReach = kScaleStep * (kScaleSteps / 2);
+
 // One direction's votes, sorted by the offset across the direction in bins of
 // kVoteBin pixels. Kept between calls so that voting allocates nothing per template.
 struct VoteTable {
@@ -59,7 +64,21 @@ public:
     [[nodiscard]] bool Vote(const AlignedLine* templateHorizontal, int32_t templateHorizontalCount,
                             const AlignedLine* templateVertical, int32_t templateVerticalCount, VoteOffset& out);
 
+    // The scale of the template against the detected lines (template = scale *
+    // detected + offset) that the long lines vote for, on a grid of kScaleSteps
+    // steps of kScaleStep from 1 - kScaleReach to 1 + kScaleReach: per step, each
+    // pair of long lines of one direction and near length votes with its length for
+    // the offset it gives at that scale; the step whose strongest offsets of both
+    // directions gather most wins (ties: the one nearest 1). 1 when nothing votes.
+    double EstimateScale(const AlignedLine* templateHorizontal, int32_t templateHorizontalCount,
+                         const AlignedLine* templateVertical, int32_t templateVerticalCount);
+
 private:
+    // The strongest offset support of one direction at each scale step into `support`.
+    void ScaleSupport(const AlignedLine* t, int32_t nt, bool vertical, const VoteTable& table, int64_t* support);
+
     VoteTable horizontal;
     VoteTable vertical;
+    std::vector<int64_t> scaleBins;     // kScaleSteps x kScaleBins
+    std::vector<int32_t> touchedBins;   // the bins of scaleBins not 0 (room for all)
 };

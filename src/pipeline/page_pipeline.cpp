@@ -112,6 +112,8 @@ struct PagePipeline::Impl {
     void EstimateResolution(const PageImage& page, const PageImage& bw, PageResult& r) const;
     void Erase(const PageImage& bw, PageResult& r);
     void Match(PageResult& r);
+    // Template dpi / page dpi when both are known, else 1.
+    double ExpectedTemplateScale(const PageResult& r) const;
     // The registration on the best template, when it scored above 0.
     void Register(PageResult& r);
 };
@@ -296,14 +298,24 @@ void PagePipeline::Impl::Erase(const PageImage& bw, PageResult& r) {
     AddSince(t, r.times.eraseMs);
 }
 
+double PagePipeline::Impl::ExpectedTemplateScale(const PageResult& r) const {
+    // Only a resolution the page (or the caller) gave counts: an assumed one says nothing.
+    if (options.templateDpi <= 0 || r.dpi <= 0 || r.dpiSource == DpiSource::kAssumed) return 1.0;
+    return static_cast<double>(options.templateDpi) / static_cast<double>(r.dpi);
+}
+
 void PagePipeline::Impl::Match(PageResult& r) {
     const double t = Now();
     const CDirLine& h = engine.detector->horizontal;
     const CDirLine& v = engine.detector->vertical;
     std::vector<double> scores;
+    std::vector<double> expectedScales;
+    const double scale = ExpectedTemplateScale(r);
+    if (scale != 1.0) expectedScales.assign(static_cast<size_t>(engine.templates.Count()), scale);
     if (ScoreEveryTemplate(engine.templates, engine.frameDetected, h.lines.data(), h.lineCount, v.lines.data(),
                            v.lineCount, engine.workImage->width, engine.workImage->height, engine.skew, scores,
-                           MatchAlignmentFromProfile(engine.detector->loadedProfile)) == 0) {
+                           MatchAlignmentFromProfile(engine.detector->loadedProfile),
+                           scale != 1.0 ? &expectedScales : nullptr) == 0) {
         Fail(r, Status::kOutOfMemory, "not enough memory to score the templates");
         return;
     }
@@ -340,7 +352,8 @@ void PagePipeline::Impl::Register(PageResult& r) {
     TemplateRegistration g;
     if (!RegisterOnTemplate(engine.templates.Record(best.index), h.lines.data(), h.lineCount, v.lines.data(),
                             v.lineCount, engine.workImage->width, engine.workImage->height, engine.skew,
-                            MatchAlignmentFromProfile(engine.detector->loadedProfile), g)) {
+                            MatchAlignmentFromProfile(engine.detector->loadedProfile), g,
+                            ExpectedTemplateScale(r))) {
         return;
     }
     r.registration = Registration{g.found, g.rotation, g.scale, g.shiftX, g.shiftY, g.residual, g.pairedLines};

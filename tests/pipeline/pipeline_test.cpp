@@ -602,3 +602,63 @@ TEST(PipelineTest, ResolutionOfThePage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A form of rules, short columns and a box, drawn at `dpi` (its sizes are for 300 dpi).
+PageImage FormAtResolution(int32_t dpi) {
+    const auto at = [dpi](int32_t v) { return v * dpi / 300; };
+    fixtures::Page p(at(2400), at(3000));
+    for (int32_t y : {300, 650, 1000, 1350, 2200}) fixtures::HLine(p, at(200), at(2200), at(y), 3);
+    fixtures::HLine(p, at(200), at(1300), at(2700), 3);
+    for (int32_t x : {200, 800, 1500, 2200}) fixtures::VLine(p, at(x), at(690), at(1310), 3);
+    fixtures::VLine(p, at(1100), at(1390), at(2160), 3);
+    PageImage page = ToPage(fixtures::ToRaster(p, 8));
+    page.dpi = dpi;
+    return page;
+}
+
+}  // namespace
+
+TEST(PipelineTest, APageAt200DpiMatchesATemplateFrom300DpiWhenItsResolutionIsGiven) {
+    fixtures::TempDir dir;
+    const std::string tpl = dir.Path("forms.tpl");
+    ASSERT_TRUE(pipeline_test::AppendTemplate(fixtures::ToRaster(fixtures::DrawForm(pipeline_test::OtherLayout()), 1),
+                                              11, tpl, false));
+    const PageResult own = quillet::ProcessPage(FormAtResolution(300), PipelineOptions{});
+    std::vector<FrameLine> h, v;
+    for (const quillet::Line& l : own.horizontal) h.push_back(ToFrameLine(l));
+    for (const quillet::Line& l : own.vertical) v.push_back(ToFrameLine(l));
+    auto record = std::make_unique<LineTemplate>();
+    ASSERT_EQ(BuildTemplateRecord(22, h.data(), static_cast<int32_t>(h.size()), v.data(), static_cast<int32_t>(v.size()),
+                                  own.width, own.height, own.skew, *record, nullptr, nullptr),
+              kBuildDone);
+    ASSERT_EQ(WriteTemplateRecord(tpl, *record, true), kTemplateWriteDone);
+
+    PipelineOptions options;
+    options.templatesPath = tpl;
+    options.templateDpi = 300;
+    const PageImage page = FormAtResolution(200);
+    const PageResult r = quillet::ProcessPage(page, options);
+    ASSERT_EQ(r.status, Status::kOk) << r.reason;
+    EXPECT_EQ(r.dpi, 200);
+    EXPECT_EQ(r.Best().id, 22);
+    EXPECT_GE(r.Best().score, 0.95);
+    ASSERT_TRUE(r.registration.found);
+    EXPECT_NEAR(r.registration.scale, 1.5, 0.01);
+    // The page's far corner of the form lands on the template's.
+    const double px = 2200 * 200 / 300.0, py = 2200 * 200 / 300.0;
+    const double c = std::cos(r.registration.rotation), s = std::sin(r.registration.rotation);
+    EXPECT_NEAR(r.registration.scale * (c * px - s * py) + r.registration.shiftX, 2200.0, 4.0);
+    EXPECT_NEAR(r.registration.scale * (s * px + c * py) + r.registration.shiftY, 2200.0, 4.0);
+
+    // Without the template's resolution the page is taken at its own size and fits badly.
+    options.templateDpi = 0;
+    const PageResult unscaled = quillet::ProcessPage(page, options);
+    EXPECT_LT(unscaled.Best().score, 0.6);
+    // Nor does an assumed page resolution count: the page gives none.
+    PageImage unknown = page;
+    unknown.dpi = 0;
+    options.templateDpi = 300;
+    EXPECT_LT(quillet::ProcessPage(unknown, options).Best().score, 0.6);
+}
