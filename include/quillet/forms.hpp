@@ -42,6 +42,9 @@ struct FormDescription {
 
     // The entry of template `id`, or null.
     const FormEntry* Find(int32_t id) const;
+    // The resolution every entry's page shares, for PipelineOptions::templateDpi;
+    // 0 when there is no entry, or some differ or say none.
+    int32_t CommonDpi() const;
     // Replaces the entry of entry.id, or appends it.
     void Put(FormEntry entry);
 };

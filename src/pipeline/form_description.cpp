@@ -198,6 +198,13 @@ const FormEntry* FormDescription::Find(int32_t id) const {
     return nullptr;
 }
 
+int32_t FormDescription::CommonDpi() const {
+    if (forms.empty()) return 0;
+    for (const FormEntry& e : forms)
+        if (e.dpi <= 0 || e.dpi != forms.front().dpi) return 0;
+    return forms.front().dpi;
+}
+
 void FormDescription::Put(FormEntry entry) {
     for (FormEntry& e : forms) {
         if (e.id == entry.id) {

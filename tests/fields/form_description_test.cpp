@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "fixtures/temp_files.h"
 #include "quillet/forms.hpp"
@@ -98,6 +99,31 @@ TEST(FormDescriptionTest, FileErrorsNameTheFile) {
     EXPECT_NE(why.find("none.json"), std::string::npos);
     EXPECT_EQ(quillet::WriteFormDescription(dir.Path("no/such/dir/f.json"), Sample(), why), quillet::Status::kFileError);
     EXPECT_NE(why.find("f.json"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FormDescriptionTest, CommonDpiIsTheResolutionEveryEntryShares) {
+    quillet::FormEntry a, b;
+    a.dpi = 300;
+    b.dpi = 300;
+    struct Case {
+        const char* name;
+        std::vector<quillet::FormEntry> forms;
+        int32_t want;
+    } cases[] = {{"none", {}, 0}, {"one", {a}, 300}, {"two alike", {a, b}, 300}};
+    b.dpi = 200;
+    const Case differ{"two differ", {a, b}, 0};
+    b.dpi = 0;
+    const Case unknown{"one unknown", {a, b}, 0};
+    for (const Case& c : {cases[0], cases[1], cases[2], differ, unknown}) {
+        SCOPED_TRACE(c.name);
+        quillet::FormDescription d;
+        d.forms = c.forms;
+        EXPECT_EQ(d.CommonDpi(), c.want);
+    }
 }
 
 }  // namespace

@@ -187,6 +187,8 @@ int CheckOptions(const FormPageOptions& opts, quillet::PipelineOptions& pipeline
         std::fprintf(stderr, "quillet: %s\n", why.c_str());
         return s == quillet::Status::kFileError ? kExitFile : kExitUsage;
     }
+    // Templates made at another resolution than the page's are matched at the ratio of the two.
+    pipeline.templateDpi = forms.CommonDpi();
     if (opts.ocr && !quillet::FieldOcrAvailable()) {
         std::fprintf(stderr, "quillet: --ocr: this build has no OCR (Tesseract's library was not found when it "
                              "was built)\n");
