@@ -1,10 +1,6 @@
-// The matching keys read from a loaded profile.
+// The matching keys from the settings record.
 #include "match/match_params.h"
 
-#include "detect/detect_params.h"
-
-MatchAlignment MatchAlignmentFromProfile(const CProfileFile& profile) {
-    return ParseSwitchValue(profile.GetString(kProfileSection, kAlignByVoteKey, "0")) != 0
-               ? MatchAlignment::kVote
-               : MatchAlignment::kReferenceCorner;
+MatchAlignment MatchAlignmentFrom(const ProfileSettings& settings) {
+    return settings.alignByVote != 0 ? MatchAlignment::kVote : MatchAlignment::kReferenceCorner;
 }

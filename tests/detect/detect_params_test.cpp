@@ -19,7 +19,7 @@ namespace {
 DirLineParams FromText(const std::string& text) {
     CProfileFile p;
     p.LoadText(text);
-    return ParametersFromProfile(p);
+    return ParametersFrom(SettingsFromProfile(p));
 }
 
 void ExpectDefaults(const DirLineParams& p) {
