@@ -14,8 +14,8 @@
 inline constexpr int32_t kReferenceDpi = 300;
 
 // One field per row of the key table, in the table's order; every field is an
-// int32_t (the table's size check counts them). A number as the table's range
-// lets it through, a switch 0 or 1.
+// int32_t (the table's size check counts them). Numbers lie in their row's
+// range, switches are 0 or 1.
 struct ProfileSettings {
     // ---- the detector's own parameters ----
     int32_t valleyGrayDepth;
