@@ -50,7 +50,7 @@ bool Guarded(Case c) { return c == kFormGuarded || c == kNoiseDefaultGuarded || 
 // The ocr preset's value of the page guard.
 std::string GuardValue() {
     for (const auto& [key, value] : *FindPreset("ocr"))
-        if (key == kDenseStripRunsKey) return value;
+        if (key == "DenseStripRuns") return value;
     return "0";
 }
 
@@ -69,7 +69,7 @@ ProfileSource ProfileOf(Case c) {
         s.overrides.emplace_back("FilterSmallDSCC", "0");
         s.overrides.emplace_back("RLS", "0");
     }
-    if (Guarded(c)) s.overrides.emplace_back(kDenseStripRunsKey, GuardValue());
+    if (Guarded(c)) s.overrides.emplace_back("DenseStripRuns", GuardValue());
     return s;
 }
 

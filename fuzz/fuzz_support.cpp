@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "detect/presets.h"
+#include "settings/key_table.h"
 #include "match/line_template.h"
 
 // A failed allocation must reach the code that handles it, not end the run.
@@ -86,8 +87,8 @@ std::string WriteScratch(const std::string& name, const std::string& bytes) {
 
 const std::vector<std::string>& ProfileKeys() {
     static const std::vector<std::string> keys = [] {
-        std::vector<std::string> k = ProfileKeyNames();
-        if (FindProfileKey(kPageDpiKey) == nullptr) k.emplace_back(kPageDpiKey);
+        std::vector<std::string> k;
+        for (const ProfileKey& row : ::ProfileKeys()) k.emplace_back(row.name);
         return k;
     }();
     return keys;

@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     CProfileFile profile;
     profile.LoadText(text);
-    const DirLineParams fromText = ParametersFromProfile(profile);
+    const DirLineParams fromText = ParametersFrom(SettingsFromProfile(profile));
     const std::string path = fuzz::WriteScratch("profile.ini", text);
     const DirLineParams fromFile = ReadParametersFrom(path);
     if (std::memcmp(&fromText, &fromFile, sizeof fromText) != 0) Fail("text and file give different parameters");

@@ -65,7 +65,7 @@ bool ParseVariant(const std::string& text, Variant& out, std::string& error) {
 
 ProfileOverrides VariantKeys(const Variant& v, int32_t dpi) {
     ProfileOverrides keys = v.keys;
-    if (v.pageDpi) keys.emplace_back(kPageDpiKey, std::to_string(dpi));
+    if (v.pageDpi) keys.emplace_back("PageDpi", std::to_string(dpi));
     return keys;
 }
 

@@ -1,5 +1,5 @@
-// The profile file of the detection parameters: where it is found, and the
-// parsing of its number keys, switch keys and "MaxGap" into the parameter block.
+// The profile file of the detection parameters: where it is found, its layers,
+// and the parameter block from the settings the key table reads.
 #include "detect/detect_params.h"
 
 #include <cstdlib>
@@ -16,14 +16,6 @@ std::string& ProfilePathOverride() {
     return path;
 }
 
-// Profile defaults, as strings for the keys read as strings.
-constexpr const char* kDefaultValleyGrayDepth = "30";
-constexpr const char* kDefaultMinLineLength = "0";
-constexpr const char* kDefaultMaxLineWidth = "14";
-constexpr const char* kDefaultSwitchOn = "1";
-constexpr const char* kDefaultSwitchOff = "0";
-constexpr int32_t kDefaultMaxGap = 15;
-
 }  // namespace
 
 std::string ProfilePath() {
@@ -39,32 +31,16 @@ std::string ProfilePath() {
 
 void SetProfilePath(std::string path) { ProfilePathOverride() = std::move(path); }
 
-int32_t ParseNumberValue(std::string_view text) { return ParseProfileInt(text); }
-
-int32_t ParseSwitchValue(std::string_view text) { return text == "1" ? 1 : 0; }
-
-std::vector<std::string> ParameterKeyNames() {
-    return {"ValleyGrayDepth", "MinHorLineLength", "MinVerLineLength", "MaxLineWidth",
-            "FilterSmallDSCC", "RLS", "HasSlantLine", "MaxGap"};
-}
-
-DirLineParams ParametersFromProfile(const CProfileFile& profile) {
-    auto number = [&](const char* key, const char* fallback) {
-        return ParseNumberValue(profile.GetString(kProfileSection, key, fallback));
-    };
-    auto on = [&](const char* key, const char* fallback) {
-        return ParseSwitchValue(profile.GetString(kProfileSection, key, fallback));
-    };
+DirLineParams ParametersFrom(const ProfileSettings& settings) {
     DirLineParams p{};
-    // Read in the order of the keys in the file's documentation.
-    p.valleyGrayDepth = number("ValleyGrayDepth", kDefaultValleyGrayDepth);
-    p.minHorLineLength = number("MinHorLineLength", kDefaultMinLineLength);
-    p.minVerLineLength = number("MinVerLineLength", kDefaultMinLineLength);
-    p.maxLineWidth = number("MaxLineWidth", kDefaultMaxLineWidth);
-    p.filterSmallDscc = on("FilterSmallDSCC", kDefaultSwitchOn);
-    p.rls = on("RLS", kDefaultSwitchOn);
-    p.hasSlantLine = on("HasSlantLine", kDefaultSwitchOff);
-    p.maxGap = profile.GetInt(kProfileSection, "MaxGap", kDefaultMaxGap);
+    p.valleyGrayDepth = settings.valleyGrayDepth;
+    p.minHorLineLength = settings.minHorLineLength;
+    p.minVerLineLength = settings.minVerLineLength;
+    p.maxLineWidth = settings.maxLineWidth;
+    p.filterSmallDscc = settings.filterSmallDscc;
+    p.rls = settings.rls;
+    p.hasSlantLine = settings.hasSlantLine;
+    p.maxGap = settings.maxGap;
     return p;
 }
 
@@ -79,5 +55,5 @@ CProfileFile LoadProfile(const ProfileSource& source) {
 DirLineParams ReadParametersFrom(const std::string& path) {
     CProfileFile profile;
     (void)profile.Load(path);  // a missing or unreadable file: every key takes its default
-    return ParametersFromProfile(profile);
+    return ParametersFrom(SettingsFromProfile(profile));
 }

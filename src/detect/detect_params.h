@@ -1,8 +1,9 @@
 // The detection parameters read from the profile file, section "Parameters":
-// where the file is looked up, and how its values become the parameter block.
+// where the file is looked up, and how the settings become the parameter block.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,24 +12,25 @@
 #include "dirline/dir_line_params.h"
 
 #include "platform/profile.h"
+#include "settings/key_table.h"
+#include "settings/profile_settings.h"
 
 // Where one detector takes its parameters: `defaults`, key = value pairs of the
 // section "Parameters" below the file (a preset's keys), then the profile file at
 // `path` (empty: ProfilePath() at every detection; none at all with `noFile`),
 // then `overrides`, pairs that win over the file's values (a caller's keys, the
-// resolution).
+// resolution). With `settings` set, detection takes that record as it is and
+// reads no profile (the pipeline reads the keys once per page, before detection).
 struct ProfileSource {
     std::string path;
     bool noFile = false;
     std::vector<std::pair<std::string, std::string>> defaults;
     std::vector<std::pair<std::string, std::string>> overrides;
+    std::optional<ProfileSettings> settings;
 };
 
 // Name of the profile file when nothing else is given.
 inline constexpr const char* kProfileFileName = "form.ini";
-// The section that holds the parameters.
-inline constexpr const char* kProfileSection = "Parameters";
-
 // Path of the profile file for the next detection: the path set by
 // SetProfilePath when there is one, else the environment variable
 // QUILLET_PROFILE when set and non-empty, else "form.ini" in the current
@@ -39,18 +41,8 @@ std::string ProfilePath();
 // tool's --profile option); an empty path removes the override.
 void SetProfilePath(std::string path);
 
-// Value of a number key: an optional sign and leading digits after leading
-// white space; no digits gives 0; values beyond int32 saturate.
-int32_t ParseNumberValue(std::string_view text);
-
-// Value of a switch key: 1 when the text is exactly "1", else 0.
-int32_t ParseSwitchValue(std::string_view text);
-
-// The names of the keys ParametersFromProfile reads, in the file's documented order.
-std::vector<std::string> ParameterKeyNames();
-
-// The parameter block from a loaded profile (missing keys take the defaults).
-DirLineParams ParametersFromProfile(const CProfileFile& profile);
+// The parameter block from the settings record.
+DirLineParams ParametersFrom(const ProfileSettings& settings);
 
 // The profile named by `source`, its overrides applied. A missing or unreadable
 // file gives the overrides alone.

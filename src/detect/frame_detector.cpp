@@ -25,9 +25,8 @@ CFrameDetector::~CFrameDetector() {
 }
 
 void CFrameDetector::ReadParameters() {
-    loadedProfile = LoadProfile(profileSource);
-    params = ParametersFromProfile(loadedProfile);
-    ocrParams = OcrDetectParamsFromProfile(loadedProfile);
+    settings = profileSource.settings ? *profileSource.settings : SettingsFromProfile(LoadProfile(profileSource));
+    params = ParametersFrom(settings);
 }
 
 void CFrameDetector::PrepareExtractors() {
@@ -38,15 +37,13 @@ void CFrameDetector::PrepareExtractors() {
 }
 
 void CFrameDetector::ApplyOcrDetectParams() {
-    params = ScaledParameters(params, ocrParams);
-    horizontal.options = ExtractorOptions(ocrParams, 1);
-    vertical.options = ExtractorOptions(ocrParams, 0);
+    params = ScaledParameters(params, settings);
+    horizontal.options = ExtractorOptions(settings, 1);
+    vertical.options = ExtractorOptions(settings, 0);
     // A page guard rather than a detection key of the preset's kind: a density
     // of runs, the same at every resolution.
-    const int32_t denseRuns =
-        std::max(0, ParseNumberValue(loadedProfile.GetString(kProfileSection, kDenseStripRunsKey, "0")));
-    horizontal.options.denseStripRuns = denseRuns;
-    vertical.options.denseStripRuns = denseRuns;
+    horizontal.options.denseStripRuns = settings.denseStripRuns;
+    vertical.options.denseStripRuns = settings.denseStripRuns;
 }
 
 int32_t CFrameDetector::Detect(CRasterImage& page, int32_t left, int32_t top, int32_t right, int32_t bottom) {

@@ -19,10 +19,6 @@
 #include "image/image_data.h"
 #include "platform/object_base.h"
 
-// Strips holding more runs than this per 1000 pixels give no lines
-// (DirLineOptions::denseStripRuns); 0 or missing: off.
-inline constexpr const char* kDenseStripRunsKey = "DenseStripRuns";
-
 // Results of CFrameDetector::Detect.
 constexpr int32_t kDetectDone = 0;
 constexpr int32_t kDetectNoPixels = 514;
@@ -48,7 +44,8 @@ public:
     // `stopOnFailure` a failed horizontal extraction leaves the vertical one unrun.
     // Returns 0 when both extractions succeeded.
     int32_t ExtractLines(bool stopOnFailure);
-    // Fills `params` from the profile named by `profileSource`.
+    // Reads the settings record once from the profile named by `profileSource`
+    // (or takes the record it carries) and fills `params` from it.
     void ReadParameters();
     // Copies both line sets, horizontal first, into `out` (replaced). Returns the
     // total count, or -1 (out empty) when both sets are empty or memory runs out.
@@ -96,12 +93,11 @@ public:
 
     // Where ReadParameters looks; the default is the profile file found by ProfilePath().
     ProfileSource profileSource;
-    // The profile as ReadParameters last loaded it, for keys read beyond `params`.
-    CProfileFile loadedProfile;
+    // Every key as ReadParameters last read it, once per detection: detection,
+    // the form passes, erasure, matching and the engine read it here.
+    ProfileSettings settings = DefaultSettings();
 
     // ---- detection beyond the defaults (detect/ocr_detect_params.h) ----
-    // The keys as ReadParameters last read them; all off without them.
-    OcrDetectParams ocrParams;
     // Hands the keys to both extractors: the scaled parameter block and the
     // extraction options. With the keys off the block is handed over unchanged.
     void ApplyOcrDetectParams();

@@ -1,6 +1,6 @@
 // Named presets: sets of profile keys that turn on behaviour beyond the defaults
-// (e.g. "ocr", cleaner pages for OCR). A preset is applied as overrides of the
-// detector's profile source, so the keys it sets win over the profile file.
+// (e.g. "ocr", cleaner pages for OCR), each a column of the key table. A preset
+// is applied as a layer of the detector's profile source.
 #pragma once
 
 #include <string>
@@ -16,14 +16,11 @@ const ProfileOverrides* FindPreset(std::string_view name);
 // The names of every preset, in a fixed order (for messages and help texts).
 std::vector<std::string> PresetNames();
 
-// The profile keys a caller may set one by one: the default parameters' keys,
-// then every preset's other keys, each name once.
+// The profile keys a caller may set one by one, from the key table: the
+// detector's own parameters, then the keys beyond the defaults, each in the
+// table's order (PageDpi, which the pipeline sets from the page, is none of them).
 std::vector<std::string> ProfileKeyNames();
 
 // The name in ProfileKeyNames that `key` stands for (names compare as in a
 // profile file, without regard to case), or null when it is none of them.
 const std::string* FindProfileKey(std::string_view key);
-
-// Profile key that carries the page's resolution in dots per inch (0: unknown).
-// The defaults ignore it; keys that scale lengths with the resolution read it.
-inline constexpr const char* kPageDpiKey = "PageDpi";

@@ -22,7 +22,7 @@ double CFrameDetector::EstimateSkew() { return EstimateSkewWith(SkewVote::kEvery
 
 double CFrameDetector::EstimatePageSkew() {
     const double s = EstimateSkewWith(SkewVote::kLongClean);
-    if (skewFromVoters || ocrParams.pageSkewFallback == 0) return s;
+    if (skewFromVoters || settings.pageSkewFallback == 0) return s;
     return EstimateSkewWith(SkewVote::kClean);
 }
 

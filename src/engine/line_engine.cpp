@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "erase/bridged_gaps.h"
-#include "erase/ocr_erase_params.h"
 #include "image/binarizer.h"
 #include "image/frame_binarizer.h"
 #include "image/gray_converter.h"
@@ -103,8 +102,8 @@ int32_t CLineEngine::DetectFrame(uint8_t* const* hostRows, int32_t width, int32_
     }
     detector->profileSource = profileSource;
     if (detector->Detect(*workImage, left, top, right, bottom) != 0) return 0;
-    // The profile is known once the detector has read it.
-    if (OcrEraseParamsFromProfile(detector->loadedProfile).clearBridgedGaps != 0) binarizedPage = std::move(page);
+    // The keys are known once the detector has read them.
+    if (detector->settings.clearBridgedGaps != 0) binarizedPage = std::move(page);
     skew = detector->EstimatePageSkew();
     frameDetected = 1;
     return 1;
@@ -133,7 +132,7 @@ int32_t CLineEngine::LineMatch(int32_t* idOut, double* scoreOut) {
     const CDirLine& v = detector->vertical;
     return MatchTemplates(templates, frameDetected, h.lines.data(), h.lineCount, v.lines.data(), v.lineCount,
                           workImage->width, workImage->height, skew, idOut, scoreOut,
-                          MatchAlignmentFromProfile(detector->loadedProfile));
+                          MatchAlignmentFrom(detector->settings));
 }
 
 void CLineEngine::FreeLineTemplate() {

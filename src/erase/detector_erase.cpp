@@ -32,7 +32,7 @@ int32_t CFrameDetector::EraseLines() {
 
 int32_t CFrameDetector::EraseDetectedLines() {
     // Keys beyond the usual erasure; all off unless the profile turns them on.
-    const OcrEraseParams ocr = OcrEraseParamsFromProfile(loadedProfile);
+    const OcrEraseParams ocr = OcrEraseParamsFrom(settings);
     if (BuildErasePieces(kToleranceCap, ocr.ownCrossingEnds != 0) != 0) pieceCount = 0;
     // The count describes this call: a refused erasure clears no line.
     erasedLines = 0;

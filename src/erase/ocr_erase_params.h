@@ -1,22 +1,12 @@
-// Profile keys of the erasure made for OCR, read from the profile the detector
-// loaded at its last detection. Every key is off by default, so that without
-// them erasure behaves as it always has; the "ocr" preset turns them on.
+// What erasure for OCR makes of its keys in the settings record that the
+// detector read at its last detection (rows of the key table). Every key is off
+// by default, so that without them erasure behaves as it always has; the "ocr"
+// preset turns them on.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/profile.h"
-
-// Key names, as documented in the README and in profiles/ocr.ini.
-inline constexpr const char* kRepairStrokesKey = "RepairStrokes";
-inline constexpr const char* kMinVerEraseSpanKey = "MinVerEraseSpan";
-inline constexpr const char* kHorEraseQualityKey = "HorEraseQuality";
-inline constexpr const char* kClearBridgedGapsKey = "ClearBridgedGaps";
-inline constexpr const char* kClearFreeBandInkKey = "ClearFreeBandInk";
-inline constexpr const char* kEraseCheckBoxesKey = "EraseCheckBoxes";
-inline constexpr const char* kEraseBoxRowSidesKey = "EraseBoxRowSides";
-inline constexpr const char* kEraseCombTicksKey = "EraseCombTicks";
-inline constexpr const char* kOwnCrossingEndsKey = "OwnCrossingEnds";
+#include "settings/profile_settings.h"
 
 struct OcrEraseParams {
     // 1: after each stretch is erased, strokes crossing the rule are joined through
@@ -60,8 +50,8 @@ struct OcrEraseParams {
     int32_t ownCrossingEnds = 0;
 };
 
-// The erasure keys of `profile` (section "Parameters"). "MinVerEraseSpan" is given
-// in rows at 300 dpi and scaled by "PageDpi" / 300 (a resolution outside what
-// detection accepts counts as 300); a negative value counts as 0. "HorEraseQuality" is given in thousandths
-// (900: 0.9); values outside 1 .. 1000 count as 0.
-OcrEraseParams OcrEraseParamsFromProfile(const CProfileFile& profile);
+// The erasure keys of `settings`. "MinVerEraseSpan" is given in rows at 300 dpi
+// and scaled by "PageDpi" / 300; "HorEraseQuality" is given in thousandths (900:
+// 0.9), 0 keeps 0.94. The key table holds both to their ranges (a negative span,
+// a quality above 1000: 0).
+OcrEraseParams OcrEraseParamsFrom(const ProfileSettings& settings);

@@ -64,7 +64,7 @@ const FormPass kFormPasses[] = {
 }  // namespace
 
 void CFrameDetector::RunFormPasses(FormStage stage) {
-    FormPage f{horizontal, vertical, image, formTags, ocrParams, params};
+    FormPage f{horizontal, vertical, image, formTags, settings, params};
     for (const FormPass& pass : kFormPasses)
-        if (pass.stage == stage && pass.on(ocrParams)) pass.run(f);
+        if (pass.stage == stage && pass.on(settings)) pass.run(f);
 }

@@ -12,9 +12,6 @@
 
 namespace quillet {
 
-// Profile key: 1 turns the estimate on in the pipeline (off when missing).
-inline constexpr const char* kEstimateDpiKey = "EstimateDpi";
-
 // A stated resolution is plausible when it is positive and makes the page no
 // larger than this many inches on either side.
 inline constexpr int32_t kMaxPlausibleInches = 17;

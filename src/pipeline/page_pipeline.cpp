@@ -22,6 +22,8 @@
 #include "pipeline/page_convert.h"
 #include "platform/profile_check.h"
 #include "quillet/pipeline.hpp"
+#include "settings/key_table.h"
+#include "settings/profile_settings.h"
 
 namespace quillet {
 namespace {
@@ -69,12 +71,6 @@ void CopyLines(const CDirLine& from, int32_t width, int32_t height, std::vector<
 }
 
 bool IsKnownKey(std::string_view key) { return IsProfileKey(std::string(key)); }
-
-// The EstimateDpi key from the layers the detector reads (preset, profile file,
-// caller's keys), known before detection.
-bool EstimateDpiOn(const ProfileSource& source) {
-    return ParseSwitchValue(LoadProfile(source).GetString(kProfileSection, kEstimateDpiKey, "0")) != 0;
-}
 
 }  // namespace
 
@@ -187,9 +183,11 @@ void PagePipeline::Impl::Run(const PageImage& page, PageResult& r) {
     // gives changes them; the caller's keys, then the resolution, win over both.
     engine.profileSource.defaults.clear();
     if (!noPreset) engine.profileSource.defaults = *FindPreset(options.preset);
-    ProfileOverrides& overrides = engine.profileSource.overrides;
-    overrides.assign(options.profileKeys.begin(), options.profileKeys.end());
-    const bool estimateDpi = EstimateDpiOn(engine.profileSource);
+    engine.profileSource.overrides.assign(options.profileKeys.begin(), options.profileKeys.end());
+    // The keys are read once for the page: EstimateDpi is needed before
+    // detection, which takes the record with the page's resolution set in it.
+    engine.profileSource.settings.reset();
+    ProfileSettings settings = SettingsFromProfile(LoadProfile(engine.profileSource));
     const std::string store = options.templatesPath.empty() ? std::string(kNoTemplates) : options.templatesPath;
     if (engine.LoadLineTemplate(store.c_str()) == 0) {
         Fail(r, Status::kFileError, "cannot open the template file '" + store + "'");
@@ -226,10 +224,11 @@ void PagePipeline::Impl::Run(const PageImage& page, PageResult& r) {
     bwRaster.FreeBits();
     AddSince(t, r.times.binarizeMs);
 
-    // The resolution goes to the detector as the last key: nothing overrides it.
+    // The resolution goes to the detector over every layer: nothing overrides it.
     t = Now();
-    if (estimateDpi) EstimateResolution(page, bw, r);
-    overrides.emplace_back(kPageDpiKey, std::to_string(r.dpi));
+    if (settings.estimateDpi != 0) EstimateResolution(page, bw, r);
+    settings.pageDpi = KeyValue(KeyOf(&ProfileSettings::pageDpi), std::to_string(r.dpi));
+    engine.profileSource.settings = settings;
     r.detected = engine.DetectFrame(RowTable(bw).data(), bw.width, bw.height, 1, rect.left, rect.top, rect.right,
                                     rect.bottom) != 0;
     AddSince(t, r.times.detectMs);
@@ -314,7 +313,7 @@ void PagePipeline::Impl::Match(PageResult& r) {
     if (scale != 1.0) expectedScales.assign(static_cast<size_t>(engine.templates.Count()), scale);
     if (ScoreEveryTemplate(engine.templates, engine.frameDetected, h.lines.data(), h.lineCount, v.lines.data(),
                            v.lineCount, engine.workImage->width, engine.workImage->height, engine.skew, scores,
-                           MatchAlignmentFromProfile(engine.detector->loadedProfile),
+                           MatchAlignmentFrom(engine.detector->settings),
                            scale != 1.0 ? &expectedScales : nullptr) == 0) {
         Fail(r, Status::kOutOfMemory, "not enough memory to score the templates");
         return;
@@ -352,8 +351,7 @@ void PagePipeline::Impl::Register(PageResult& r) {
     TemplateRegistration g;
     if (!RegisterOnTemplate(engine.templates.Record(best.index), h.lines.data(), h.lineCount, v.lines.data(),
                             v.lineCount, engine.workImage->width, engine.workImage->height, engine.skew,
-                            MatchAlignmentFromProfile(engine.detector->loadedProfile), g,
-                            ExpectedTemplateScale(r))) {
+                            MatchAlignmentFrom(engine.detector->settings), g, ExpectedTemplateScale(r))) {
         return;
     }
     r.registration = Registration{g.found, g.rotation, g.scale, g.shiftX, g.shiftY, g.residual, g.pairedLines};

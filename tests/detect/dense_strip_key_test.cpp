@@ -17,7 +17,7 @@ TEST(DenseStripKey, ProfileValueReachesBothExtractors) {
     for (const auto& c : cases) {
         CFrameDetector det;
         det.profileSource.path = "/nonexistent/quillet-test.ini";
-        if (c.value != nullptr) det.profileSource.overrides = {{kDenseStripRunsKey, c.value}};
+        if (c.value != nullptr) det.profileSource.overrides = {{"DenseStripRuns", c.value}};
         det.PrepareExtractors();
         EXPECT_EQ(det.horizontal.options.denseStripRuns, c.want) << (c.value ? c.value : "missing");
         EXPECT_EQ(det.vertical.options.denseStripRuns, c.want) << (c.value ? c.value : "missing");

@@ -19,7 +19,7 @@ namespace {
 DirLineParams FromText(const std::string& text) {
     CProfileFile p;
     p.LoadText(text);
-    return ParametersFromProfile(p);
+    return ParametersFrom(SettingsFromProfile(p));
 }
 
 void ExpectDefaults(const DirLineParams& p) {
@@ -180,6 +180,25 @@ TEST_F(ProfileEnvironment, DetectorSourceOverridesWinKeyByKeyOverItsOwnFile) {
     det.profileSource.overrides.clear();
     det.ReadParameters();
     EXPECT_EQ(det.params.maxGap, 3);
+}
+
+// A record carried by the source (the pipeline's, read once per page) is taken
+// as it is: the file is not read again.
+TEST_F(ProfileEnvironment, DetectorTakesTheSettingsItsSourceCarries) {
+    fixtures::TempDir dir;
+    CFrameDetector det;
+    det.profileSource.path = dir.Write("own.ini", "[Parameters]\nMaxGap=7\nShortLineLength=40\n");
+    ProfileSettings given = DefaultSettings();
+    given.maxGap = 20;
+    det.profileSource.settings = given;
+    det.ReadParameters();
+    EXPECT_EQ(det.params.maxGap, 20);
+    EXPECT_EQ(det.settings.shortLineLength, 0);
+
+    det.profileSource.settings.reset();
+    det.ReadParameters();
+    EXPECT_EQ(det.params.maxGap, 7);
+    EXPECT_EQ(det.settings.shortLineLength, 40);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <set>
 #include <sys/stat.h>
 #include <string>
 #include <utility>
@@ -39,13 +38,13 @@ CProfileFile ProfileWith(const Overrides& keys) {
 }
 
 TEST(OcrDetectParams, MissingKeysAreOffAndChangeNothing) {
-    const OcrDetectParams p = OcrDetectParamsFromProfile(CProfileFile{});
+    const OcrDetectParams p = SettingsFromProfile(CProfileFile{});
     EXPECT_EQ(p.pageDpi, 300);
     EXPECT_EQ(p.scaleWithDpi + p.trimChainEnds + p.glyphChainSize + p.shortLineLength + p.anchorVerLinesBelow +
                   p.combTickLength + p.dottedRules,
               0);
     const DirLineParams block{30, 0, 0, 14, 1, 1, 0, 15};
-    const DirLineParams same = ScaledParameters(block, OcrDetectParamsFromProfile(ProfileWith({{"PageDpi", "150"}})));
+    const DirLineParams same = ScaledParameters(block, SettingsFromProfile(ProfileWith({{"PageDpi", "150"}})));
     EXPECT_EQ(same.maxLineWidth, 14);
     EXPECT_EQ(same.maxGap, 15);
     for (int32_t dir : {0, 1}) {
@@ -66,7 +65,7 @@ TEST(OcrDetectParams, LengthsFollowTheResolutionUnderScaleWithDpi) {
     const DirLineParams block{30, 0, 0, 14, 1, 1, 0, 15};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dpi);
-        const OcrDetectParams p = OcrDetectParamsFromProfile(
+        const OcrDetectParams p = SettingsFromProfile(
             ProfileWith({{"PageDpi", c.dpi}, {"ScaleWithDpi", "1"}, {"GlyphChainSize", "40"}, {"ShortLineLength", "40"}}));
         EXPECT_EQ(p.pageDpi, c.usedDpi);
         const DirLineParams s = ScaledParameters(block, p);
@@ -81,7 +80,7 @@ TEST(OcrDetectParams, LengthsFollowTheResolutionUnderScaleWithDpi) {
 TEST(OcrPreset, TurnsOnEveryDetectionKey) {
     const ProfileOverrides* keys = FindPreset("ocr");
     ASSERT_NE(keys, nullptr);
-    const OcrDetectParams p = OcrDetectParamsFromProfile(ProfileWith(*keys));
+    const OcrDetectParams p = SettingsFromProfile(ProfileWith(*keys));
     EXPECT_EQ(p.scaleWithDpi, 1);
     EXPECT_EQ(p.trimChainEnds, 1);
     EXPECT_GT(p.glyphChainSize, 0);
@@ -95,9 +94,10 @@ TEST(OcrPreset, TurnsOnEveryDetectionKey) {
     EXPECT_GT(p.checkBoxSide, 0);
 }
 
-// key=value pairs of the [Parameters] section of a profile file, comments skipped.
-std::set<std::pair<std::string, std::string>> ParameterLines(const std::string& path) {
-    std::set<std::pair<std::string, std::string>> out;
+// key=value pairs of the [Parameters] section of a profile file in file order,
+// comments skipped.
+ProfileOverrides ParameterLines(const std::string& path) {
+    ProfileOverrides out;
     std::ifstream in(path);
     EXPECT_TRUE(in.good()) << path;
     std::string line;
@@ -109,16 +109,17 @@ std::set<std::pair<std::string, std::string>> ParameterLines(const std::string& 
             continue;
         }
         const auto eq = line.find('=');
-        if (inParameters && eq != std::string::npos) out.emplace(line.substr(0, eq), line.substr(eq + 1));
+        if (inParameters && eq != std::string::npos) out.emplace_back(line.substr(0, eq), line.substr(eq + 1));
     }
     return out;
 }
 
-TEST(OcrPreset, ProfileFileHoldsTheSameKeysAsTheCompiledPreset) {
+// profiles/ocr.ini holds exactly the preset's keys and values (the key table's
+// column), in the preset's order.
+TEST(OcrPreset, ProfileFileHoldsTheKeysOfThePresetInItsOrder) {
     const ProfileOverrides* keys = FindPreset("ocr");
     ASSERT_NE(keys, nullptr);
-    const std::set<std::pair<std::string, std::string>> compiled(keys->begin(), keys->end());
-    EXPECT_EQ(ParameterLines(std::string(QUILLET_SOURCE_DIR) + "/profiles/ocr.ini"), compiled);
+    EXPECT_EQ(ParameterLines(std::string(QUILLET_SOURCE_DIR) + "/profiles/ocr.ini"), *keys);
 }
 
 // A page of `width` x `height` with `rows` horizontal lines `rowLength` long and

@@ -41,7 +41,7 @@ Erased EraseWith(const fixtures::Page& drawn, bool clearGaps) {
     const CRasterImage input = fixtures::ToRaster(drawn, 1);
     CLineEngine engine;
     EXPECT_EQ(engine.LoadLineTemplate("/dev/null"), 1);
-    if (clearGaps) engine.profileSource.overrides = {{kClearBridgedGapsKey, "1"}};
+    if (clearGaps) engine.profileSource.overrides = {{"ClearBridgedGaps", "1"}};
     engine.profileSource.path = "/dev/null";
     EXPECT_EQ(engine.DetectFrame(input.rows, input.width, input.height, 1, 0, 0, input.width - 1, input.height - 1),
               1);
@@ -77,7 +77,7 @@ TEST(ClearBridgedGaps, KeyOffKeepsNoCopy) {
         CLineEngine engine;
         ASSERT_EQ(engine.LoadLineTemplate("/dev/null"), 1);
         engine.profileSource.path = "/dev/null";
-        if (on) engine.profileSource.overrides = {{kClearBridgedGapsKey, "1"}};
+        if (on) engine.profileSource.overrides = {{"ClearBridgedGaps", "1"}};
         ASSERT_EQ(engine.DetectFrame(input.rows, input.width, input.height, 1, 0, 0, input.width - 1, input.height - 1),
                   1);
         EXPECT_EQ(engine.binarizedPage != nullptr, on);

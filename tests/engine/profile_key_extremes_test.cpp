@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "detect/presets.h"
+#include "settings/key_table.h"
 #include "fixtures/page_drawing.h"
 #include "fixtures/temp_files.h"
 #include "quillet/quillet.h"
@@ -134,10 +135,10 @@ std::string EmptyStore() {
     return path;
 }
 
-// The keys under test: every key the profile reader knows, and the page's resolution.
+// The keys under test: every row of the key table.
 std::vector<std::string> EveryKey() {
-    std::vector<std::string> keys = ProfileKeyNames();
-    if (FindProfileKey(kPageDpiKey) == nullptr) keys.emplace_back(kPageDpiKey);
+    std::vector<std::string> keys;
+    for (const ProfileKey& k : ProfileKeys()) keys.emplace_back(k.name);
     return keys;
 }
 
@@ -159,9 +160,9 @@ TEST(ProfileKeyExtremes, EveryKeyAtEveryExtremeThroughTheExports) {
     const ProfileOverrides& ocr = *FindPreset("ocr");
     // The preset at the resolutions where its lengths scale most and least.
     ProfileOverrides ocrFine = ocr;
-    ocrFine.emplace_back(kPageDpiKey, "2400");
+    ocrFine.emplace_back("PageDpi", "2400");
     ProfileOverrides ocrCoarse = ocr;
-    ocrCoarse.emplace_back(kPageDpiKey, "50");
+    ocrCoarse.emplace_back("PageDpi", "50");
 
     // A value with trailing text gives the result of the value it starts with.
     struct Value {

@@ -111,7 +111,7 @@ TEST(StrokeRepair, CrossingStrokesStayJoinedAndLoseTheRule) {
         // which of those pixels are the stroke's.
         const int32_t bottom = kRuleTop + kRuleWidth - 1;
         const Outcome plain = Compare(page, strokes, Erase(page, {}), kRuleTop, bottom);
-        const Outcome repaired = Compare(page, strokes, Erase(page, {{kRepairStrokesKey, "1"}}), kRuleTop, bottom);
+        const Outcome repaired = Compare(page, strokes, Erase(page, {{"RepairStrokes", "1"}}), kRuleTop, bottom);
         // A pixel of a shallow stroke's edge where it meets the band may go with the rule.
         EXPECT_LE(repaired.strokeLostOutside, 1);
         EXPECT_EQ(repaired.newBlack, 0);
@@ -145,7 +145,7 @@ TEST(StrokeRepair, RingSittingOnTheRuleKeepsItsBottom) {
     }
     const int32_t bottom = kRuleTop + kRuleWidth - 1;
     const Outcome plain = Compare(page, strokes, Erase(page, {}), kRuleTop, bottom);
-    const Outcome repaired = Compare(page, strokes, Erase(page, {{kRepairStrokesKey, "1"}}), kRuleTop, bottom);
+    const Outcome repaired = Compare(page, strokes, Erase(page, {{"RepairStrokes", "1"}}), kRuleTop, bottom);
     EXPECT_GT(plain.strokeLostOutside, 0);
     EXPECT_EQ(repaired.strokeLostOutside, 0);
     // At most the near half of the band under the ring's 21-pixel bottom, which
@@ -172,10 +172,10 @@ TEST(StrokeRepair, ShortBoxSidesAreErasedFromTheGivenSpan) {
     };
     const Case cases[] = {
         {"Default", {}, false},
-        {"SpanBelowTheSides", {{kMinVerEraseSpanKey, "30"}}, true},
-        {"SpanAboveTheSides", {{kMinVerEraseSpanKey, "90"}}, false},
+        {"SpanBelowTheSides", {{"MinVerEraseSpan", "30"}}, true},
+        {"SpanAboveTheSides", {{"MinVerEraseSpan", "90"}}, false},
         // 90 rows at 300 dpi are 30 rows on a 100-dpi page.
-        {"SpanScaledByResolution", {{kMinVerEraseSpanKey, "90"}, {"PageDpi", "100"}}, true},
+        {"SpanScaledByResolution", {{"MinVerEraseSpan", "90"}, {"PageDpi", "100"}}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,7 +194,7 @@ TEST(StrokeRepair, ShortBoxSidesAreErasedFromTheGivenSpan) {
 TEST(StrokeRepair, StrokeAcrossABoxSideStaysWhole) {
     Page strokes(700, 300);
     const Page page = DrawBoxes(&strokes);
-    const CRasterImage after = Erase(page, {{kMinVerEraseSpanKey, "30"}, {kRepairStrokesKey, "1"}}).after;
+    const CRasterImage after = Erase(page, {{"MinVerEraseSpan", "30"}, {"RepairStrokes", "1"}}).after;
     int64_t strokePixels = 0;
     int64_t kept = 0;
     for (int32_t y = 0; y < page.height; ++y) {
@@ -220,11 +220,11 @@ TEST(StrokeRepair, HorizontalLinesAreErasedAboveTheGivenQuality) {
     const Case cases[] = {
         {"DefaultNeedsMoreThan094", false, 0.94, {}, false},
         {"DefaultBelow", false, 0.90, {}, false},
-        {"KeyBelowTheLine", false, 0.90, {{kHorEraseQualityKey, "880"}}, true},
-        {"KeyAboveTheLine", false, 0.87, {{kHorEraseQualityKey, "880"}}, false},
+        {"KeyBelowTheLine", false, 0.90, {{"HorEraseQuality", "880"}}, true},
+        {"KeyAboveTheLine", false, 0.87, {{"HorEraseQuality", "880"}}, false},
         // Columns of digits make vertical lines of low quality: they keep 0.94.
-        {"VerticalLineKeeps094", true, 0.90, {{kHorEraseQualityKey, "880"}}, false},
-        {"VerticalLineAt094", true, 0.94, {{kHorEraseQualityKey, "880"}}, true},
+        {"VerticalLineKeeps094", true, 0.90, {{"HorEraseQuality", "880"}}, false},
+        {"VerticalLineAt094", true, 0.94, {{"HorEraseQuality", "880"}}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,7 +275,7 @@ TEST(OcrEraseParams, KeysAsDocumented) {
         SCOPED_TRACE(c.name);
         CProfileFile profile;
         profile.LoadText(c.text);
-        const OcrEraseParams p = OcrEraseParamsFromProfile(profile);
+        const OcrEraseParams p = OcrEraseParamsFrom(SettingsFromProfile(profile));
         EXPECT_EQ(p.repairStrokes, c.repair);
         EXPECT_EQ(p.minVerticalSpan, c.span);
         EXPECT_EQ(p.minHorQuality, c.quality);
@@ -287,7 +287,7 @@ TEST(OcrEraseParams, OcrPresetTurnsOnEveryErasureKey) {
     ASSERT_NE(keys, nullptr);
     CProfileFile profile;
     for (const auto& [key, value] : *keys) profile.Override(kProfileSection, key, value);
-    const OcrEraseParams p = OcrEraseParamsFromProfile(profile);
+    const OcrEraseParams p = OcrEraseParamsFrom(SettingsFromProfile(profile));
     EXPECT_EQ(p.repairStrokes, 1);
     EXPECT_GT(p.minVerticalSpan, 0);
     EXPECT_GT(p.minHorQuality, 0.0);

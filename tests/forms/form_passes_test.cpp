@@ -45,7 +45,7 @@ TEST(FormPasses, CombTicksPassOverFreeLineSetsMatchesTheListedFlow) {
     Detect(plain, img, false);
     EXPECT_EQ(TaggedTicks(plain), 0);
     const int32_t before = plain.vertical.lineCount;
-    FormPage f{plain.horizontal, plain.vertical, plain.image, plain.formTags, plain.ocrParams, plain.params};
+    FormPage f{plain.horizontal, plain.vertical, plain.image, plain.formTags, plain.settings, plain.params};
     AddCombTicks(f, 9);
     EXPECT_GE(TaggedTicks(plain), kTicks - 1);
     EXPECT_EQ(TaggedTicks(plain), TaggedTicks(listed));

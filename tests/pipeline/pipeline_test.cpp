@@ -574,7 +574,7 @@ TEST(PipelineTest, ProfileKeyNamesAreTheDefaultKeysThenThePresetsKeys) {
             EXPECT_EQ(std::count(names.begin(), names.end(), key.first), 1);
         }
     EXPECT_TRUE(quillet::IsProfileKey("maxgap"));
-    EXPECT_FALSE(quillet::IsProfileKey(kPageDpiKey));
+    EXPECT_FALSE(quillet::IsProfileKey("PageDpi"));
     EXPECT_FALSE(quillet::IsProfileKey(""));
 }
 

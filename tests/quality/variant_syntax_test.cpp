@@ -13,7 +13,7 @@ namespace {
 TEST(QualityVariant, VariantsBecomeTheOverridesOfAPage) {
     const ProfileOverrides ocr = *FindPreset("ocr");
     ProfileOverrides ocrAt200 = ocr;
-    ocrAt200.emplace_back(kPageDpiKey, "200");
+    ocrAt200.emplace_back("PageDpi", "200");
     ProfileOverrides ocrThenKey = ocr;
     ocrThenKey.emplace_back("MaxGap", "20");
     struct Case {
@@ -26,7 +26,7 @@ TEST(QualityVariant, VariantsBecomeTheOverridesOfAPage) {
         {"ocr", "ocr", ocrAt200},
         {"gap:MaxGap=20, RLS = 0", "gap", {{"MaxGap", "20"}, {"RLS", "0"}}},
         {"MaxGap=20", "MaxGap=20", {{"MaxGap", "20"}}},
-        {"mine:dpi,MaxGap=20", "mine", {{"MaxGap", "20"}, {kPageDpiKey, "200"}}},
+        {"mine:dpi,MaxGap=20", "mine", {{"MaxGap", "20"}, {"PageDpi", "200"}}},
         {"both:preset=ocr,MaxGap=20", "both", ocrThenKey},
         {"base:default", "base", {}},
     };
