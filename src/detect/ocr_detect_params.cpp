@@ -48,6 +48,7 @@ OcrDetectParams OcrDetectParamsFromProfile(const CProfileFile& profile) {
     p.shortLineWidthRatio = number(kShortLineWidthRatioKey);
     p.shortSingleChains = on(kShortSingleChainsKey);
     p.boxPitchDrift = on(kBoxPitchDriftKey);
+    p.glyphStackLines = on(kGlyphStackLinesKey);
     return p;
 }
 

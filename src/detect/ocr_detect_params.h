@@ -29,6 +29,7 @@ inline constexpr const char* kPageSkewFallbackKey = "PageSkewFallback";
 inline constexpr const char* kShortLineWidthRatioKey = "ShortLineWidthRatio";
 inline constexpr const char* kShortSingleChainsKey = "ShortSingleChains";
 inline constexpr const char* kBoxPitchDriftKey = "BoxPitchDrift";
+inline constexpr const char* kGlyphStackLinesKey = "GlyphStackLines";
 
 // The resolution the defaults are made for, and the one assumed when unknown.
 inline constexpr int32_t kReferenceDpi = 300;
@@ -53,6 +54,7 @@ struct OcrDetectParams {
     int32_t shortLineWidthRatio = 0;  // > 0: vertical lines need only be this many times as long as wide (10)
     int32_t shortSingleChains = 0;    // 1: lone vertical chains shorter than 30 px make lines from ShortLineLength on
     int32_t boxPitchDrift = 0;        // 1: BoxPitchBelow follows the pitch from side to side along the row
+    int32_t glyphStackLines = 0;      // 1: lines made of the strokes of stacked characters are dropped
 
     // `px300`, a length at 300 dpi, in pixels of this page (at least 1 for a
     // positive length). Unchanged without ScaleWithDpi.

@@ -93,6 +93,9 @@ const std::vector<Preset>& Presets() {
              // Matching: templates are aligned on the page by the offset their
              // lines vote for, so forms without a full corner match too.
              {"AlignByVote", "1"},
+             // Detection: vertical lines made of the stems of digits stacked in a
+             // column beside a rule are no lines.
+             {"GlyphStackLines", "1"},
          }},
     };
     return presets;
