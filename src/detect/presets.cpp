@@ -96,6 +96,10 @@ const std::vector<Preset>& Presets() {
              // Detection: vertical lines made of the stems of digits stacked in a
              // column beside a rule are no lines.
              {"GlyphStackLines", "1"},
+             // Erasure: on gray and colour pages, cleared pixels at least 30 levels
+             // darker than the rule's ink around them (text or pen crossing it)
+             // come back beside the ink left.
+             {"OffToneInkMargin", "30"},
          }},
     };
     return presets;

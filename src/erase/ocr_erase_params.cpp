@@ -31,5 +31,7 @@ OcrEraseParams OcrEraseParamsFromProfile(const CProfileFile& profile) {
     p.eraseBoxRowSides = ParseSwitchValue(profile.GetString(kProfileSection, kEraseBoxRowSidesKey, "0"));
     p.eraseCombTicks = ParseSwitchValue(profile.GetString(kProfileSection, kEraseCombTicksKey, "0"));
     p.ownCrossingEnds = ParseSwitchValue(profile.GetString(kProfileSection, kOwnCrossingEndsKey, "0"));
+    const int32_t margin = profile.GetInt(kProfileSection, kOffToneInkMarginKey, 0);
+    p.offToneInkMargin = margin >= 1 && margin <= 255 ? margin : 0;
     return p;
 }
