@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "detect/frame_detector.h"
 #include "detect/presets.h"
 #include "fixtures/page_drawing.h"
+#include "image/image_codec.h"
 
 namespace {
 
@@ -122,6 +124,39 @@ TEST(GlyphStackLines, DigitColumnBesideARuleKeepsEveryDigitTheRulesGo) {
     // The rule beside the digits goes, the dashed rule is still a line.
     EXPECT_LE(with.ruleKept, with.rulePixels / 20);
     EXPECT_TRUE(with.dashedLine);
+}
+
+// The real table at 150 dpi, when the samples folder is there: the column of
+// figures between its rules at x 222 and 301 (843.6, 912.7 ... 1934.4), whose
+// leading digits made a line 4.6 pixels wide, keeps its ink.
+int64_t ColumnInkAfterErasure(const CRasterImage& scan, bool key, int64_t* before) {
+    CRasterImage img = scan;
+    CFrameDetector d;
+    d.profileSource.path = "/nonexistent/quillet-no-profile.ini";
+    for (const auto& entry : *FindPreset("ocr"))
+        if (entry.first != "GlyphStackLines") d.profileSource.overrides.push_back(entry);
+    d.profileSource.overrides.push_back({"GlyphStackLines", key ? "1" : "0"});
+    d.profileSource.overrides.push_back({"PageDpi", "150"});
+    EXPECT_EQ(d.Detect(img, 0, 0, img.width - 1, img.height - 1), kDetectDone);
+    *before = fixtures::BlackIn(img, 227, 362, 296, 772);
+    EXPECT_EQ(d.EraseLines(), 0);
+    return fixtures::BlackIn(img, 227, 362, 296, 772);
+}
+
+TEST(GlyphStackLines, RealTableColumnKeepsItsLeadingDigits) {
+    const std::string path = std::string(QUILLET_SAMPLES_DIR) + "/table-scan-150dpi.tif";
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) GTEST_SKIP() << "no samples folder";
+    CRasterImage scan;
+    CImageCodec codec;
+    ASSERT_NE(codec.Load(scan, path), 0);
+    ASSERT_EQ(scan.bitCount, 1);
+    int64_t before = 0;
+    const int64_t without = ColumnInkAfterErasure(scan, false, &before);
+    const int64_t with = ColumnInkAfterErasure(scan, true, &before);
+    ASSERT_GT(before, 1000);
+    EXPECT_LT(without, before * 95 / 100);
+    EXPECT_GE(with, before * 995 / 1000);
 }
 
 }  // namespace
