@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "erase/bridged_gaps.h"
+#include "erase/off_tone_ink.h"
+#include "erase/ocr_erase_params.h"
 #include "image/binarizer.h"
 #include "image/frame_binarizer.h"
 #include "image/gray_converter.h"
@@ -91,8 +93,13 @@ int32_t CLineEngine::DetectFrame(uint8_t* const* hostRows, int32_t width, int32_
                                  int32_t left, int32_t top, int32_t right, int32_t bottom) {
     if (!detector || !workImage) return 0;
     std::unique_ptr<CRasterImage> page = TryMakeUnique<CRasterImage>();
+    const ToneRows scanned = toneRows;
+    toneRows = ToneRows();
     if (!page || LoadPageRows(hostRows, width, height, bitsPerPixel, *page) != 0) return 0;
     binarizedPage.reset();
+    tonePage.reset();
+    toneBinarized.reset();
+    toneMargin = 0;
     // The working image is a copy of the 1-bit page, which "ClearBridgedGaps" keeps
     // as it was before detection; whether it is on is known only after detection.
     if (workImage->CopyFrom(*page) == 0) {
@@ -103,10 +110,31 @@ int32_t CLineEngine::DetectFrame(uint8_t* const* hostRows, int32_t width, int32_
     detector->profileSource = profileSource;
     if (detector->Detect(*workImage, left, top, right, bottom) != 0) return 0;
     // The keys are known once the detector has read them.
-    if (detector->settings.clearBridgedGaps != 0) binarizedPage = std::move(page);
+    const OcrEraseParams erase = OcrEraseParamsFrom(detector->settings);
+    if (erase.offToneInkMargin > 0) {
+        if (scanned.rows != nullptr) KeepTonePage(scanned.rows, scanned.width, scanned.height, scanned.bitsPerPixel);
+        else KeepTonePage(hostRows, width, height, bitsPerPixel);
+        toneMargin = tonePage ? erase.offToneInkMargin : 0;
+    }
+    if (erase.clearBridgedGaps != 0) binarizedPage = std::move(page);
+    else if (tonePage) toneBinarized = std::move(page);
     skew = detector->EstimatePageSkew();
     frameDetected = 1;
     return 1;
+}
+
+void CLineEngine::KeepTonePage(uint8_t* const* hostRows, int32_t width, int32_t height, int32_t bitsPerPixel) {
+    if (hostRows == nullptr || (bitsPerPixel != 8 && bitsPerPixel != 24) || width != workImage->width ||
+        height != workImage->height)
+        return;
+    std::unique_ptr<CRasterImage> tone = TryMakeUnique<CRasterImage>();
+    if (!tone || tone->CreateForOverwrite(width, height, bitsPerPixel, kHostResolution) == 0) return;
+    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(bitsPerPixel / 8);
+    for (int32_t i = 0; i < height; ++i) {
+        if (hostRows[i] == nullptr) return;
+        std::memcpy(tone->rows[i], hostRows[i], bytes);
+    }
+    tonePage = std::move(tone);
 }
 
 int32_t CLineEngine::EraseLine(uint8_t* const* hostRows, int32_t, int32_t rowCount, double* skewOut) {
@@ -120,6 +148,9 @@ int32_t CLineEngine::EraseLine(uint8_t* const* hostRows, int32_t, int32_t rowCou
     (void)detector->EraseLines();
     // Beyond the defaults: the gaps detection bridged and erasure left go white.
     if (binarizedPage) (void)ClearBridgedPixels(*workImage, *binarizedPage);
+    // Beyond the defaults: cleared pixels of another ink than the rule's come back.
+    const CRasterImage* binarized = binarizedPage ? binarizedPage.get() : toneBinarized.get();
+    if (tonePage && binarized != nullptr) (void)RestoreOffToneInk(*workImage, *binarized, *tonePage, toneMargin);
     for (int32_t i = 0; i < count; ++i)
         std::memcpy(hostRows[i], workImage->rows[i], static_cast<size_t>(workImage->stride));
     *skewOut = skew;

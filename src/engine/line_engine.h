@@ -40,6 +40,15 @@ public:
     static int32_t LoadPageRows(uint8_t* const* hostRows, int32_t width, int32_t height, int32_t bitsPerPixel,
                                 CRasterImage& image);
 
+    // The page as scanned (8 or 24 bits) of the next DetectFrame whose own rows are
+    // already black and white (the pipeline binarizes before it); its rows must
+    // stay valid until DetectFrame returns, which clears it. Read only when the
+    // profile's "OffToneInkMargin" is on.
+    struct ToneRows {
+        uint8_t* const* rows = nullptr;
+        int32_t width = 0, height = 0, bitsPerPixel = 0;
+    } toneRows;
+
     // Handed to the detector at every detection; the default reads the profile file
     // found by ProfilePath(), as the exports do.
     ProfileSource profileSource;
@@ -52,4 +61,14 @@ public:
     // The last page as binarized, before detection bridged gaps in the working
     // image; kept only when the profile's "ClearBridgedGaps" is on, else null.
     std::unique_ptr<CRasterImage> binarizedPage;
+    // With "OffToneInkMargin": the last page as scanned, the page as binarized
+    // (when binarizedPage is not kept) and the margin; else null and 0.
+    std::unique_ptr<CRasterImage> tonePage;
+    std::unique_ptr<CRasterImage> toneBinarized;
+    int32_t toneMargin = 0;
+
+private:
+    // Keeps a copy of the page as scanned for "OffToneInkMargin"; leaves tonePage
+    // null for a 1-bit page, a size that is not the working image's, or no memory.
+    void KeepTonePage(uint8_t* const* hostRows, int32_t width, int32_t height, int32_t bitsPerPixel);
 };

@@ -27,5 +27,6 @@ OcrEraseParams OcrEraseParamsFrom(const ProfileSettings& settings) {
     p.eraseBoxRowSides = settings.eraseBoxRowSides;
     p.eraseCombTicks = settings.eraseCombTicks;
     p.ownCrossingEnds = settings.ownCrossingEnds;
+    p.offToneInkMargin = settings.offToneInkMargin;
     return p;
 }

@@ -48,6 +48,11 @@ struct OcrEraseParams {
     // there, no longer takes the rule's end away (and with it every piece of a
     // rule that no line crosses).
     int32_t ownCrossingEnds = 0;
+    // > 0: on a gray or colour page, pixels erasure cleared that are at least this
+    // many levels darker (in gray or in a colour channel) than the rule's ink
+    // around them are put back when they join ink left on the page (the engine
+    // keeps the page as scanned for it); 0: off.
+    int32_t offToneInkMargin = 0;
 };
 
 // The erasure keys of `settings`. "MinVerEraseSpan" is given in rows at 300 dpi

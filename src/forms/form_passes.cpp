@@ -10,6 +10,7 @@
 #include "forms/check_boxes.h"
 #include "forms/comb_ticks.h"
 #include "forms/form_page.h"
+#include "forms/glyph_stack_lines.h"
 #include "forms/ratio_side_rows.h"
 #include "forms/short_line_anchor.h"
 
@@ -39,6 +40,8 @@ struct FormPass {
 const FormPass kFormPasses[] = {
     {FormStage::kBeforeCleanup,  //
      [](const OcrDetectParams& o) { return o.shortLineWidthRatio > 0; }, [](FormPage& f) { DropFreeRatioLines(f); }},
+    {FormStage::kAfterCleanup,  //
+     [](const OcrDetectParams& o) { return o.glyphStackLines != 0; }, DropGlyphStackLines},
     {FormStage::kAfterCleanup,  //
      [](const OcrDetectParams& o) { return o.anchorVerLinesBelow > 0; },
      [](FormPage& f) { KeepAnchoredShortVerticals(f, f.ocr.Scaled(f.ocr.anchorVerLinesBelow)); }},

@@ -229,6 +229,9 @@ void PagePipeline::Impl::Run(const PageImage& page, PageResult& r) {
     if (settings.estimateDpi != 0) EstimateResolution(page, bw, r);
     settings.pageDpi = KeyValue(KeyOf(&ProfileSettings::pageDpi), std::to_string(r.dpi));
     engine.profileSource.settings = settings;
+    // The page as scanned, for erasure keys that read its tones.
+    const std::vector<uint8_t*> scannedRows = RowTable(page);
+    if (page.bitsPerPixel != 1) engine.toneRows = {scannedRows.data(), page.width, page.height, page.bitsPerPixel};
     r.detected = engine.DetectFrame(RowTable(bw).data(), bw.width, bw.height, 1, rect.left, rect.top, rect.right,
                                     rect.bottom) != 0;
     AddSince(t, r.times.detectMs);

@@ -106,6 +106,10 @@ constexpr ProfileKey kRows[] = {
      "templates are aligned on the page by the offset their lines vote for"},
     {"AlignRefine", P, kSw, 0, 1, 0, "1", kFixed, kMatch, kBeyond, kText, &S::alignRefine,
      "with AlignByVote, the voted offset is refined by least squares to a scale, turn and shift over its pairs"},
+    {"GlyphStackLines", P, kSw, 0, 1, 0, "1", kFixed, kDetect, kBeyond, kText, &S::glyphStackLines,
+     "a broken vertical line made of the stems of characters stacked beside a rule is no line"},
+    {"OffToneInkMargin", P, kNum, 0, 255, 0, "30", kFixed, kErase, kBeyond, kText, &S::offToneInkMargin,
+     "on gray and colour pages, cleared pixels this much darker than the rule's ink around them come back"},
     // New keys: one row here.
 };
 
