@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -103,11 +104,15 @@ TEST_F(BatchStopTest, TheReportNamesEveryOutputAfterAStopAtAnyPoint) {
     const ToolRun whole = EraseFolder(*folder, in, folder->Path("whole"), 0, 0);
     ASSERT_TRUE(WIFEXITED(whole.status) && WEXITSTATUS(whole.status) == 0) << whole.err;
     ASSERT_EQ(ReportedOutputs(folder->Path("whole.jsonl")).size(), static_cast<size_t>(kPages));
-    int stoppedInTheMiddle = 0;
     for (const int sig : {SIGINT, SIGTERM, SIGKILL}) {
-        for (const double part : {0.02, 0.3, 0.6, 0.9}) {
-            const std::string out = folder->Path("out-" + std::to_string(sig) + "-" + std::to_string(int(part * 100)));
-            SCOPED_TRACE(out);
+        // The moment of the signal follows how the runs go, so that on a machine of any
+        // speed or load some stops land while pages are being written: later after a
+        // stop before any output, earlier after a run that finished first.
+        int stoppedInTheMiddle = 0;
+        double part = 0.3;
+        for (int attempt = 0; attempt < 10 && stoppedInTheMiddle < 2; ++attempt) {
+            const std::string out = folder->Path("out-" + std::to_string(sig) + "-" + std::to_string(attempt));
+            SCOPED_TRACE(out + " at " + std::to_string(part));
             const ToolRun r = EraseFolder(*folder, in, out, sig, whole.ms * part);
             const bool finished = WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0;
             std::set<std::string> onDisk, temporary;
@@ -116,8 +121,16 @@ TEST_F(BatchStopTest, TheReportNamesEveryOutputAfterAStopAtAnyPoint) {
                     (e.path().filename().string()[0] == '.' ? temporary : onDisk).insert(e.path().string());
             const std::set<std::string> reported = ReportedOutputs(out + ".jsonl");
             for (const std::string& path : onDisk) EXPECT_EQ(reported.count(path), 1u) << path << " is not reported";
-            if (finished) continue;  // the signal came after the end
-            if (!onDisk.empty() && onDisk.size() < static_cast<size_t>(kPages)) ++stoppedInTheMiddle;
+            if (finished) {  // the signal came after the end
+                part *= 0.5;
+                continue;
+            }
+            if (onDisk.empty()) {
+                part = std::min(0.95, part * 1.5 + 0.05);
+            } else {
+                if (onDisk.size() < static_cast<size_t>(kPages)) ++stoppedInTheMiddle;
+                part = std::min(0.95, part + 0.25);
+            }
             if (sig == SIGKILL) {
                 EXPECT_TRUE(WIFSIGNALED(r.status) && WTERMSIG(r.status) == SIGKILL);
                 continue;
@@ -134,8 +147,8 @@ TEST_F(BatchStopTest, TheReportNamesEveryOutputAfterAStopAtAnyPoint) {
             }
             EXPECT_EQ(temporary, std::set<std::string>());
         }
+        EXPECT_GE(stoppedInTheMiddle, 1) << "no stop by signal " << sig << " came while pages were being written";
     }
-    EXPECT_GE(stoppedInTheMiddle, 4);  // the signals came while pages were being written
 }
 
 }  // namespace
