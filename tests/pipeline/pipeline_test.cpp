@@ -369,7 +369,7 @@ std::string WriteProfile(fixtures::TempDir& dir, const std::string& name, const 
 }
 
 // Options of the detector's own defaults: no preset, as the exports.
-PipelineOptions Specified() {
+PipelineOptions DetectorDefaults() {
     PipelineOptions o;
     o.preset = quillet::kNoPreset;
     return o;
@@ -378,7 +378,7 @@ PipelineOptions Specified() {
 TEST(PipelineTest, AProfileKeyActsAsTheSameKeyInTheProfileFile) {
     fixtures::TempDir dir;
     const PageImage page = BoxWithDashedRule();
-    const PageResult plain = quillet::ProcessPage(page, Specified());
+    const PageResult plain = quillet::ProcessPage(page, DetectorDefaults());
     ASSERT_EQ(plain.status, Status::kOk) << plain.reason;
     const std::pair<std::string, std::string> keys[] = {
         {"MinHorLineLength", "5000"},  // no horizontal line is that long
@@ -387,9 +387,9 @@ TEST(PipelineTest, AProfileKeyActsAsTheSameKeyInTheProfileFile) {
     };
     for (const auto& key : keys) {
         SCOPED_TRACE(key.first);
-        PipelineOptions fromFile = Specified();
+        PipelineOptions fromFile = DetectorDefaults();
         fromFile.profilePath = WriteProfile(dir, "one.ini", {key});
-        PipelineOptions asKey = Specified();
+        PipelineOptions asKey = DetectorDefaults();
         asKey.profileKeys = {key};
         const PageResult want = quillet::ProcessPage(page, fromFile);
         const PageResult got = quillet::ProcessPage(page, asKey);
@@ -406,7 +406,7 @@ TEST(PipelineTest, AProfileKeyBeatsThePresetAndTheProfileFile) {
     ProfileOverrides edited = *FindPreset("ocr");
     for (auto& key : edited)
         if (key.first == changed.first) key.second = changed.second;
-    PipelineOptions fromFile = Specified();
+    PipelineOptions fromFile = DetectorDefaults();
     fromFile.profilePath = WriteProfile(dir, "edited.ini", edited);
     PipelineOptions preset;
     preset.preset = "ocr";
@@ -420,10 +420,10 @@ TEST(PipelineTest, AProfileKeyBeatsThePresetAndTheProfileFile) {
     ExpectSameDetection(quillet::ProcessPage(page, presetAndKey), want);
 
     // Over the file: the file's key is overridden back to its default.
-    PipelineOptions fileAndKey = Specified();
+    PipelineOptions fileAndKey = DetectorDefaults();
     fileAndKey.profilePath = WriteProfile(dir, "long.ini", {{"MinHorLineLength", "5000"}});
     fileAndKey.profileKeys = {{"MinHorLineLength", "0"}};
-    ExpectSameDetection(quillet::ProcessPage(page, fileAndKey), quillet::ProcessPage(page, Specified()));
+    ExpectSameDetection(quillet::ProcessPage(page, fileAndKey), quillet::ProcessPage(page, DetectorDefaults()));
 }
 
 // The working directory whose form.ini would change every result, restored after.
