@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "commands.h"
 #include "option_values.h"
 #include "quillet/page_files.hpp"
+#include "quillet/page_tools.hpp"
 #include "std_streams.h"
 #include "tool_io.h"
 
@@ -51,7 +53,7 @@ int RunConvert(const ConvertOptions& given) {
                      "': unknown image file extension (use .tif, .tiff, .png, .bmp, .jpg, .jpeg, .pbm, .pgm, .ppm "
                      "or .pnm)");
     }
-    if (!CanSaveImageFile(opts.output, reason)) {
+    if (!quillet::CanSaveImageFile(opts.output, reason)) {
         std::fprintf(stderr, "quillet: cannot write %s: %s\n", streams.Shown("'" + opts.output + "'").c_str(),
                      reason.c_str());
         return kExitFile;
@@ -61,28 +63,31 @@ int RunConvert(const ConvertOptions& given) {
         return reason.find("terminal") != std::string::npos ? kExitUsage : kExitFile;
     }
     const std::string inputName = streams.Shown("'" + opts.input + "'");
-    CRasterImage page;
-    if (!LoadImageFile(opts.input, page, reason)) {
+    quillet::PageImage page;
+    if (const quillet::Status s = quillet::LoadImageFile(opts.input, page, reason); s != quillet::Status::kOk) {
+        if (s == quillet::Status::kOutOfMemory) reason = "not enough memory";
         std::fprintf(stderr, "quillet: cannot read %s: %s\n", inputName.c_str(),
                      ReadFailureReason(opts.input, reason).c_str());
         return kExitFile;
     }
     const bool toGray = opts.gray >= 0 || opts.binarize >= 0;
-    if (toGray && page.bitCount == 24) {
-        page.ConvertToGray(nullptr, opts.gray >= 0 ? opts.gray : 0);
-        if (page.bitCount != 8) {
+    if (toGray && page.bitsPerPixel == 24) {
+        quillet::PageImage gray;
+        if (quillet::ConvertToGray(page, opts.gray >= 0 ? opts.gray : 0, gray, reason) != quillet::Status::kOk) {
             std::fprintf(stderr, "quillet: cannot convert %s: not enough memory\n", inputName.c_str());
             return kExitFile;
         }
+        page = std::move(gray);
     }
-    if (opts.binarize >= 0 && page.bitCount == 8) {
-        page.Binarize(nullptr, opts.binarize);
-        if (page.bitCount != 1) {
+    if (opts.binarize >= 0 && page.bitsPerPixel == 8) {
+        quillet::PageImage bw;
+        if (quillet::Binarize(page, opts.binarize, bw, reason) != quillet::Status::kOk) {
             std::fprintf(stderr, "quillet: cannot convert %s: not enough memory\n", inputName.c_str());
             return kExitFile;
         }
+        page = std::move(bw);
     }
-    if (!SaveImageFile(opts.output, page, reason)) {
+    if (quillet::SaveImageFile(opts.output, page, reason) != quillet::Status::kOk) {
         std::fprintf(stderr, "quillet: cannot write %s: %s\n", streams.Shown("'" + opts.output + "'").c_str(),
                      reason.c_str());
         return kExitFile;
@@ -93,7 +98,7 @@ int RunConvert(const ConvertOptions& given) {
     }
     // With the page on standard output, the summary goes to stderr.
     std::fprintf(streams.HasOutput() ? stderr : stdout, "%s: %dx%d, %s\n", streams.Shown(opts.output).c_str(),
-                 page.width, page.height, DepthName(page.bitCount));
+                 page.width, page.height, DepthName(page.bitsPerPixel));
     return kExitDone;
 }
 

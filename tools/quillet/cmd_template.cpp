@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "commands.h"
-#include "match/line_template.h"
-#include "match/template_builder.h"
 #include "option_values.h"
 #include "page_command.h"
 #include "quillet/forms.hpp"
 #include "quillet/page_files.hpp"
+#include "quillet/page_tools.hpp"
 #include "std_streams.h"
 #include "tool_io.h"
 
@@ -52,14 +51,6 @@ int WriteDescription(const TemplateOptions& opts, const quillet::PageResult& r) 
     return kExitDone;
 }
 
-std::vector<FrameLine> ToFrameLines(const std::vector<quillet::Line>& lines) {
-    std::vector<FrameLine> out;
-    for (const quillet::Line& l : lines)
-        out.push_back(FrameLine{l.candidate, l.kind, l.x1, l.y1, l.x2, l.y2, l.angle, l.width, l.quality, l.offSkew,
-                                l.reliable});
-    return out;
-}
-
 int RunTemplate(const TemplateOptions& opts) {
     quillet::PipelineOptions pipeline;
     if (int rc = PipelineOptionsFor(opts.page, PageCommand::kDetect, pipeline); rc != kExitDone) return rc;
@@ -94,26 +85,19 @@ int RunTemplate(const TemplateOptions& opts) {
         std::fprintf(stderr, "quillet: '%s': no frame detected, no template written\n", opts.input.c_str());
         return kExitNothingFound;
     }
-    const std::vector<FrameLine> h = ToFrameLines(r.horizontal), v = ToFrameLines(r.vertical);
-    // The record lives on the heap: it is 5616 bytes.
-    auto record = std::make_unique<LineTemplate>();
-    int32_t droppedH = 0, droppedV = 0;
-    if (BuildTemplateRecord(opts.id, h.data(), static_cast<int32_t>(h.size()), v.data(),
-                            static_cast<int32_t>(v.size()), r.width, r.height, r.skew, *record, &droppedH,
-                            &droppedV) != kBuildDone) {
-        std::fprintf(stderr, "quillet: cannot build the template record: out of memory\n");
-        return kExitFile;
-    }
-    if (droppedH > 0 || droppedV > 0)
-        std::fprintf(stderr, "quillet: '%s': kept the 50 longest lines, dropped %d horizontal and %d vertical\n",
-                     opts.input.c_str(), droppedH, droppedV);
+    quillet::TemplateWritten written;
     std::string why;
-    if (WriteTemplateRecord(opts.output, *record, opts.append, why) != kTemplateWriteDone) {
-        std::fprintf(stderr, "quillet: cannot write '%s': %s\n", opts.output.c_str(), why.c_str());
+    if (const quillet::Status s = quillet::WriteTemplate(opts.output, opts.id, r, opts.append, written, why);
+        s != quillet::Status::kOk) {
+        if (s == quillet::Status::kOutOfMemory) std::fprintf(stderr, "quillet: %s\n", why.c_str());
+        else std::fprintf(stderr, "quillet: cannot write '%s': %s\n", opts.output.c_str(), why.c_str());
         return kExitFile;
     }
+    if (written.droppedHorizontal > 0 || written.droppedVertical > 0)
+        std::fprintf(stderr, "quillet: '%s': kept the 50 longest lines, dropped %d horizontal and %d vertical\n",
+                     opts.input.c_str(), written.droppedHorizontal, written.droppedVertical);
     std::printf("%s: template %d with %d horizontal and %d vertical lines %s %s\n", opts.input.c_str(), opts.id,
-                record->horizontalCount, record->verticalCount, opts.append ? "appended to" : "written to",
+                written.horizontal, written.vertical, opts.append ? "appended to" : "written to",
                 opts.output.c_str());
     return opts.describe.empty() ? kExitDone : WriteDescription(opts, r);
 }

@@ -11,8 +11,8 @@
 #include <cctype>
 #include <cerrno>
 
-#include "platform/atomic_file.h"
 #include "quillet/page_files.hpp"
+#include "quillet/page_tools.hpp"
 
 namespace {
 
@@ -85,7 +85,7 @@ private:
     bool ReadNames(const std::string& dir, std::vector<std::string>& names) {
         DIR* d = ::opendir(dir.c_str());
         if (d == nullptr) {
-            Refuse(dir, dir, FolderPart(dir), "cannot read the directory '" + dir + "': " + ErrnoReason(errno));
+            Refuse(dir, dir, FolderPart(dir), "cannot read the directory '" + dir + "': " + quillet::ErrnoReason(errno));
             return false;
         }
         errno = 0;
@@ -97,7 +97,7 @@ private:
         const int err = errno;
         ::closedir(d);
         if (err != 0) {
-            Refuse(dir, dir, FolderPart(dir), "cannot read the directory '" + dir + "': " + ErrnoReason(err));
+            Refuse(dir, dir, FolderPart(dir), "cannot read the directory '" + dir + "': " + quillet::ErrnoReason(err));
             return false;
         }
         return true;
@@ -106,7 +106,7 @@ private:
     void Take(const std::string& path, const std::string& rel, const std::string& relDir) {
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) {
-            Refuse(path, rel, relDir, "cannot read '" + path + "': " + ErrnoReason(errno));
+            Refuse(path, rel, relDir, "cannot read '" + path + "': " + quillet::ErrnoReason(errno));
             return;
         }
         bool link = false;

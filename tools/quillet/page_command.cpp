@@ -12,10 +12,10 @@
 #include "input_files.h"
 #include "option_values.h"
 #include "page_run.h"
-#include "platform/profile_check.h"
 #include "std_streams.h"
 #include "quillet/batch.hpp"
 #include "quillet/page_files.hpp"
+#include "quillet/page_tools.hpp"
 
 namespace {
 
@@ -95,12 +95,12 @@ int PipelineOptionsFor(const PageCommandOptions& opts, PageCommand command, quil
     if (!profile.empty() && !Readable(profile))
         return FileError("cannot read '" + profile + "': no such file or not readable");
     // A malformed profile is refused before any page is read, as the pipeline would refuse every page.
-    ProfileProblem problem;
-    const auto isKey = [](std::string_view key) { return quillet::IsProfileKey(std::string(key)); };
-    if (!profile.empty() && !CheckProfileFile(profile, "Parameters", isKey, problem))
-        return problem.line == 0 ? FileError("cannot read the profile file '" + profile + "'")
-                                 : Usage("profile '" + profile + "' line " + std::to_string(problem.line) + ": " +
-                                         problem.what);
+    std::string problem;
+    int32_t problemLine = 0;
+    if (!profile.empty() && !quillet::CheckProfile(profile, problem, problemLine))
+        return problemLine == 0 ? FileError("cannot read the profile file '" + profile + "'")
+                                : Usage("profile '" + profile + "' line " + std::to_string(problemLine) + ": " +
+                                        problem);
     if (!opts.templates.empty() && !Readable(opts.templates))
         return FileError("cannot read '" + opts.templates + "': cannot open the template file");
     pipeline.profilePath = profile;

@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "platform/atomic_file.h"
+#include "quillet/page_tools.hpp"
 
 ReportFile::~ReportFile() {
     if (fd >= 0) ::close(fd);
@@ -24,7 +24,7 @@ bool ReportFile::Open(const std::string& where, std::string& reason) {
     }
     fd = ::open(where.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
-        reason = ErrnoReason(errno);
+        reason = quillet::ErrnoReason(errno);
         return false;
     }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -39,7 +39,7 @@ bool ReportFile::Open(const std::string& where, std::string& reason) {
 
 bool ReportFile::Truncate(std::string& reason) {
     if (::ftruncate(fd, 0) != 0) {
-        reason = ErrnoReason(errno);
+        reason = quillet::ErrnoReason(errno);
         return false;
     }
     return true;
@@ -53,7 +53,7 @@ void ReportFile::WriteLine(const std::string& text) {
         const ssize_t n = ::write(fd, line.data() + at, line.size() - at);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            failure = n < 0 ? ErrnoReason(errno) : "nothing could be written";
+            failure = n < 0 ? quillet::ErrnoReason(errno) : "nothing could be written";
             return;
         }
         at += static_cast<size_t>(n);
@@ -62,8 +62,8 @@ void ReportFile::WriteLine(const std::string& text) {
 
 bool ReportFile::Close(std::string& reason) {
     if (fd >= 0) {
-        if (::fsync(fd) != 0 && !Failed()) failure = ErrnoReason(errno);
-        if (::close(fd) != 0 && !Failed()) failure = ErrnoReason(errno);
+        if (::fsync(fd) != 0 && !Failed()) failure = quillet::ErrnoReason(errno);
+        if (::close(fd) != 0 && !Failed()) failure = quillet::ErrnoReason(errno);
         fd = -1;
     }
     reason = failure;
