@@ -39,6 +39,12 @@ int32_t CLineEngine::LoadLineTemplate(const char* path) {
     frameDetected = 0;
     skew = 0.0;
     if (ReadTemplateFile(path, templates) == 0) return 0;
+    return BeginPage();
+}
+
+int32_t CLineEngine::BeginPage() {
+    frameDetected = 0;
+    skew = 0.0;
     // Release the replaced objects before making their successors.
     detector.reset();
     workImage.reset();

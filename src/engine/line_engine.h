@@ -21,6 +21,11 @@ public:
     // Reads the template file at `path` into the store and makes a new detector and
     // an empty working image. Returns 1 when the file could be opened, else 0.
     int32_t LoadLineTemplate(const char* path);
+    // What LoadLineTemplate does after reading the file: a new detector (which may
+    // erase once) and an empty working image, the store kept as it is, so that
+    // an in-process caller reads its template file once for many pages. Returns
+    // 1, or 0 when there is no memory for them (then there is no detector).
+    int32_t BeginPage();
     // Binarizes the host's page into the working image and detects it. Returns 1 when a frame was
     // detected; 0 for bad arguments (nothing changed), no detector, or a failed detection.
     int32_t DetectFrame(uint8_t* const* hostRows, int32_t width, int32_t height, int32_t bitsPerPixel,

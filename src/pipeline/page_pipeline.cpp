@@ -1,5 +1,6 @@
 // One page through an engine, in the order a host calls the five functions:
-// LoadLineTemplate, DetectFrame, EraseLine, LineMatch. The page is turned black and
+// LoadLineTemplate (the file read once per pipeline, a new detector per page),
+// DetectFrame, EraseLine, LineMatch. The page is turned black and
 // white first by the engine's own LoadPageRows, so that the stage can be timed; the
 // engine then takes the 1-bit page unchanged. A colour page is turned gray before
 // that only for a conversion other than the engine's.
@@ -96,12 +97,18 @@ int32_t EffectiveDpi(int32_t optionDpi, const PageImage& page) {
 struct PagePipeline::Impl {
     PipelineOptions options;
     CLineEngine engine;
+    // The template file is read at the first page and kept for the next ones
+    // until ReloadTemplates asks for it again.
+    bool templatesLoaded = false;
 
     // Checks what does not depend on the stages. Returns false with the result set.
     bool CheckInputs(const PageImage& page, Rect& rect, PageResult& r) const;
     // The profile file opens and every line of it means something. Returns false
     // with the result set, naming the line.
     bool CheckProfile(PageResult& r) const;
+    // A new detector for the page over the kept store, reading the template file
+    // first when it has not been read. Returns false with the result set.
+    bool BeginPage(PageResult& r);
     void Run(const PageImage& page, PageResult& r);
     // With EstimateDpi on, a page without a plausible resolution of its own
     // takes the one its black-and-white page shows.
@@ -165,6 +172,21 @@ bool PagePipeline::Impl::CheckProfile(PageResult& r) const {
     return false;
 }
 
+bool PagePipeline::Impl::BeginPage(PageResult& r) {
+    if (templatesLoaded) {
+        if (engine.BeginPage() != 0) return true;
+        Fail(r, Status::kOutOfMemory, "not enough memory for the detector");
+        return false;
+    }
+    const std::string store = options.templatesPath.empty() ? std::string(kNoTemplates) : options.templatesPath;
+    if (engine.LoadLineTemplate(store.c_str()) == 0) {
+        Fail(r, Status::kFileError, "cannot open the template file '" + store + "'");
+        return false;
+    }
+    templatesLoaded = true;
+    return true;
+}
+
 void PagePipeline::Impl::Run(const PageImage& page, PageResult& r) {
     r.width = page.width;
     r.height = page.height;
@@ -188,11 +210,7 @@ void PagePipeline::Impl::Run(const PageImage& page, PageResult& r) {
     // detection, which takes the record with the page's resolution set in it.
     engine.profileSource.settings.reset();
     ProfileSettings settings = SettingsFromProfile(LoadProfile(engine.profileSource));
-    const std::string store = options.templatesPath.empty() ? std::string(kNoTemplates) : options.templatesPath;
-    if (engine.LoadLineTemplate(store.c_str()) == 0) {
-        Fail(r, Status::kFileError, "cannot open the template file '" + store + "'");
-        return;
-    }
+    if (!BeginPage(r)) return;
 
     // Gray: colour pages with a conversion other than the engine's own; with the
     // engine's, LoadPageRows below turns the page gray as it does for a host.
@@ -368,6 +386,8 @@ PagePipeline::PagePipeline(PagePipeline&&) noexcept = default;
 PagePipeline& PagePipeline::operator=(PagePipeline&&) noexcept = default;
 
 const PipelineOptions& PagePipeline::Options() const { return impl->options; }
+
+void PagePipeline::ReloadTemplates() { impl->templatesLoaded = false; }
 
 PageResult PagePipeline::Run(const PageImage& page) {
     PageResult r;
