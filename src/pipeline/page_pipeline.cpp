@@ -21,6 +21,8 @@
 #include "pipeline/deskew.h"
 #include "pipeline/dpi_estimate.h"
 #include "pipeline/page_convert.h"
+#include "platform/file_access.h"
+#include "platform/profile.h"
 #include "platform/profile_check.h"
 #include "quillet/pipeline.hpp"
 #include "settings/key_table.h"
@@ -103,9 +105,10 @@ struct PagePipeline::Impl {
 
     // Checks what does not depend on the stages. Returns false with the result set.
     bool CheckInputs(const PageImage& page, Rect& rect, PageResult& r) const;
-    // The profile file opens and every line of it means something. Returns false
-    // with the result set, naming the line.
-    bool CheckProfile(PageResult& r) const;
+    // The caller's profile file, read once for the page: it opens and every line
+    // of it means something, and `profile` is what it says (empty without a file).
+    // Returns false with the result set, naming the line.
+    bool ReadProfile(CProfileFile& profile, PageResult& r) const;
     // A new detector for the page over the kept store, reading the template file
     // first when it has not been read. Returns false with the result set.
     bool BeginPage(PageResult& r);
@@ -156,13 +159,21 @@ bool PagePipeline::Impl::CheckInputs(const PageImage& page, Rect& rect, PageResu
                  std::to_string(page.width) + "x" + std::to_string(page.height) + " page");
         return false;
     }
-    if (!options.profilePath.empty()) return CheckProfile(r);
     return true;
 }
 
-bool PagePipeline::Impl::CheckProfile(PageResult& r) const {
+bool PagePipeline::Impl::ReadProfile(CProfileFile& profile, PageResult& r) const {
+    if (options.profilePath.empty()) return true;
+    // The text checked is the text used, even when the file changes meanwhile.
+    CFileReader reader;
+    std::string text;
     ProfileProblem problem;
-    if (CheckProfileFile(options.profilePath, kProfileSection, IsKnownKey, problem)) return true;
+    if (!reader.Open(options.profilePath) || !reader.ReadAll(text)) {
+        problem = ProfileProblem{0, "cannot read the file"};
+    } else if (CheckProfileText(text, kProfileSection, IsKnownKey, problem)) {
+        profile.LoadText(text);
+        return true;
+    }
     if (problem.line == 0) {
         Fail(r, Status::kFileError, "cannot read the profile file '" + options.profilePath + "'");
     } else {
@@ -194,7 +205,8 @@ void PagePipeline::Impl::Run(const PageImage& page, PageResult& r) {
     r.preset = noPreset ? std::string(kNoPreset) : options.preset;
     r.profilePath = options.profilePath;
     Rect rect;
-    if (!CheckInputs(page, rect, r)) return;
+    CProfileFile profile;
+    if (!CheckInputs(page, rect, r) || !ReadProfile(profile, r)) return;
     r.dpi = EffectiveDpi(options.dpi, page);
     r.dpiSource = EffectiveDpiSource(options.dpi, page);
 
@@ -209,7 +221,7 @@ void PagePipeline::Impl::Run(const PageImage& page, PageResult& r) {
     // The keys are read once for the page: EstimateDpi is needed before
     // detection, which takes the record with the page's resolution set in it.
     engine.profileSource.settings.reset();
-    ProfileSettings settings = SettingsFromProfile(LoadProfile(engine.profileSource));
+    ProfileSettings settings = SettingsFromProfile(LayerProfile(std::move(profile), engine.profileSource));
     if (!BeginPage(r)) return;
 
     // Gray: colour pages with a conversion other than the engine's own; with the

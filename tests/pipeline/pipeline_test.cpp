@@ -407,6 +407,26 @@ PipelineOptions DetectorDefaults() {
     return o;
 }
 
+TEST(PipelineTest, AProfileFileChangedBetweenPagesActsFromTheNextPage) {
+    fixtures::TempDir dir;
+    const PageImage page = BoxWithDashedRule();
+    PipelineOptions options = DetectorDefaults();
+    options.profilePath = WriteProfile(dir, "changing.ini", {{"MinHorLineLength", "5000"}});
+    quillet::PagePipeline pipeline(options);
+    const PageResult none = pipeline.Run(page);
+    EXPECT_TRUE(none.horizontal.empty());
+    (void)WriteProfile(dir, "changing.ini", {{"MaxGap", "20"}});
+    const PageResult found = pipeline.Run(page);
+    ASSERT_EQ(found.status, Status::kOk) << found.reason;
+    ExpectSameDetection(found, quillet::ProcessPage(page, options));
+    EXPECT_FALSE(found.horizontal.empty());
+    // A line the strict check refuses fails the page that reads it, naming the line.
+    std::ofstream(options.profilePath) << "[Parameters]\nMaxGap 20\n";
+    const PageResult refused = pipeline.Run(page);
+    EXPECT_EQ(refused.status, Status::kBadOptions);
+    EXPECT_NE(refused.reason.find("line 2"), std::string::npos) << refused.reason;
+}
+
 TEST(PipelineTest, AProfileKeyActsAsTheSameKeyInTheProfileFile) {
     fixtures::TempDir dir;
     const PageImage page = BoxWithDashedRule();
