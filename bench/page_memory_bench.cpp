@@ -1,4 +1,5 @@
-// Peak heap of one A4 page at 300 dpi (2480 x 3508) through the engine: the bytes
+// Peak heap of one A4 page at 300 dpi (2480 x 3508) through the engine, and through
+// the page pipeline: the bytes
 // allocated on top of the host's page while DetectFrame and EraseLine run, at the
 // highest point. This program counts every operator new and delete of its own, so
 // its other figures are not timings.
@@ -12,6 +13,8 @@
 
 #include "engine/line_engine.h"
 #include "fixtures/page_drawing.h"
+#include "pipeline/page_convert.h"
+#include "quillet/pipeline.hpp"
 
 namespace {
 
@@ -87,6 +90,38 @@ void EnginePagePeak(benchmark::State& state) {
     state.counters["peak_with_page_MB"] = page + static_cast<double>(extra) / mb;
 }
 BENCHMARK(EnginePagePeak)->ArgName("bpp")->Arg(8)->Arg(24)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same page through a page pipeline (detector defaults, erased, no templates),
+// one pipeline for every page as a batch worker keeps it; the result's cleaned page
+// is counted, as it is alive when Run returns.
+void PipelinePagePeak(benchmark::State& state) {
+    const int32_t bpp = static_cast<int32_t>(state.range(0));
+    quillet::PageImage host;
+    if (!quillet::CopyFromRaster(fixtures::ToRaster(fixtures::DrawDenseForm(2480, 3508, 11), bpp, 30, 225, 12, 3),
+                                 host, 300)) {
+        state.SkipWithError("no memory for the page");
+        return;
+    }
+    quillet::PipelineOptions options;
+    options.preset = quillet::kNoPreset;
+    quillet::PagePipeline pipeline(options);
+    int64_t extra = 0;
+    for (auto _ : state) {
+        const int64_t base = liveBytes.load();
+        peakBytes = base;
+        if (!pipeline.Run(host).detected) {
+            state.SkipWithError("the page did not go through");
+            return;
+        }
+        extra = peakBytes.load() - base;
+    }
+    const double mb = 1024.0 * 1024.0;
+    const double page = static_cast<double>(host.pixels.size()) / mb;
+    state.counters["page_MB"] = page;
+    state.counters["peak_above_page_MB"] = static_cast<double>(extra) / mb;
+    state.counters["peak_with_page_MB"] = page + static_cast<double>(extra) / mb;
+}
+BENCHMARK(PipelinePagePeak)->ArgName("bpp")->Arg(8)->Arg(24)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

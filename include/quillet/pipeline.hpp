@@ -218,7 +218,10 @@ public:
     const PipelineOptions& Options() const;
 
     // Processes one page. Never throws; failures come back as the status and reason.
+    // The template file is read at the first page and kept for the following ones.
     PageResult Run(const PageImage& page);
+    // Has the next Run read the template file again (after it was changed on disk).
+    void ReloadTemplates();
 
 private:
     struct Impl;

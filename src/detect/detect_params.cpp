@@ -47,9 +47,13 @@ DirLineParams ParametersFrom(const ProfileSettings& settings) {
 CProfileFile LoadProfile(const ProfileSource& source) {
     CProfileFile profile;
     if (!source.noFile) (void)profile.Load(source.path.empty() ? ProfilePath() : source.path);  // missing file: defaults
-    for (const auto& [key, value] : source.defaults) profile.Underlay(kProfileSection, key, value);
-    for (const auto& [key, value] : source.overrides) profile.Override(kProfileSection, key, value);
-    return profile;
+    return LayerProfile(std::move(profile), source);
+}
+
+CProfileFile LayerProfile(CProfileFile file, const ProfileSource& source) {
+    for (const auto& [key, value] : source.defaults) file.Underlay(kProfileSection, key, value);
+    for (const auto& [key, value] : source.overrides) file.Override(kProfileSection, key, value);
+    return file;
 }
 
 DirLineParams ReadParametersFrom(const std::string& path) {

@@ -47,6 +47,10 @@ DirLineParams ParametersFrom(const ProfileSettings& settings);
 // The profile named by `source`, its overrides applied. A missing or unreadable
 // file gives the overrides alone.
 CProfileFile LoadProfile(const ProfileSource& source);
+// `file` (a profile already read) with the layers of `source` around it: the
+// defaults below its values, the overrides above them. LoadProfile is this over
+// the file it reads.
+CProfileFile LayerProfile(CProfileFile file, const ProfileSource& source);
 
 // The parameter block from the file at `path`; a missing or unreadable file
 // gives every default.

@@ -39,6 +39,12 @@ int32_t CLineEngine::LoadLineTemplate(const char* path) {
     frameDetected = 0;
     skew = 0.0;
     if (ReadTemplateFile(path, templates) == 0) return 0;
+    return BeginPage();
+}
+
+int32_t CLineEngine::BeginPage() {
+    frameDetected = 0;
+    skew = 0.0;
     // Release the replaced objects before making their successors.
     detector.reset();
     workImage.reset();
@@ -53,14 +59,18 @@ int32_t CLineEngine::LoadLineTemplate(const char* path) {
     return 1;
 }
 
-int32_t CLineEngine::LoadPageRows(uint8_t* const* hostRows, int32_t width, int32_t height, int32_t bitsPerPixel,
-                                  CRasterImage& image) {
-    if (hostRows == nullptr || width <= 0 || height <= 0) return -1;
+bool CLineEngine::CanLoadPageRows(uint8_t* const* hostRows, int32_t width, int32_t height, int32_t bitsPerPixel) {
+    if (hostRows == nullptr || width <= 0 || height <= 0) return false;
     for (int32_t i = 0; i < height; ++i) {
-        if (hostRows[i] == nullptr) return -1;
+        if (hostRows[i] == nullptr) return false;
     }
     // A page that could not be held at its own depth is refused, as before any copy.
-    if (!CImageData::CanCreate(width, height, bitsPerPixel)) return -1;
+    return CImageData::CanCreate(width, height, bitsPerPixel);
+}
+
+int32_t CLineEngine::LoadPageRows(uint8_t* const* hostRows, int32_t width, int32_t height, int32_t bitsPerPixel,
+                                  CRasterImage& image) {
+    if (!CanLoadPageRows(hostRows, width, height, bitsPerPixel)) return -1;
     if (bitsPerPixel == 1) {
         // A black-and-white page is copied as it is, whole rows.
         if (image.CreateForOverwrite(width, height, 1, kHostResolution) == 0) return -1;
@@ -92,9 +102,10 @@ int32_t CLineEngine::LoadPageRows(uint8_t* const* hostRows, int32_t width, int32
 int32_t CLineEngine::DetectFrame(uint8_t* const* hostRows, int32_t width, int32_t height, int32_t bitsPerPixel,
                                  int32_t left, int32_t top, int32_t right, int32_t bottom) {
     if (!detector || !workImage) return 0;
-    std::unique_ptr<CRasterImage> page = TryMakeUnique<CRasterImage>();
     const ToneRows scanned = toneRows;
     toneRows = ToneRows();
+    if (!KeepsBinarizedPage()) return DetectInWorkImage(hostRows, width, height, bitsPerPixel, left, top, right, bottom);
+    std::unique_ptr<CRasterImage> page = TryMakeUnique<CRasterImage>();
     if (!page || LoadPageRows(hostRows, width, height, bitsPerPixel, *page) != 0) return 0;
     binarizedPage.reset();
     tonePage.reset();
@@ -118,6 +129,33 @@ int32_t CLineEngine::DetectFrame(uint8_t* const* hostRows, int32_t width, int32_
     }
     if (erase.clearBridgedGaps != 0) binarizedPage = std::move(page);
     else if (tonePage) toneBinarized = std::move(page);
+    skew = detector->EstimatePageSkew();
+    frameDetected = 1;
+    return 1;
+}
+
+bool CLineEngine::KeepsBinarizedPage() const {
+    if (!profileSource.settings) return true;
+    const OcrEraseParams erase = OcrEraseParamsFrom(*profileSource.settings);
+    return erase.clearBridgedGaps != 0 || erase.offToneInkMargin > 0;
+}
+
+int32_t CLineEngine::DetectInWorkImage(uint8_t* const* hostRows, int32_t width, int32_t height,
+                                       int32_t bitsPerPixel, int32_t left, int32_t top, int32_t right,
+                                       int32_t bottom) {
+    if (!CanLoadPageRows(hostRows, width, height, bitsPerPixel)) return 0;
+    binarizedPage.reset();
+    tonePage.reset();
+    toneBinarized.reset();
+    toneMargin = 0;
+    // From here the previous page is overwritten, whether or not this one loads.
+    frameDetected = 0;
+    if (LoadPageRows(hostRows, width, height, bitsPerPixel, *workImage) != 0) {
+        workImage->FreeBits();
+        return 0;
+    }
+    detector->profileSource = profileSource;
+    if (detector->Detect(*workImage, left, top, right, bottom) != 0) return 0;
     skew = detector->EstimatePageSkew();
     frameDetected = 1;
     return 1;

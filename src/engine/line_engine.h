@@ -21,6 +21,11 @@ public:
     // Reads the template file at `path` into the store and makes a new detector and
     // an empty working image. Returns 1 when the file could be opened, else 0.
     int32_t LoadLineTemplate(const char* path);
+    // What LoadLineTemplate does after reading the file: a new detector (which may
+    // erase once) and an empty working image, the store kept as it is, so that
+    // an in-process caller reads its template file once for many pages. Returns
+    // 1, or 0 when there is no memory for them (then there is no detector).
+    int32_t BeginPage();
     // Binarizes the host's page into the working image and detects it. Returns 1 when a frame was
     // detected; 0 for bad arguments (nothing changed), no detector, or a failed detection.
     int32_t DetectFrame(uint8_t* const* hostRows, int32_t width, int32_t height, int32_t bitsPerPixel,
@@ -39,6 +44,8 @@ public:
     // be taken or a page that cannot be had in memory.
     static int32_t LoadPageRows(uint8_t* const* hostRows, int32_t width, int32_t height, int32_t bitsPerPixel,
                                 CRasterImage& image);
+    // Whether LoadPageRows would take these rows (it may still run out of memory).
+    static bool CanLoadPageRows(uint8_t* const* hostRows, int32_t width, int32_t height, int32_t bitsPerPixel);
 
     // The page as scanned (8 or 24 bits) of the next DetectFrame whose own rows are
     // already black and white (the pipeline binarizes before it); its rows must
@@ -68,6 +75,15 @@ public:
     int32_t toneMargin = 0;
 
 private:
+    // Whether detection needs the page as binarized kept beside the working image:
+    // always when the keys are read at detection, else only for "ClearBridgedGaps"
+    // or "OffToneInkMargin" in the settings record given ahead.
+    bool KeepsBinarizedPage() const;
+    // DetectFrame without that copy: the page is binarized straight into the
+    // working image. Bad rows change nothing; a page that fails to load leaves
+    // nothing detected.
+    int32_t DetectInWorkImage(uint8_t* const* hostRows, int32_t width, int32_t height, int32_t bitsPerPixel,
+                              int32_t left, int32_t top, int32_t right, int32_t bottom);
     // Keeps a copy of the page as scanned for "OffToneInkMargin"; leaves tonePage
     // null for a 1-bit page, a size that is not the working image's, or no memory.
     void KeepTonePage(uint8_t* const* hostRows, int32_t width, int32_t height, int32_t bitsPerPixel);

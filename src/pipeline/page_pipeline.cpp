@@ -1,5 +1,6 @@
 // One page through an engine, in the order a host calls the five functions:
-// LoadLineTemplate, DetectFrame, EraseLine, LineMatch. The page is turned black and
+// LoadLineTemplate (the file read once per pipeline, a new detector per page),
+// DetectFrame, EraseLine, LineMatch. The page is turned black and
 // white first by the engine's own LoadPageRows, so that the stage can be timed; the
 // engine then takes the 1-bit page unchanged. A colour page is turned gray before
 // that only for a conversion other than the engine's.
@@ -20,6 +21,8 @@
 #include "pipeline/deskew.h"
 #include "pipeline/dpi_estimate.h"
 #include "pipeline/page_convert.h"
+#include "platform/file_access.h"
+#include "platform/profile.h"
 #include "platform/profile_check.h"
 #include "quillet/pipeline.hpp"
 #include "settings/key_table.h"
@@ -96,12 +99,19 @@ int32_t EffectiveDpi(int32_t optionDpi, const PageImage& page) {
 struct PagePipeline::Impl {
     PipelineOptions options;
     CLineEngine engine;
+    // The template file is read at the first page and kept for the next ones
+    // until ReloadTemplates asks for it again.
+    bool templatesLoaded = false;
 
     // Checks what does not depend on the stages. Returns false with the result set.
     bool CheckInputs(const PageImage& page, Rect& rect, PageResult& r) const;
-    // The profile file opens and every line of it means something. Returns false
-    // with the result set, naming the line.
-    bool CheckProfile(PageResult& r) const;
+    // The caller's profile file, read once for the page: it opens and every line
+    // of it means something, and `profile` is what it says (empty without a file).
+    // Returns false with the result set, naming the line.
+    bool ReadProfile(CProfileFile& profile, PageResult& r) const;
+    // A new detector for the page over the kept store, reading the template file
+    // first when it has not been read. Returns false with the result set.
+    bool BeginPage(PageResult& r);
     void Run(const PageImage& page, PageResult& r);
     // With EstimateDpi on, a page without a plausible resolution of its own
     // takes the one its black-and-white page shows.
@@ -149,13 +159,21 @@ bool PagePipeline::Impl::CheckInputs(const PageImage& page, Rect& rect, PageResu
                  std::to_string(page.width) + "x" + std::to_string(page.height) + " page");
         return false;
     }
-    if (!options.profilePath.empty()) return CheckProfile(r);
     return true;
 }
 
-bool PagePipeline::Impl::CheckProfile(PageResult& r) const {
+bool PagePipeline::Impl::ReadProfile(CProfileFile& profile, PageResult& r) const {
+    if (options.profilePath.empty()) return true;
+    // The text checked is the text used, even when the file changes meanwhile.
+    CFileReader reader;
+    std::string text;
     ProfileProblem problem;
-    if (CheckProfileFile(options.profilePath, kProfileSection, IsKnownKey, problem)) return true;
+    if (!reader.Open(options.profilePath) || !reader.ReadAll(text)) {
+        problem = ProfileProblem{0, "cannot read the file"};
+    } else if (CheckProfileText(text, kProfileSection, IsKnownKey, problem)) {
+        profile.LoadText(text);
+        return true;
+    }
     if (problem.line == 0) {
         Fail(r, Status::kFileError, "cannot read the profile file '" + options.profilePath + "'");
     } else {
@@ -165,6 +183,21 @@ bool PagePipeline::Impl::CheckProfile(PageResult& r) const {
     return false;
 }
 
+bool PagePipeline::Impl::BeginPage(PageResult& r) {
+    if (templatesLoaded) {
+        if (engine.BeginPage() != 0) return true;
+        Fail(r, Status::kOutOfMemory, "not enough memory for the detector");
+        return false;
+    }
+    const std::string store = options.templatesPath.empty() ? std::string(kNoTemplates) : options.templatesPath;
+    if (engine.LoadLineTemplate(store.c_str()) == 0) {
+        Fail(r, Status::kFileError, "cannot open the template file '" + store + "'");
+        return false;
+    }
+    templatesLoaded = true;
+    return true;
+}
+
 void PagePipeline::Impl::Run(const PageImage& page, PageResult& r) {
     r.width = page.width;
     r.height = page.height;
@@ -172,7 +205,8 @@ void PagePipeline::Impl::Run(const PageImage& page, PageResult& r) {
     r.preset = noPreset ? std::string(kNoPreset) : options.preset;
     r.profilePath = options.profilePath;
     Rect rect;
-    if (!CheckInputs(page, rect, r)) return;
+    CProfileFile profile;
+    if (!CheckInputs(page, rect, r) || !ReadProfile(profile, r)) return;
     r.dpi = EffectiveDpi(options.dpi, page);
     r.dpiSource = EffectiveDpiSource(options.dpi, page);
 
@@ -187,12 +221,8 @@ void PagePipeline::Impl::Run(const PageImage& page, PageResult& r) {
     // The keys are read once for the page: EstimateDpi is needed before
     // detection, which takes the record with the page's resolution set in it.
     engine.profileSource.settings.reset();
-    ProfileSettings settings = SettingsFromProfile(LoadProfile(engine.profileSource));
-    const std::string store = options.templatesPath.empty() ? std::string(kNoTemplates) : options.templatesPath;
-    if (engine.LoadLineTemplate(store.c_str()) == 0) {
-        Fail(r, Status::kFileError, "cannot open the template file '" + store + "'");
-        return;
-    }
+    ProfileSettings settings = SettingsFromProfile(LayerProfile(std::move(profile), engine.profileSource));
+    if (!BeginPage(r)) return;
 
     // Gray: colour pages with a conversion other than the engine's own; with the
     // engine's, LoadPageRows below turns the page gray as it does for a host.
@@ -368,6 +398,8 @@ PagePipeline::PagePipeline(PagePipeline&&) noexcept = default;
 PagePipeline& PagePipeline::operator=(PagePipeline&&) noexcept = default;
 
 const PipelineOptions& PagePipeline::Options() const { return impl->options; }
+
+void PagePipeline::ReloadTemplates() { impl->templatesLoaded = false; }
 
 PageResult PagePipeline::Run(const PageImage& page) {
     PageResult r;

@@ -12,6 +12,8 @@
 #include "fixtures/page_drawing.h"
 #include "image/reference/reference_frame_binarizer.h"
 #include "image/reference/reference_gray_converter.h"
+#include "platform/profile.h"
+#include "settings/profile_settings.h"
 
 namespace {
 
@@ -114,6 +116,41 @@ TEST(PageLoadingTest, PagesTooLargeForTheirOwnDepthAreRefusedBeforeAnyRowIsRead)
     CRasterImage page;
     EXPECT_EQ(CLineEngine::LoadPageRows(table.data(), width, height, 24, page), -1);
     EXPECT_FALSE(page.HasPixels());
+}
+
+// With the settings record given ahead and no key that needs the page as binarized,
+// the page is binarized straight into the working image: the same detection and
+// erasure as when the keys are read at detection, and bad rows change nothing.
+TEST(PageLoadingTest, SettingsGivenAheadDetectAndEraseAsKeysReadAtDetection) {
+    const CRasterImage page = fixtures::ToRaster(fixtures::DrawForm(fixtures::SmallFormLayout()), 8, 30, 225, 15, 3);
+    const auto detectAndErase = [&](CLineEngine& engine, bool badRowsBetween) {
+        std::vector<uint8_t> out(CImageData::StrideFor(page.width, 1) * static_cast<size_t>(page.height));
+        std::vector<uint8_t*> rows;
+        for (int32_t y = 0; y < page.height; ++y) rows.push_back(out.data() + CImageData::StrideFor(page.width, 1) * y);
+        EXPECT_EQ(engine.LoadLineTemplate("/dev/null"), 1);
+        EXPECT_EQ(engine.DetectFrame(page.rows, page.width, page.height, 8, 0, 0, page.width - 1, page.height - 1), 1);
+        if (badRowsBetween) {
+            std::vector<uint8_t*> broken(page.rows, page.rows + page.height);
+            broken[7] = nullptr;
+            EXPECT_EQ(engine.DetectFrame(broken.data(), page.width, page.height, 8, 0, 0, page.width - 1,
+                                         page.height - 1),
+                      0);
+            EXPECT_EQ(engine.frameDetected, 1);
+        }
+        double skew = 1.0;
+        EXPECT_EQ(engine.EraseLine(rows.data(), 0, page.height, &skew), 1);
+        EXPECT_GT(engine.detector->horizontal.lineCount, 0);
+        return std::make_pair(out, skew);
+    };
+    CLineEngine readAtDetection;
+    readAtDetection.profileSource.noFile = true;
+    CLineEngine givenAhead;
+    givenAhead.profileSource.noFile = true;
+    givenAhead.profileSource.settings = SettingsFromProfile(CProfileFile());
+    const auto want = detectAndErase(readAtDetection, false);
+    EXPECT_TRUE(detectAndErase(givenAhead, false) == want);
+    EXPECT_EQ(givenAhead.binarizedPage, nullptr);
+    EXPECT_TRUE(detectAndErase(givenAhead, true) == want);
 }
 
 }  // namespace

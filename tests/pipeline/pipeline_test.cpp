@@ -254,6 +254,38 @@ TEST(PipelineTest, NothingFoundGivesTheBlackAndWhitePageAndAZeroRanking) {
     EXPECT_EQ(r.Best().score, 0.0);
 }
 
+TEST(PipelineTest, TheTemplateFileIsReadOnceUntilReloadTemplates) {
+    fixtures::TempDir dir;
+    const std::string tpl = dir.Path("forms.tpl");
+    const CRasterImage form = fixtures::ToRaster(fixtures::DrawForm(fixtures::SmallFormLayout()), 1);
+    PipelineOptions options;
+    options.preset = quillet::kNoPreset;
+    options.templatesPath = tpl;
+    quillet::PagePipeline pipeline(options);
+    const PageImage page = ToPage(form);
+    // A file missing at the first page fails it and is looked for again at the next.
+    EXPECT_EQ(pipeline.Run(page).status, Status::kFileError);
+    ASSERT_TRUE(pipeline_test::AppendTemplate(form, 5, tpl, false));
+    const PageResult first = pipeline.Run(page);
+    ASSERT_EQ(first.status, Status::kOk) << first.reason;
+    EXPECT_EQ(first.Best().id, 5);
+    EXPECT_GE(first.erased, 10);
+    // The file changed on disk: the kept store still answers, and every page gets a
+    // detector of its own, which erases the page as the first one did.
+    ASSERT_TRUE(pipeline_test::AppendTemplate(form, 9, tpl, false));
+    const PageResult second = pipeline.Run(page);
+    ASSERT_EQ(second.status, Status::kOk) << second.reason;
+    EXPECT_EQ(second.Best().id, 5);
+    EXPECT_EQ(second.erased, first.erased);
+    EXPECT_TRUE(second.cleaned.pixels == first.cleaned.pixels);
+    pipeline.ReloadTemplates();
+    const PageResult third = pipeline.Run(page);
+    ASSERT_EQ(third.status, Status::kOk) << third.reason;
+    EXPECT_EQ(third.Best().id, 9);
+    EXPECT_EQ(third.Best().score, first.Best().score);
+    EXPECT_TRUE(third.cleaned.pixels == first.cleaned.pixels);
+}
+
 TEST(PipelineTest, MinimumScoreRejectsAPageOfAnotherForm) {
     fixtures::TempDir dir;
     const std::string tpl = dir.Path("forms.tpl");
@@ -373,6 +405,26 @@ PipelineOptions DetectorDefaults() {
     PipelineOptions o;
     o.preset = quillet::kNoPreset;
     return o;
+}
+
+TEST(PipelineTest, AProfileFileChangedBetweenPagesActsFromTheNextPage) {
+    fixtures::TempDir dir;
+    const PageImage page = BoxWithDashedRule();
+    PipelineOptions options = DetectorDefaults();
+    options.profilePath = WriteProfile(dir, "changing.ini", {{"MinHorLineLength", "5000"}});
+    quillet::PagePipeline pipeline(options);
+    const PageResult none = pipeline.Run(page);
+    EXPECT_TRUE(none.horizontal.empty());
+    (void)WriteProfile(dir, "changing.ini", {{"MaxGap", "20"}});
+    const PageResult found = pipeline.Run(page);
+    ASSERT_EQ(found.status, Status::kOk) << found.reason;
+    ExpectSameDetection(found, quillet::ProcessPage(page, options));
+    EXPECT_FALSE(found.horizontal.empty());
+    // A line the strict check refuses fails the page that reads it, naming the line.
+    std::ofstream(options.profilePath) << "[Parameters]\nMaxGap 20\n";
+    const PageResult refused = pipeline.Run(page);
+    EXPECT_EQ(refused.status, Status::kBadOptions);
+    EXPECT_NE(refused.reason.find("line 2"), std::string::npos) << refused.reason;
 }
 
 TEST(PipelineTest, AProfileKeyActsAsTheSameKeyInTheProfileFile) {
