@@ -14,6 +14,7 @@
 
 #include "drawn_form.h"
 #include "fixtures/temp_files.h"
+#include "fixtures/tool_run.h"
 #include "quillet/forms.hpp"
 #include "quillet/page_files.hpp"
 
@@ -21,30 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using fixtures::ReadAll;
+using fixtures::ToolRun;
 
 ToolRun Tool(const std::string& args, const fixtures::TempDir& dir) {
-    const std::string errFile = dir.Path("stderr.txt");
-    const std::string cmd = std::string(QUILLET_TOOL_PATH) + " " + args + " 2>" + errFile;
-    ToolRun r{-1, {}, {}};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr) return r;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = ReadAll(errFile);
-    return r;
+    return fixtures::RunShell(std::string(QUILLET_TOOL_PATH) + " " + args, dir.Path("stderr.txt"));
 }
 
 quillet::PageImage Read(const std::string& path) {

@@ -20,29 +20,15 @@
 #include "fixtures/failing_disk.h"
 #include "fixtures/page_drawing.h"
 #include "fixtures/temp_files.h"
+#include "fixtures/tool_run.h"
 #include "image/image_codec.h"
 
 namespace {
 
-struct ToolRun {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
+using fixtures::ToolRun;
 
 ToolRun Tool(const std::string& args, const std::string& errFile) {
-    const std::string cmd = "timeout 60 " + std::string(QUILLET_TOOL_PATH) + " " + args + " 2>" + errFile;
-    ToolRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr) return r;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(errFile);
-    r.err.assign(std::istreambuf_iterator<char>(in), {});
-    return r;
+    return fixtures::RunShell("timeout 60 " + std::string(QUILLET_TOOL_PATH) + " " + args, errFile);
 }
 
 std::string Contents(const std::string& path) {
