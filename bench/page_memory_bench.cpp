@@ -2,7 +2,9 @@
 // the page pipeline: the bytes
 // allocated on top of the host's page while DetectFrame and EraseLine run, at the
 // highest point. This program counts every operator new and delete of its own, so
-// its other figures are not timings.
+// its other figures are not timings. The pipeline's figure is set against its bound:
+// the page, its 1-bit copy and what detection and erasure of that copy take (the
+// run trees, line sets and erasure plan, measured on a bare detector).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -11,6 +13,7 @@
 #include <new>
 #include <vector>
 
+#include "detect/frame_detector.h"
 #include "engine/line_engine.h"
 #include "fixtures/page_drawing.h"
 #include "pipeline/page_convert.h"
@@ -91,17 +94,34 @@ void EnginePagePeak(benchmark::State& state) {
 }
 BENCHMARK(EnginePagePeak)->ArgName("bpp")->Arg(8)->Arg(24)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Peak heap of a bare detector's detection and erasure of a 1-bit copy of `host`
+// (the copy itself not counted): the run trees, line sets and erasure plan.
+int64_t DetectAndErasePeak(const CRasterImage& host) {
+    CRasterImage page;
+    if (CLineEngine::LoadPageRows(host.rows, host.width, host.height, host.bitCount, page) != ResultCode::kOk) return -1;
+    const int64_t base = liveBytes.load();
+    peakBytes = base;
+    {
+        CFrameDetector detector;
+        detector.profileSource.noFile = true;
+        if (detector.Detect(page, 0, 0, page.width - 1, page.height - 1) != ResultCode::kOk) return -1;
+        (void)detector.EraseLines();
+    }
+    return peakBytes.load() - base;
+}
+
 // The same page through a page pipeline (detector defaults, erased, no templates),
 // one pipeline for every page as a batch worker keeps it; the result's cleaned page
 // is counted, as it is alive when Run returns.
 void PipelinePagePeak(benchmark::State& state) {
     const int32_t bpp = static_cast<int32_t>(state.range(0));
+    const CRasterImage raster = fixtures::ToRaster(fixtures::DrawDenseForm(2480, 3508, 11), bpp, 30, 225, 12, 3);
     quillet::PageImage host;
-    if (!quillet::CopyFromRaster(fixtures::ToRaster(fixtures::DrawDenseForm(2480, 3508, 11), bpp, 30, 225, 12, 3),
-                                 host, 300)) {
+    if (!quillet::CopyFromRaster(raster, host, 300)) {
         state.SkipWithError("no memory for the page");
         return;
     }
+    const int64_t detectAndErase = DetectAndErasePeak(raster);
     quillet::PipelineOptions options;
     options.preset = quillet::kNoPreset;
     quillet::PagePipeline pipeline(options);
@@ -117,9 +137,14 @@ void PipelinePagePeak(benchmark::State& state) {
     }
     const double mb = 1024.0 * 1024.0;
     const double page = static_cast<double>(host.pixels.size()) / mb;
+    const double oneBit = static_cast<double>(CImageData::StrideFor(host.width, 1)) * host.height / mb;
+    const double bound = page + oneBit + static_cast<double>(detectAndErase) / mb;
     state.counters["page_MB"] = page;
     state.counters["peak_above_page_MB"] = static_cast<double>(extra) / mb;
     state.counters["peak_with_page_MB"] = page + static_cast<double>(extra) / mb;
+    state.counters["one_bit_MB"] = oneBit;
+    state.counters["detect_erase_MB"] = static_cast<double>(detectAndErase) / mb;
+    state.counters["bound_MB"] = bound;
 }
 BENCHMARK(PipelinePagePeak)->ArgName("bpp")->Arg(8)->Arg(24)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
