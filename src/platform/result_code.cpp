@@ -14,6 +14,8 @@ const char* ResultName(ResultCode code) {
         case ResultCode::kNoDetector: return "no detector";
         case ResultCode::kNotDetected: return "not detected";
         case ResultCode::kFileNotOpened: return "file not opened";
+        case ResultCode::kWriteFailed: return "write failed";
+        case ResultCode::kNotRecords: return "not whole records";
     }
     return "unknown";
 }

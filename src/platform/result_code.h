@@ -29,6 +29,10 @@ enum class ResultCode : int32_t {
     kNotDetected,
     // A file that could not be opened or read.
     kFileNotOpened,
+    // A file that could not be written whole (open, write or close failed).
+    kWriteFailed,
+    // A file whose length is not whole template records.
+    kNotRecords,
 };
 
 // A short lower-case name of the code, for messages and test output.

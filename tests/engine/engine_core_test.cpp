@@ -220,7 +220,8 @@ TEST(EngineCore, ResultCodesMapToTheExportsReturnValues) {
     const ResultCode failures[] = {ResultCode::kNoPixels,      ResultCode::kExtractionFailed, ResultCode::kStripTooDense,
                                    ResultCode::kNoMemory,      ResultCode::kBadDepth,         ResultCode::kOutsideImage,
                                    ResultCode::kBadRows,       ResultCode::kBadArguments,     ResultCode::kNoDetector,
-                                   ResultCode::kNotDetected,   ResultCode::kFileNotOpened};
+                                   ResultCode::kNotDetected,   ResultCode::kFileNotOpened,    ResultCode::kWriteFailed,
+                                   ResultCode::kNotRecords};
     EXPECT_EQ(ExportResult(ResultCode::kOk), 1);
     for (const ResultCode code : failures) EXPECT_EQ(ExportResult(code), 0) << ResultName(code);
 }
