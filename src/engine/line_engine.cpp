@@ -53,6 +53,8 @@ ResultCode CLineEngine::BeginPage() {
     binarizedPage.reset();
     loadedCopy.reset();
     scannedPage = HostPage();
+    callerBits = nullptr;
+    callerStride = 0;
     detector = TryMakeUnique<CFrameDetector>();
     workImage = TryMakeUnique<CRasterImage>();
     if (!detector || !workImage) {
@@ -87,21 +89,27 @@ bool CLineEngine::CanLoadPageRows(uint8_t* const* hostRows, int32_t width, int32
 ResultCode CLineEngine::LoadPageRows(uint8_t* const* hostRows, int32_t width, int32_t height, int32_t bitsPerPixel,
                                      CRasterImage& image, int32_t grayType) {
     if (!CanLoadPageRows(hostRows, width, height, bitsPerPixel)) return ResultCode::kBadRows;
+    // A black-and-white page is copied whole, so its image need not be cleared first.
+    const int32_t made = bitsPerPixel == 1 ? image.CreateForOverwrite(width, height, 1, kHostResolution)
+                                           : image.Create(width, height, 1, kHostResolution);
+    if (made == 0) return ResultCode::kNoMemory;
+    return WritePageRows(hostRows, width, height, bitsPerPixel, image.rows, image.stride, grayType);
+}
+
+ResultCode CLineEngine::WritePageRows(uint8_t* const* hostRows, int32_t width, int32_t height, int32_t bitsPerPixel,
+                                      uint8_t* const* out, int32_t outStride, int32_t grayType) {
     if (bitsPerPixel == 1) {
         // A black-and-white page is copied as it is, whole rows.
-        if (image.CreateForOverwrite(width, height, 1, kHostResolution) == 0) return ResultCode::kNoMemory;
-        for (int32_t i = 0; i < height; ++i)
-            std::memcpy(image.rows[i], hostRows[i], static_cast<size_t>(image.stride));
+        for (int32_t i = 0; i < height; ++i) std::memcpy(out[i], hostRows[i], static_cast<size_t>(outStride));
         return ResultCode::kOk;
     }
-    // Gray is binarized from the host's rows into the white 1-bit image; colour is
+    // Gray is binarized from the host's rows into the white 1-bit page; colour is
     // converted from the host's rows into a gray page, row by row as the binarizer
     // comes to them, so that each gray row is read back while still in cache.
     // Neither conversion changes its source, so no private copy is made.
-    if (image.Create(width, height, 1, kHostResolution) == 0) return ResultCode::kNoMemory;
     if (bitsPerPixel != 24) {
         // A binarizer short of working memory leaves the page white, which is still a page.
-        (void)CBinarizer::RunMethod(kFrameBinarizer, hostRows, image.rows, width, height);
+        (void)CBinarizer::RunMethod(kFrameBinarizer, hostRows, out, width, height);
         return ResultCode::kOk;
     }
     CRasterImage grayPage;
@@ -115,8 +123,34 @@ ResultCode CLineEngine::LoadPageRows(uint8_t* const* hostRows, int32_t width, in
             CGrayConverter::ConvertPixels(grayType, hostRows + first, grayPage.rows + first, width, end - first);
         };
     }
-    (void)binarizer.Run(grayPage.rows, image.rows, width, height);
+    (void)binarizer.Run(grayPage.rows, out, width, height);
     return ResultCode::kOk;
+}
+
+void CLineEngine::UseCallerBuffer(uint8_t* bits, int32_t stride) {
+    callerBits = bits;
+    callerStride = stride;
+}
+
+void CLineEngine::ReleaseCallerBuffer() {
+    if (WorksInCallerBuffer()) workImage->FreeBits();
+    callerBits = nullptr;
+    callerStride = 0;
+}
+
+void CLineEngine::ViewCallerBuffer(int32_t width, int32_t height) {
+    workImage->FreeBits();
+    callerRows.resize(static_cast<size_t>(height));
+    for (int32_t i = 0; i < height; ++i)
+        callerRows[static_cast<size_t>(i)] = callerBits + static_cast<size_t>(i) * static_cast<size_t>(callerStride);
+    workImage->width = width;
+    workImage->height = height;
+    workImage->bitCount = 1;
+    workImage->stride = callerStride;
+    workImage->xResolution = kHostResolution;
+    workImage->yResolution = kHostResolution;
+    workImage->rows = callerRows.data();
+    workImage->bits = callerBits;
 }
 
 ResultCode CLineEngine::LoadPage(const HostPage& page, int32_t grayType, const HostPage* scanned) {
@@ -156,8 +190,14 @@ ResultCode CLineEngine::LoadIntoWorkImage(const HostPage& page, int32_t grayType
     toneMargin = 0;
     // From here the previous page is overwritten, whether or not this one loads.
     frameDetected = 0;
-    const ResultCode loaded =
-        LoadPageRows(page.rows, page.width, page.height, page.bitsPerPixel, *workImage, grayType);
+    ResultCode loaded = ResultCode::kOk;
+    if (callerBits != nullptr && callerStride == CImageData::StrideFor(page.width, 1)) {
+        ViewCallerBuffer(page.width, page.height);
+        loaded = WritePageRows(page.rows, page.width, page.height, page.bitsPerPixel, workImage->rows,
+                               workImage->stride, grayType);
+    } else {
+        loaded = LoadPageRows(page.rows, page.width, page.height, page.bitsPerPixel, *workImage, grayType);
+    }
     if (loaded != ResultCode::kOk) workImage->FreeBits();
     return loaded;
 }

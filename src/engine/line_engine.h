@@ -77,6 +77,20 @@ public:
     // Detects the frame of the loaded page inside the inclusive rectangle. kOk when a
     // frame was detected; kNoDetector, kNoPixels or kExtractionFailed when not.
     ResultCode DetectLoaded(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // Has the next LoadPage put the page into the caller's memory instead of the
+    // engine's own: a white 1-bit page of the page's size, rows `stride` bytes apart
+    // from `bits` on, that then is the working image, so that Erase erases the
+    // caller's page in place and nothing is copied out. Taken only when no copy of
+    // the page is kept for the erasure keys (see WorksInCallerBuffer). The buffer
+    // must stay where it is until ReleaseCallerBuffer or the next BeginPage.
+    void UseCallerBuffer(uint8_t* bits, int32_t stride);
+    // Whether the working image is the caller's buffer.
+    bool WorksInCallerBuffer() const {
+        return workImage != nullptr && callerBits != nullptr && workImage->bits == callerBits;
+    }
+    // Lets go of the caller's buffer: the working image keeps its size (matching
+    // reads it) and has no pixels, so Erase answers kNotDetected.
+    void ReleaseCallerBuffer();
     // LoadPage with the engine's own gray conversion, then DetectLoaded.
     ResultCode Detect(const HostPage& page, int32_t left, int32_t top, int32_t right, int32_t bottom);
     // Erases the detected lines (once per detector), copies the first `rowCount`
@@ -134,6 +148,11 @@ public:
     // sizes or depths that cannot be taken, kNoMemory for a page that cannot be had.
     static ResultCode LoadPageRows(uint8_t* const* hostRows, int32_t width, int32_t height, int32_t bitsPerPixel,
                                    CRasterImage& image, int32_t grayType = 0);
+    // Writes the host's page into the rows of a white 1-bit page of its size (as
+    // LoadPageRows makes it, without making the image). kNoMemory when the gray
+    // page a colour page goes through cannot be had.
+    static ResultCode WritePageRows(uint8_t* const* hostRows, int32_t width, int32_t height, int32_t bitsPerPixel,
+                                    uint8_t* const* out, int32_t outStride, int32_t grayType);
     // Whether LoadPageRows would take these rows (it may still run out of memory).
     static bool CanLoadPageRows(uint8_t* const* hostRows, int32_t width, int32_t height, int32_t bitsPerPixel);
 
@@ -149,6 +168,8 @@ private:
     // LoadPage without that copy: the page is binarized straight into the working
     // image. A page that fails to load leaves nothing detected.
     ResultCode LoadIntoWorkImage(const HostPage& page, int32_t grayType);
+    // Makes the working image a view of the caller's buffer for a page of this size.
+    void ViewCallerBuffer(int32_t width, int32_t height);
     // After a detection with the copy kept: keeps what the erasure keys read.
     void KeepForErasure();
     // Keeps a copy of the page as scanned for "OffToneInkMargin"; leaves tonePage
@@ -165,6 +186,10 @@ private:
     // page as scanned (valid only until DetectLoaded returns).
     std::unique_ptr<CRasterImage> loadedCopy;
     HostPage scannedPage;
+    // The caller's buffer for the next page (UseCallerBuffer) and its row table.
+    uint8_t* callerBits = nullptr;
+    int32_t callerStride = 0;
+    std::vector<uint8_t*> callerRows;
     // The last page as binarized, before detection bridged gaps in the working
     // image; kept only when the profile's "ClearBridgedGaps" is on, else null.
     std::unique_ptr<CRasterImage> binarizedPage;

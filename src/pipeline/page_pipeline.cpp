@@ -1,6 +1,7 @@
 // One page through the engine core: the template file read once per pipeline and a
 // new detector per page; the page loaded into the engine's working image (binarized
-// straight from the caller's rows, the one copy on its way in), the resolution
+// straight from the caller's rows, the one copy on its way in, and kept in the
+// result's cleaned page, which erasure then erases in place), the resolution
 // estimated from it when asked, then detection, erasure and matching.
 #include <algorithm>
 #include <chrono>
@@ -115,6 +116,8 @@ struct PagePipeline::Impl {
     // The cleaned page: the erased working page, or without a detected frame the
     // page as binarized, at the input's resolution (or the estimated one).
     void Erase(const PageImage& page, PageResult& r);
+    // No cleaned page: the engine lets go of it first when it works in it.
+    void DropCleaned(PageResult& r);
     void Match(PageResult& r);
     // Template dpi / page dpi when both are known, else 1.
     double ExpectedTemplateScale(const PageResult& r) const;
@@ -228,11 +231,21 @@ void PagePipeline::Impl::Run(const PageImage& page, PageResult& r) {
     if (!BeginPage(r)) return;
 
     // Gray (for a colour page) and black and white in one go, as the engine makes
-    // them from a host's page: straight from the caller's rows into its working image.
+    // them from a host's page: straight from the caller's rows into its working
+    // image, which is the result's cleaned page when the page is erased, so that
+    // erasure has nothing to copy out.
     double t = Now();
     const std::vector<uint8_t*> rows = RowTable(page);
     const HostPage host{rows.data(), page.width, page.height, page.bitsPerPixel};
+    if (options.erase) {
+        if (!r.cleaned.Allocate(page.width, page.height, 1, page.dpi)) {
+            Fail(r, Status::kOutOfMemory, "not enough memory for the cleaned page");
+            return;
+        }
+        engine.UseCallerBuffer(r.cleaned.pixels.data(), r.cleaned.stride);
+    }
     if (engine.LoadPage(host, page.bitsPerPixel == 24 ? options.grayType : 0) != ResultCode::kOk) {
+        DropCleaned(r);
         Fail(r, Status::kOutOfMemory, "not enough memory for the black-and-white page");
         return;
     }
@@ -251,6 +264,7 @@ void PagePipeline::Impl::Run(const PageImage& page, PageResult& r) {
     }
     r.skew = engine.Skew();
     if (options.keepBinarized && !CopyFromRaster(*engine.WorkingPage(), r.binarized, page.dpi)) {
+        DropCleaned(r);
         Fail(r, Status::kOutOfMemory, "not enough memory for the black-and-white page");
         return;
     }
@@ -284,27 +298,31 @@ void PagePipeline::Impl::Erase(const PageImage& page, PageResult& r) {
     // takes the one estimated for it, which replaced the input's.
     const int32_t own = page.dpi > 0 ? page.dpi : kAssumedDpi;
     const int32_t dpi = r.dpiSource == DpiSource::kEstimate ? r.dpi : own;
+    const int32_t grayType = page.bitsPerPixel == 24 ? options.grayType : 0;
+    const bool inPlace = engine.WorksInCallerBuffer();
     if (!r.detected) {
         // Nothing detected: the page goes out as binarized. Detection may have
-        // bridged gaps in the working page, so it is binarized again; this costs
-        // time only on a page without a frame.
-        CRasterImage bw;
-        if (CLineEngine::LoadPageRows(RowTable(page).data(), page.width, page.height, page.bitsPerPixel, bw,
-                                      page.bitsPerPixel == 24 ? options.grayType : 0) != ResultCode::kOk ||
-            !CopyFromRaster(bw, r.cleaned, dpi)) {
+        // bridged gaps in the working page, so it is binarized again, into the
+        // cleaned page; this costs time only on a page without a frame.
+        engine.ReleaseCallerBuffer();
+        std::fill(r.cleaned.pixels.begin(), r.cleaned.pixels.end(), uint8_t{0});
+        if (r.cleaned.Empty() || CLineEngine::WritePageRows(RowTable(page).data(), page.width, page.height,
+                                                            page.bitsPerPixel, RowTable(r.cleaned).data(),
+                                                            r.cleaned.stride, grayType) != ResultCode::kOk) {
+            DropCleaned(r);
             Fail(r, Status::kOutOfMemory, "not enough memory for the cleaned page");
             return;
         }
+        r.cleaned.dpi = dpi;
         AddSince(t, r.times.eraseMs);
         return;
     }
-    if (!r.cleaned.Allocate(page.width, page.height, 1, dpi)) {
-        Fail(r, Status::kOutOfMemory, "not enough memory for the cleaned page");
-        return;
-    }
-    std::vector<uint8_t*> rows = RowTable(r.cleaned);
     double skew = 0.0;
-    (void)engine.Erase(rows.data(), r.cleaned.height, &skew);
+    // In place the erased page is the cleaned page already: no row is copied.
+    const std::vector<uint8_t*> rows = inPlace ? std::vector<uint8_t*>() : RowTable(r.cleaned);
+    (void)engine.Erase(rows.data(), inPlace ? 0 : r.cleaned.height, &skew);
+    engine.ReleaseCallerBuffer();
+    r.cleaned.dpi = dpi;
     r.skew = skew;
     r.erased = engine.ErasedLines();
     if (options.deskew && skew != 0.0) {
@@ -316,6 +334,11 @@ void PagePipeline::Impl::Erase(const PageImage& page, PageResult& r) {
         }
     }
     AddSince(t, r.times.eraseMs);
+}
+
+void PagePipeline::Impl::DropCleaned(PageResult& r) {
+    engine.ReleaseCallerBuffer();
+    r.cleaned = PageImage();
 }
 
 double PagePipeline::Impl::ExpectedTemplateScale(const PageResult& r) const {
@@ -384,9 +407,12 @@ PageResult PagePipeline::Run(const PageImage& page) {
     try {
         impl->Run(page, r);
     } catch (const std::bad_alloc&) {
+        impl->engine.ReleaseCallerBuffer();
         r = PageResult();
         Fail(r, Status::kOutOfMemory, "not enough memory");
     }
+    // The cleaned page leaves with the result: the engine keeps no view of it.
+    impl->engine.ReleaseCallerBuffer();
     return r;
 }
 

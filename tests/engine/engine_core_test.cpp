@@ -152,6 +152,57 @@ TEST(EngineCore, LoadedPageReadBeforeDetectionDetectsAsDetect) {
     }
 }
 
+// A page loaded into the caller's buffer is erased there: the same page as the
+// engine's own working image gives out, with nothing copied. A buffer of another
+// stride, or a page kept as binarized for "ClearBridgedGaps", leaves the engine
+// working in its own image.
+TEST(EngineCore, CallersBufferIsErasedInPlace) {
+    const CRasterImage page = fixtures::ToRaster(fixtures::DrawForm(fixtures::SmallFormLayout()), 8, 30, 225, 12, 3);
+    const HostPage host{page.rows, page.width, page.height, 8};
+    ProfileSource ahead;
+    ahead.noFile = true;
+    ahead.settings = SettingsFromProfile(LoadProfile(ahead));
+
+    CLineEngine own;
+    own.SetProfileSource(ahead);
+    ASSERT_EQ(own.BeginPage(), ResultCode::kOk);
+    ASSERT_EQ(own.Detect(host, 0, 0, page.width - 1, page.height - 1), ResultCode::kOk);
+    OutPage want(page);
+    double wantSkew = 0.0;
+    ASSERT_EQ(own.Erase(want.rows.data(), page.height, &wantSkew), ResultCode::kOk);
+
+    OutPage buffer(page);
+    const int32_t stride = static_cast<int32_t>(CImageData::StrideFor(page.width, 1));
+    CLineEngine inPlace;
+    inPlace.SetProfileSource(ahead);
+    ASSERT_EQ(inPlace.BeginPage(), ResultCode::kOk);
+    inPlace.UseCallerBuffer(buffer.bits.data(), stride);
+    ASSERT_EQ(inPlace.Detect(host, 0, 0, page.width - 1, page.height - 1), ResultCode::kOk);
+    EXPECT_TRUE(inPlace.WorksInCallerBuffer());
+    double skew = 0.0;
+    ASSERT_EQ(inPlace.Erase(nullptr, 0, &skew), ResultCode::kOk);
+    EXPECT_EQ(buffer.bits, want.bits);
+    EXPECT_EQ(skew, wantSkew);
+    inPlace.ReleaseCallerBuffer();
+    EXPECT_FALSE(inPlace.WorksInCallerBuffer());
+    EXPECT_EQ(inPlace.Detected().width, page.width);
+    EXPECT_EQ(inPlace.Detected().height, page.height);
+    EXPECT_EQ(inPlace.Erase(nullptr, 0, &skew), ResultCode::kNotDetected);
+
+    ProfileSource keeping = ahead;
+    keeping.overrides = {{"ClearBridgedGaps", "1"}};
+    keeping.settings = SettingsFromProfile(LoadProfile(keeping));
+    for (const bool keepCopy : {false, true}) {
+        SCOPED_TRACE(keepCopy);
+        CLineEngine other;
+        other.SetProfileSource(keepCopy ? keeping : ahead);
+        ASSERT_EQ(other.BeginPage(), ResultCode::kOk);
+        other.UseCallerBuffer(buffer.bits.data(), keepCopy ? stride : stride + 4);
+        ASSERT_EQ(other.Detect(host, 0, 0, page.width - 1, page.height - 1), ResultCode::kOk);
+        EXPECT_FALSE(other.WorksInCallerBuffer());
+    }
+}
+
 // Every conversion type turns a colour page gray on its way in as the page's own
 // conversion does it whole (type 4 carries state from row to row).
 TEST(EngineCore, ColourPagesLoadThroughEveryGrayType) {

@@ -254,6 +254,42 @@ TEST(PipelineTest, NothingFoundGivesTheBlackAndWhitePageAndAZeroRanking) {
     EXPECT_EQ(r.Best().score, 0.0);
 }
 
+// Detection that fails (a rectangle of one row holds no strip) leaves the page as
+// binarized for the cleaned output, and for the kept black-and-white page, at every
+// depth and with a gray conversion of the caller's own.
+TEST(PipelineTest, APageWithoutAFrameGoesOutAsBinarized) {
+    const fixtures::Page drawn = fixtures::DrawForm(fixtures::SmallFormLayout());
+    const struct {
+        const char* name;
+        PageImage page;
+        int32_t grayType;
+    } cases[] = {
+        {"gray", ToPage(fixtures::ToRaster(drawn, 8, 30, 225, 12, 3)), 0},
+        {"one_bit", ToPage(fixtures::ToRaster(drawn, 1)), 0},
+        {"colour_red", pipeline_test::ColourPage(drawn, 230, 40, 40), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PipelineOptions options;
+        options.preset = quillet::kNoPreset;
+        options.grayType = c.grayType;
+        options.keepBinarized = true;
+        options.rect = quillet::Rect{0, 100, c.page.width - 1, 100};
+        const PageResult r = quillet::ProcessPage(c.page, options);
+        EXPECT_EQ(r.status, Status::kNothingFound);
+        EXPECT_FALSE(r.detected);
+        CRasterImage bw;
+        ASSERT_EQ(CLineEngine::LoadPageRows(quillet::RowTable(c.page).data(), c.page.width, c.page.height,
+                                            c.page.bitsPerPixel, bw, c.grayType),
+                  ResultCode::kOk);
+        PageImage want;
+        ASSERT_TRUE(quillet::CopyFromRaster(bw, want, c.page.dpi));
+        ASSERT_EQ(r.cleaned.bitsPerPixel, 1);
+        EXPECT_TRUE(r.cleaned.pixels == want.pixels);
+        EXPECT_TRUE(r.binarized.pixels == want.pixels);
+    }
+}
+
 TEST(PipelineTest, TheTemplateFileIsReadOnceUntilReloadTemplates) {
     fixtures::TempDir dir;
     const std::string tpl = dir.Path("forms.tpl");
