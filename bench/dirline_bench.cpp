@@ -109,7 +109,7 @@ void FrontHalf(CDirLine& d, CRasterImage& img, bool chains) {
         d.currentStrip = i;
         const int32_t s0 = first + 400 * i;
         const int32_t s1 = first + std::min(400 * i + 420, last - first);
-        const int32_t status = alongY ? d.ScanStrip(img, 0, s0, img.width - 1, s1)
+        const ResultCode status = alongY ? d.ScanStrip(img, 0, s0, img.width - 1, s1)
                                       : d.ScanStrip(img, s0, 0, s1, img.height - 1);
         benchmark::DoNotOptimize(status);
         if (chains) (void)d.ExtractChains();

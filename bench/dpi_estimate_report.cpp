@@ -60,7 +60,8 @@ void Report(const std::string& name, int32_t trueDpi, const CImageData& bwRaster
 
 CRasterImage Binarized(const quillet::PageImage& page) {
     CRasterImage out;
-    if (CLineEngine::LoadPageRows(quillet::RowTable(page).data(), page.width, page.height, page.bitsPerPixel, out) != 0)
+    if (CLineEngine::LoadPageRows(quillet::RowTable(page).data(), page.width, page.height, page.bitsPerPixel, out) !=
+        ResultCode::kOk)
         return CRasterImage();
     return out;
 }

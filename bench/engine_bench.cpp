@@ -102,8 +102,8 @@ void BM_DetectFrame(benchmark::State& state) {
         return;
     }
     for (auto _ : state) benchmark::DoNotOptimize(Detect(engine, page));
-    state.counters["horizontal"] = engine.detector->horizontal.lineCount;
-    state.counters["vertical"] = engine.detector->vertical.lineCount;
+    state.counters["horizontal"] = engine.Horizontal().count;
+    state.counters["vertical"] = engine.Vertical().count;
     PagesPerSecond(state);
 }
 BENCHMARK(BM_DetectFrame)->ArgName("bpp")->Arg(1)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
@@ -138,7 +138,7 @@ void EndToEnd(benchmark::State& state, const CRasterImage& page) {
         state.SkipWithError("no frame found on the form page");
         return;
     }
-    state.counters["lines"] = engine.detector->horizontal.lineCount + engine.detector->vertical.lineCount;
+    state.counters["lines"] = engine.Horizontal().count + engine.Vertical().count;
     for (auto _ : state) {
         state.PauseTiming();
         (void)engine.LoadLineTemplate("/dev/null");

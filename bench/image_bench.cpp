@@ -146,7 +146,7 @@ void WayIn(benchmark::State& state) {
     const CRasterImage& host = PageOfDepth(bpp);
     CRasterImage page;
     for (auto _ : state) {
-        if (CLineEngine::LoadPageRows(host.rows, host.width, host.height, bpp, page) != 0) {
+        if (CLineEngine::LoadPageRows(host.rows, host.width, host.height, bpp, page) != ResultCode::kOk) {
             state.SkipWithError("page refused");
             return;
         }
@@ -173,8 +173,8 @@ void DetectFrameOfDepth(benchmark::State& state) {
             return;
         }
     }
-    state.counters["horizontal"] = engine.detector->horizontal.lineCount;
-    state.counters["vertical"] = engine.detector->vertical.lineCount;
+    state.counters["horizontal"] = engine.Horizontal().count;
+    state.counters["vertical"] = engine.Vertical().count;
     state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(DetectFrameOfDepth)->ArgName("bpp")->Arg(1)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -77,14 +77,14 @@ ProfileSource ProfileOf(Case c) {
 int32_t DetectAndErase(Case c, std::vector<uint8_t>& out, std::vector<uint8_t*>& rows) {
     const CRasterImage& page = PageOf(c);
     CLineEngine engine;
-    engine.profileSource = ProfileOf(c);
+    engine.SetProfileSource(ProfileOf(c));
     if (engine.LoadLineTemplate("/dev/null") != 1) return -1;
     const int32_t found =
         engine.DetectFrame(page.rows, page.width, page.height, 1, 0, 0, page.width - 1, page.height - 1);
     double skew = 0.0;
     if (found == 1) (void)engine.EraseLine(rows.data(), 0, page.height, &skew);
     (void)out;
-    return engine.detector->horizontal.lineCount + engine.detector->vertical.lineCount;
+    return engine.Horizontal().count + engine.Vertical().count;
 }
 
 void BM_Page(benchmark::State& state) {
@@ -129,15 +129,17 @@ void BM_SlantNoise(benchmark::State& state) {
     for (auto _ : state) {
         if (eraseOnly) state.PauseTiming();
         CLineEngine engine;
-        engine.profileSource.path = "/nonexistent/quillet-bench.ini";
-        engine.profileSource.overrides = {{"RLS", rls}, {"HasSlantLine", "1"}};
+        ProfileSource profile;
+        profile.path = "/nonexistent/quillet-bench.ini";
+        profile.overrides = {{"RLS", rls}, {"HasSlantLine", "1"}};
+        engine.SetProfileSource(std::move(profile));
         (void)engine.LoadLineTemplate("/dev/null");
         const int32_t found =
             engine.DetectFrame(page.rows, page.width, page.height, 8, 0, 0, page.width - 1, page.height - 1);
         if (eraseOnly) state.ResumeTiming();
         double skew = 0.0;
         if (eraseOnly && found == 1) (void)engine.EraseLine(rows.data(), 0, page.height, &skew);
-        lines = engine.detector->horizontal.lineCount + engine.detector->vertical.lineCount;
+        lines = engine.Horizontal().count + engine.Vertical().count;
         benchmark::DoNotOptimize(lines);
     }
     state.counters["lines"] = lines;

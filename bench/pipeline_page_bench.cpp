@@ -3,12 +3,17 @@
 // run of pages against a store of 1,000 templates. Each pipeline run is timed with
 // the template file kept from page to page (reload 0) and read again for every page
 // (reload 1, through ReloadTemplates), which is what every page cost before the
-// pipeline kept its store.
+// pipeline kept its store. BM_PipelineOverHost times the two ways in turn on the
+// same page in one run and reports their ratio; BM_Batch200 runs 200 pages with and
+// without the store, against the matching time the store adds.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "engine/line_engine.h"
@@ -158,6 +163,98 @@ void BM_PipelineStore1000(benchmark::State& state) {
     RunPages(state, PageOf(8), options, state.range(0) != 0);
 }
 BENCHMARK(BM_PipelineStore1000)->ArgName("reload")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+double Milliseconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+// One page as a host runs it (DetectFrame and EraseLine, the detector loaded
+// untimed) and through a pipeline, alternately, so that both see the same machine.
+// Counters: the medians of each and their ratio.
+void BM_PipelineOverHost(benchmark::State& state) {
+    const int32_t bpp = static_cast<int32_t>(state.range(0));
+    const CRasterImage& raster = RasterOf(bpp);
+    const quillet::PageImage page = PageOf(bpp);
+    CLineEngine engine;
+    std::vector<uint8_t> bits(CImageData::StrideFor(raster.width, 1) * static_cast<size_t>(raster.height));
+    std::vector<uint8_t*> rows;
+    for (int32_t y = 0; y < raster.height; ++y)
+        rows.push_back(bits.data() + CImageData::StrideFor(raster.width, 1) * static_cast<size_t>(y));
+    quillet::PipelineOptions options;
+    options.preset = quillet::kNoPreset;
+    quillet::PagePipeline pipeline(options);
+    (void)pipeline.Run(page);
+    std::vector<double> host, piped;
+    bool same = true;
+    for (auto _ : state) {
+        (void)engine.LoadLineTemplate("/dev/null");
+        auto t = std::chrono::steady_clock::now();
+        double skew = 0.0;
+        benchmark::DoNotOptimize(engine.DetectFrame(raster.rows, raster.width, raster.height, raster.bitCount, 0, 0,
+                                                    raster.width - 1, raster.height - 1));
+        benchmark::DoNotOptimize(engine.EraseLine(rows.data(), 0, raster.height, &skew));
+        host.push_back(Milliseconds(t));
+        t = std::chrono::steady_clock::now();
+        const quillet::PageResult r = pipeline.Run(page);
+        piped.push_back(Milliseconds(t));
+        same = same && r.erased == engine.ErasedLines() && r.skew == skew && r.cleaned.pixels.size() == bits.size() &&
+               r.cleaned.pixels == bits;
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["host_ms"] = median(host);
+    state.counters["pipeline_ms"] = median(piped);
+    state.counters["ratio"] = median(host) > 0.0 ? median(piped) / median(host) : 0.0;
+    // 1 when every page gave the pipeline the host's cleaned page, skew and erased count.
+    state.counters["same_result"] = same ? 1 : 0;
+}
+BENCHMARK(BM_PipelineOverHost)->ArgName("bpp")->Arg(1)->Arg(8)->Arg(24)->Iterations(60)->Unit(benchmark::kMillisecond);
+
+// 200 A4 pages (four forms in turn, 8 bits) through one pipeline without templates
+// and through one with the 1,000-template store, page by page in turn. Counters:
+// each batch's time, the matching time of the store's batch (the pipeline's own
+// measure of scoring and registration), and what the store costs beyond it.
+void BM_Batch200(benchmark::State& state) {
+    if (StorePath().empty()) {
+        state.SkipWithError("cannot write the template file");
+        return;
+    }
+    constexpr int32_t kPages = 200;
+    std::vector<quillet::PageImage> forms;
+    for (uint32_t seed : {11u, 12u, 13u, 14u}) {
+        quillet::PageImage page;
+        (void)quillet::CopyFromRaster(
+            fixtures::ToRaster(fixtures::DrawDenseForm(kWidth, kHeight, seed), 8, 30, 225, 12, 3), page, 300);
+        forms.push_back(std::move(page));
+    }
+    quillet::PipelineOptions plain;
+    plain.preset = quillet::kNoPreset;
+    quillet::PipelineOptions withStore = plain;
+    withStore.templatesPath = StorePath();
+    double plainMs = 0.0, storeMs = 0.0, matchMs = 0.0;
+    for (auto _ : state) {
+        quillet::PagePipeline without(plain);
+        quillet::PagePipeline with(withStore);
+        plainMs = storeMs = matchMs = 0.0;
+        for (int32_t i = 0; i < kPages; ++i) {
+            const quillet::PageImage& page = forms[static_cast<size_t>(i) % forms.size()];
+            auto t = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(without.Run(page));
+            plainMs += Milliseconds(t);
+            t = std::chrono::steady_clock::now();
+            const quillet::PageResult r = with.Run(page);
+            storeMs += Milliseconds(t);
+            matchMs += r.times.matchMs;
+        }
+    }
+    state.counters["batch_ms_no_store"] = plainMs;
+    state.counters["batch_ms_store"] = storeMs;
+    state.counters["match_ms"] = matchMs;
+    state.counters["beyond_match_ms"] = storeMs - plainMs - matchMs;
+}
+BENCHMARK(BM_Batch200)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "detect/detect_params.h"
 #include "detect/presets.h"
@@ -85,13 +86,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Fail("a switch other than 0 or 1");
 
     CLineEngine engine;
-    engine.profileSource.path = path;
+    ProfileSource source;
+    source.path = path;
     // Overrides as a preset gives them (the ocr preset itself now and then), then
     // picked keys at picked values, which win over both.
-    if (mode & 4) engine.profileSource.overrides = *FindPreset("ocr");
+    if (mode & 4) source.overrides = *FindPreset("ocr");
     const int32_t overrides = in.U8() % 8;
     for (int32_t k = 0; k < overrides; ++k)
-        engine.profileSource.overrides.emplace_back(fuzz::PickedProfileKey(in.U8()), fuzz::ProfileValue(in));
+        source.overrides.emplace_back(fuzz::PickedProfileKey(in.U8()), fuzz::ProfileValue(in));
+    engine.SetProfileSource(std::move(source));
     if (engine.LoadLineTemplate(fuzz::WriteScratch("empty.tpl", "").c_str()) != 1) Fail("an empty store was refused");
     CRasterImage page = SmallPage(pageKind);
     int32_t left = 0, top = 0, right = page.width - 1, bottom = page.height - 1;

@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     LineTemplate built{};
     int32_t droppedH = 0, droppedV = 0;
-    const int32_t r = BuildTemplateRecord(fuzz::ExtremeInt(in.U8()), h.data(), static_cast<int32_t>(h.size()),
+    const ResultCode r = BuildTemplateRecord(fuzz::ExtremeInt(in.U8()), h.data(), static_cast<int32_t>(h.size()),
                                           v.data(), static_cast<int32_t>(v.size()), width, height, skew, built,
                                           &droppedH, &droppedV);
     if (r == kBuildDone) {

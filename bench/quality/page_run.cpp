@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "engine/line_engine.h"
 
@@ -71,7 +72,8 @@ ProfileOverrides VariantKeys(const Variant& v, int32_t dpi) {
 
 CRasterImage BinarizedPage(const CRasterImage& page) {
     CRasterImage out;
-    if (CLineEngine::LoadPageRows(page.rows, page.width, page.height, page.bitCount, out) != 0) return CRasterImage();
+    if (CLineEngine::LoadPageRows(page.rows, page.width, page.height, page.bitCount, out) != ResultCode::kOk)
+        return CRasterImage();
     return out;
 }
 
@@ -79,8 +81,10 @@ EngineRun RunEngine(const CRasterImage& page, int32_t dpi, const Variant& v, con
     EngineRun run;
     CLineEngine engine;
     if (engine.LoadLineTemplate("/dev/null") == 0) return run;
-    engine.profileSource.path = profilePath;
-    engine.profileSource.overrides = VariantKeys(v, dpi);
+    ProfileSource profile;
+    profile.path = profilePath;
+    profile.overrides = VariantKeys(v, dpi);
+    engine.SetProfileSource(std::move(profile));
     const int32_t stride = static_cast<int32_t>(CImageData::StrideFor(page.width, 1));
     std::vector<uint8_t> out(static_cast<size_t>(stride) * page.height);
     std::vector<uint8_t*> outRows(page.height);
@@ -97,11 +101,11 @@ EngineRun RunEngine(const CRasterImage& page, int32_t dpi, const Variant& v, con
     if (run.after->Create(page.width, page.height, 1, dpi) == 1) {
         for (int32_t y = 0; y < page.height; ++y) std::memcpy(run.after->rows[y], outRows[y], static_cast<size_t>(stride));
     }
-    if (engine.detector) {
-        const CDirLine* sets[2] = {&engine.detector->horizontal, &engine.detector->vertical};
+    {
+        const LineSet sets[2] = {engine.Horizontal(), engine.Vertical()};
         for (int32_t s = 0; s < 2; ++s) {
-            for (int32_t i = 0; i < sets[s]->lineCount; ++i) {
-                const FrameLine& l = sets[s]->lines[i];
+            for (int32_t i = 0; i < sets[s].count; ++i) {
+                const FrameLine& l = sets[s].lines[i];
                 run.lines.push_back({static_cast<double>(l.x1), static_cast<double>(l.y1), static_cast<double>(l.x2),
                                      static_cast<double>(l.y2), s == 0});
             }

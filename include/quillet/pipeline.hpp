@@ -141,9 +141,9 @@ struct PipelineOptions {
     double minScore = 0.0;     // with templates: a best score below it gives kNoMatch (as a best of 0.0 does)
 };
 
-// Milliseconds per stage, without reading or writing files. A colour page with
-// the default conversion is turned gray by the engine together with its
-// binarization: that time is in binarizeMs, and grayMs is 0.
+// Milliseconds per stage, without reading or writing files. A colour page is
+// turned gray by the engine together with its binarization, row by row: that time
+// is in binarizeMs, and grayMs is 0.
 struct StageTimes {
     double grayMs = 0.0;
     double binarizeMs = 0.0;

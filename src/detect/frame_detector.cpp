@@ -46,7 +46,7 @@ void CFrameDetector::ApplyOcrDetectParams() {
     vertical.options.denseStripRuns = settings.denseStripRuns;
 }
 
-int32_t CFrameDetector::Detect(CRasterImage& page, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+ResultCode CFrameDetector::Detect(CRasterImage& page, int32_t left, int32_t top, int32_t right, int32_t bottom) {
     if (!page.HasPixels()) {
         return kDetectNoPixels;  // the detector keeps its state, `detected` included
     }

@@ -18,11 +18,12 @@
 #include "dirline/frame_line.h"
 #include "image/image_data.h"
 #include "platform/object_base.h"
+#include "platform/result_code.h"
 
-// Results of CFrameDetector::Detect.
-constexpr int32_t kDetectDone = 0;
-constexpr int32_t kDetectNoPixels = 514;
-constexpr int32_t kDetectExtractionFailed = 18;
+// The answers of CFrameDetector::Detect, under the names its callers know them by.
+constexpr ResultCode kDetectDone = ResultCode::kOk;
+constexpr ResultCode kDetectNoPixels = ResultCode::kNoPixels;
+constexpr ResultCode kDetectExtractionFailed = ResultCode::kExtractionFailed;
 
 class CFrameDetector : public CObjectBase {
 public:
@@ -36,7 +37,7 @@ public:
     // Finds the frame inside the inclusive rectangle of a 1-bit page; the page is
     // not owned and must outlive the detector's use of it. Returns kDetectDone,
     // kDetectNoPixels (nothing changed) or kDetectExtractionFailed.
-    [[nodiscard]] int32_t Detect(CRasterImage& page, int32_t left, int32_t top, int32_t right, int32_t bottom);
+    [[nodiscard]] ResultCode Detect(CRasterImage& page, int32_t left, int32_t top, int32_t right, int32_t bottom);
     // Reads the profile into `params` and hands the block to both extractors.
     void PrepareExtractors();
     // Runs both extractors over `area` of `image`, the horizontal one first, and

@@ -123,12 +123,13 @@ int32_t CDirLine::Detect(CRasterImage& image, int32_t left, int32_t top, int32_t
         const int64_t offset = static_cast<int64_t>(kStripStep) * i;
         const int32_t s0 = static_cast<int32_t>(first + offset);
         const int32_t s1 = static_cast<int32_t>(first + std::min(offset + kStripReach, last - first));
-        const int32_t status = alongY ? ScanStrip(image, left, s0, right, s1) : ScanStrip(image, s0, top, s1, bottom);
-        if (status != 0 && status != kStripTooDense) return -1;
+        const ResultCode status =
+            alongY ? ScanStrip(image, left, s0, right, s1) : ScanStrip(image, s0, top, s1, bottom);
+        if (status != ResultCode::kOk && status != ResultCode::kStripTooDense) return -1;
         // A dropped strip has no tree: it adds no items, candidates or components.
-        if (status == 0) (void)ExtractChains();
+        if (status == ResultCode::kOk) (void)ExtractChains();
         stripItemEnd[i] = itemCount;
-        if (status == 0) (void)FormCandidates();
+        if (status == ResultCode::kOk) (void)FormCandidates();
         // Read after the scan: the first strip's scan loads the defaults into an
         // extractor that was never given parameters.
         const int32_t ownMinLength = direction == 1 ? params.minHorLineLength : params.minVerLineLength;

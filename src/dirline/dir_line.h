@@ -16,15 +16,13 @@
 #include "dirline/scan_run.h"
 #include "image/image_data.h"
 #include "platform/object_base.h"
+#include "platform/result_code.h"
 
 struct ItemTable;
 struct GapSearchIndex;
 struct CandidateFit;
 struct JoinSpan;
 struct BestJoins;
-
-// ScanStrip's answer for a strip dropped by DirLineOptions::denseStripRuns.
-constexpr int32_t kStripTooDense = 1;
 
 class CDirLine : public CObjectBase {
     QUILLET_DECLARE_CLASS(CDirLine)
@@ -46,10 +44,11 @@ public:
     int32_t StripOfItem(int32_t item) const;
 
     // ---- strip scanning ----
-    // Returns 0, kStripTooDense when options.denseStripRuns dropped the strip (its
-    // tree released), -1 when the tree cannot be built, -2 for a depth other than
-    // 1, 8 or 24, -3 for a rectangle outside the image.
-    [[nodiscard]] int32_t ScanStrip(CRasterImage& image, int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // Returns kOk, kStripTooDense when options.denseStripRuns dropped the strip (its
+    // tree released), kBadArguments when the current strip has no tree, kNoMemory
+    // when it cannot be built, kNoPixels for rows that cannot be read, kBadDepth for a depth other than 1, 8
+    // or 24, kOutsideImage for a rectangle outside the image.
+    [[nodiscard]] ResultCode ScanStrip(CRasterImage& image, int32_t left, int32_t top, int32_t right, int32_t bottom);
 
     // ---- chain items ----
     int32_t ExtractChains();

@@ -79,24 +79,25 @@ bool SampledTooDense(int64_t found, int32_t sampled, int32_t length, int32_t per
 }
 
 // A strip too dense for lines gives up its run tree at once.
-int32_t DropDenseStrip(CConnTree& tree) {
+ResultCode DropDenseStrip(CConnTree& tree) {
     tree.Release();
-    return kStripTooDense;
+    return ResultCode::kStripTooDense;
 }
 
 }  // namespace
 
-int32_t CDirLine::ScanStrip(CRasterImage& image, int32_t l, int32_t t, int32_t r, int32_t b) {
+ResultCode CDirLine::ScanStrip(CRasterImage& image, int32_t l, int32_t t, int32_t r, int32_t b) {
     if (paramsSet == 0) SetDefaultParameters();
     const int32_t depth = image.bitCount;
-    if (depth != 1 && depth != 8 && depth != 24) return -2;
+    if (depth != 1 && depth != 8 && depth != 24) return ResultCode::kBadDepth;
     const int32_t W = image.width;
     const int32_t H = image.height;
-    if (!(0 <= t && t < H && 0 <= b && b < H && t <= b)) return -3;
-    if (!(0 <= l && l < W && 0 <= r && r < W && l <= r)) return -3;
-    if (currentStrip < 0 || static_cast<size_t>(currentStrip) >= trees.size() || !trees[currentStrip]) return -1;
+    if (!(0 <= t && t < H && 0 <= b && b < H && t <= b)) return ResultCode::kOutsideImage;
+    if (!(0 <= l && l < W && 0 <= r && r < W && l <= r)) return ResultCode::kOutsideImage;
+    if (currentStrip < 0 || static_cast<size_t>(currentStrip) >= trees.size() || !trees[currentStrip])
+        return ResultCode::kBadArguments;
     CConnTree& tree = *trees[currentStrip];
-    if (tree.Init(l, t, r, b) == 0) return -1;
+    if (tree.Init(l, t, r, b) == 0) return ResultCode::kNoMemory;
 
     const bool columns = direction == 1;
     const int32_t length = columns ? b - t + 1 : r - l + 1;
@@ -105,11 +106,11 @@ int32_t CDirLine::ScanStrip(CRasterImage& image, int32_t l, int32_t t, int32_t r
     std::vector<ScanRun> runs;
     if (!TryResize(profile, static_cast<size_t>(length) + 4) || !TryResize(work, static_cast<size_t>(length) + 4) ||
         !TryResize(runs, 2 * static_cast<size_t>(length))) {
-        return -1;
+        return ResultCode::kNoMemory;
     }
-    if (image.bits == nullptr || image.stride <= 0) return -1;
+    if (image.bits == nullptr || image.stride <= 0) return ResultCode::kNoPixels;
     // Rows shorter than the width says cannot be read safely.
-    if (image.stride < (static_cast<int64_t>(W) * depth + 7) / 8) return -1;
+    if (image.stride < (static_cast<int64_t>(W) * depth + 7) / 8) return ResultCode::kNoPixels;
     const uint8_t* bits = image.bits;
     const int32_t stride = image.stride;
     ScanRun* out = runs.data();
@@ -133,7 +134,7 @@ int32_t CDirLine::ScanStrip(CRasterImage& image, int32_t l, int32_t t, int32_t r
         const int32_t firstByte = l >> 3;
         const int32_t byteCount = (r >> 3) - firstByte + 1;
         std::vector<uint64_t> block;
-        if (!TryResize(block, ColumnBitmapWords(byteCount, words))) return -1;
+        if (!TryResize(block, ColumnBitmapWords(byteCount, words))) return ResultCode::kNoMemory;
         TransposeStripColumns(bits, stride, firstByte, byteCount, t, b, block.data(), words);
         if (perMille > 0) {
             int64_t found = 0;
@@ -148,9 +149,9 @@ int32_t CDirLine::ScanStrip(CRasterImage& image, int32_t l, int32_t t, int32_t r
             if (params.rls != 0) BridgeColumnRuns(image, x, out, n);
             for (int32_t i = 0; i < n; ++i) out[i].line = x;
             ExtendColumnRuns(image, x, t, b, out, n);
-            if (tree.AddLine(out, n, x) != 0) return -1;
+            if (tree.AddLine(out, n, x) != 0) return ResultCode::kNoMemory;
         }
-        return 0;
+        return ResultCode::kOk;
     }
 
     const int32_t first = columns ? l : t;
@@ -175,8 +176,8 @@ int32_t CDirLine::ScanStrip(CRasterImage& image, int32_t l, int32_t t, int32_t r
         }
         for (int32_t i = 0; i < n; ++i) out[i].line = s;
         if (depth == 1) ExtendRowRuns(image, s, l, r, out, n);
-        if (tree.AddLine(out, n, s) != 0) return -1;
+        if (tree.AddLine(out, n, s) != 0) return ResultCode::kNoMemory;
         if (depth != 1 && tooDense()) return DropDenseStrip(tree);
     }
-    return 0;
+    return ResultCode::kOk;
 }

@@ -1,7 +1,9 @@
-// The five exported functions. Each rejects what would crash, forwards to the
-// process's engine, and lets nothing escape.
+// The five exported functions: a shell over the process's engine core. Each
+// forwards to it, turns its result code into the export's return value, and lets
+// nothing escape.
 #include "quillet/quillet.h"
 
+#include "engine/export_results.h"
 #include "engine/line_engine.h"
 
 namespace {
@@ -27,25 +29,27 @@ int32_t Guarded(int32_t failure, F&& body) noexcept {
 extern "C" {
 
 QUILLET_API int32_t QUILLET_CALL LoadLineTemplate(const char* path) {
-    return Guarded(0, [&] { return Engine().LoadLineTemplate(path); });
+    return Guarded(0, [&] { return ExportResult(Engine().LoadTemplates(path)); });
 }
 
 QUILLET_API int32_t QUILLET_CALL DetectFrame(uint8_t** rows, int32_t width, int32_t height, int32_t bitsPerPixel,
                                              int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    return Guarded(0, [&] { return Engine().DetectFrame(rows, width, height, bitsPerPixel, left, top, right, bottom); });
+    return Guarded(0, [&] {
+        return ExportResult(Engine().Detect(HostPage{rows, width, height, bitsPerPixel}, left, top, right, bottom));
+    });
 }
 
-QUILLET_API int32_t QUILLET_CALL EraseLine(uint8_t** rows, int32_t ignored, int32_t rowCount, double* skewOut) {
-    return Guarded(0, [&] { return Engine().EraseLine(rows, ignored, rowCount, skewOut); });
+QUILLET_API int32_t QUILLET_CALL EraseLine(uint8_t** rows, int32_t /*ignored*/, int32_t rowCount, double* skewOut) {
+    return Guarded(0, [&] { return ExportResult(Engine().Erase(rows, rowCount, skewOut)); });
 }
 
 QUILLET_API int32_t QUILLET_CALL LineMatch(int32_t* idOut, double* scoreOut) {
-    return Guarded(1, [&] { return Engine().LineMatch(idOut, scoreOut); });
+    return Guarded(1, [&] { return ExportResult(Engine().Match(idOut, scoreOut)); });
 }
 
 QUILLET_API void QUILLET_CALL FreeLineTemplate(void) {
     (void)Guarded(0, [&] {
-        Engine().FreeLineTemplate();
+        Engine().FreeTemplates();
         return 0;
     });
 }

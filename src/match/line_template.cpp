@@ -181,7 +181,7 @@ namespace {
 // Copies the records of the existing file `path` into `out`. A missing file has
 // none. Returns kTemplateWriteDone, kTemplateFileNotRecords, or
 // kTemplateWriteFailed with a reason.
-int32_t CopyExistingRecords(const std::string& path, CAtomicFile& out, std::string& reason) {
+ResultCode CopyExistingRecords(const std::string& path, CAtomicFile& out, std::string& reason) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return kTemplateWriteDone;
     CInputFile in;
@@ -206,11 +206,12 @@ int32_t CopyExistingRecords(const std::string& path, CAtomicFile& out, std::stri
 
 }  // namespace
 
-int32_t WriteTemplateRecord(const std::string& path, const LineTemplate& record, bool append, std::string& reason) {
+ResultCode WriteTemplateRecord(const std::string& path, const LineTemplate& record, bool append,
+                               std::string& reason) {
     CAtomicFile out;
     if (!out.Open(path, reason)) return kTemplateWriteFailed;
     if (append) {
-        if (const int32_t r = CopyExistingRecords(path, out, reason); r != kTemplateWriteDone) {
+        if (const ResultCode r = CopyExistingRecords(path, out, reason); r != kTemplateWriteDone) {
             if (r == kTemplateFileNotRecords) reason = "not a template file (length is not whole records)";
             return r;
         }
@@ -221,7 +222,7 @@ int32_t WriteTemplateRecord(const std::string& path, const LineTemplate& record,
     return kTemplateWriteDone;
 }
 
-int32_t WriteTemplateRecord(const std::string& path, const LineTemplate& record, bool append) {
+ResultCode WriteTemplateRecord(const std::string& path, const LineTemplate& record, bool append) {
     std::string reason;
     return WriteTemplateRecord(path, record, append, reason);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dirline/frame_line.h"
+#include "platform/result_code.h"
 
 // Line slots per direction in one record.
 constexpr int32_t kTemplateSlots = 50;
@@ -94,10 +95,10 @@ private:
     return ReadTemplateFile(path.c_str(), store);
 }
 
-// Results of WriteTemplateRecord.
-constexpr int32_t kTemplateWriteDone = 0;
-constexpr int32_t kTemplateWriteFailed = -1;     // open, write or close failed
-constexpr int32_t kTemplateFileNotRecords = -2;  // append target is not whole records
+// The answers of WriteTemplateRecord, under the names its callers know them by.
+constexpr ResultCode kTemplateWriteDone = ResultCode::kOk;
+constexpr ResultCode kTemplateWriteFailed = ResultCode::kWriteFailed;    // open, write or close failed
+constexpr ResultCode kTemplateFileNotRecords = ResultCode::kNotRecords;  // append target is not whole records
 
 // Writes one encoded record to `path`: replaces the file, or with `append` adds the
 // record at its end (a missing file is created). Appending refuses a file whose
@@ -105,6 +106,6 @@ constexpr int32_t kTemplateFileNotRecords = -2;  // append target is not whole r
 // The file is replaced in one step (a temporary file beside it holding the old
 // records and the new one, renamed into place), so a failed write (a full disk)
 // leaves the old file whole. The reason says why a write failed.
-[[nodiscard]] int32_t WriteTemplateRecord(const std::string& path, const LineTemplate& record, bool append,
-                                          std::string& reason);
-[[nodiscard]] int32_t WriteTemplateRecord(const std::string& path, const LineTemplate& record, bool append);
+[[nodiscard]] ResultCode WriteTemplateRecord(const std::string& path, const LineTemplate& record, bool append,
+                                             std::string& reason);
+[[nodiscard]] ResultCode WriteTemplateRecord(const std::string& path, const LineTemplate& record, bool append);

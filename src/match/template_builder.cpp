@@ -50,7 +50,7 @@ int32_t StoreLongest(const PageRotation& rotation, const FrameLine* lines, int32
 
 }  // namespace
 
-int32_t BuildTemplateRecord(int32_t id, const FrameLine* horizontal, int32_t horizontalCount,
+ResultCode BuildTemplateRecord(int32_t id, const FrameLine* horizontal, int32_t horizontalCount,
                             const FrameLine* vertical, int32_t verticalCount, int32_t width, int32_t height,
                             double skew, LineTemplate& out, int32_t* droppedHorizontal, int32_t* droppedVertical) {
     if (horizontalCount < 0 || verticalCount < 0 || (horizontalCount > 0 && horizontal == nullptr) ||

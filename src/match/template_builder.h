@@ -7,10 +7,12 @@
 
 #include "dirline/frame_line.h"
 #include "match/line_template.h"
+#include "platform/result_code.h"
 
-constexpr int32_t kBuildDone = 0;
-constexpr int32_t kBuildBadInput = -1;   // null set with a count, or a negative count
-constexpr int32_t kBuildNoMemory = -2;
+// The answers of BuildTemplateRecord, under the names its callers know them by.
+constexpr ResultCode kBuildDone = ResultCode::kOk;
+constexpr ResultCode kBuildBadInput = ResultCode::kBadArguments;  // null set with a count, or a negative count
+constexpr ResultCode kBuildNoMemory = ResultCode::kNoMemory;
 
 // Fills `out` with identifier `id` and the detected lines of a width x height page
 // of skew `skew`: every line with all its fields, its end points turned as
@@ -18,9 +20,9 @@ constexpr int32_t kBuildNoMemory = -2;
 // direction has more than 50 lines the 50 longest are kept (length after turning;
 // the earlier line on equal lengths), in their original order; the numbers
 // dropped go to *droppedHorizontal and *droppedVertical when those are given.
-// Unused slots and the reserved field are zero. Returns kBuildDone, or a negative
-// code with `out` unspecified.
-[[nodiscard]] int32_t BuildTemplateRecord(int32_t id, const FrameLine* horizontal, int32_t horizontalCount,
-                                          const FrameLine* vertical, int32_t verticalCount, int32_t width,
-                                          int32_t height, double skew, LineTemplate& out,
-                                          int32_t* droppedHorizontal, int32_t* droppedVertical);
+// Unused slots and the reserved field are zero. Returns kBuildDone, or
+// kBuildBadInput or kBuildNoMemory with `out` unspecified.
+[[nodiscard]] ResultCode BuildTemplateRecord(int32_t id, const FrameLine* horizontal, int32_t horizontalCount,
+                                             const FrameLine* vertical, int32_t verticalCount, int32_t width,
+                                             int32_t height, double skew, LineTemplate& out,
+                                             int32_t* droppedHorizontal, int32_t* droppedVertical);

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pipeline/page_convert.h"
+
 namespace quillet {
 namespace {
 
@@ -168,13 +170,18 @@ bool IsPlausibleDpi(int32_t dpi, int32_t width, int32_t height) {
 }
 
 TextMeasure MeasureText(const PageImage& bw) {
+    if (bw.bitsPerPixel != 1 || bw.width <= 0 || bw.height <= 0 || bw.Empty()) return TextMeasure();
+    return MeasureText(RowTable(bw).data(), bw.width, bw.height);
+}
+
+TextMeasure MeasureText(const uint8_t* const* rows, int32_t width, int32_t height) {
     TextMeasure m;
-    if (bw.bitsPerPixel != 1 || bw.width <= 0 || bw.height <= 0 || bw.Empty()) return m;
+    if (rows == nullptr || width <= 0 || height <= 0) return m;
     CComponentBoxes comps;
     std::vector<Run> above, runs;
-    int32_t end = bw.height;  // rows passed
+    int32_t end = height;  // rows passed
     for (int32_t y = 0; y < end; ++y) {
-        RowRuns(bw.Row(y), bw.width, runs);
+        RowRuns(rows[y], width, runs);
         LinkRuns(above, runs, y, comps);
         std::swap(above, runs);
         if (comps.Count() > kMaxLabels) end = y + 1;
@@ -184,7 +191,7 @@ TextMeasure MeasureText(const PageImage& bw) {
         if (!comps.IsRoot(i)) continue;
         const Box& b = comps.BoxOf(i);
         // Components on the last row passed may go on below it.
-        if (end < bw.height && b.y1 == end - 1) continue;
+        if (end < height && b.y1 == end - 1) continue;
         const int32_t h = b.y1 - b.y0 + 1;
         const int32_t w = b.x1 - b.x0 + 1;
         if (h < kMinCharHeight || h > kMaxCharHeight || w > kMaxCharWidthPerHeight * h) continue;
@@ -243,6 +250,12 @@ int32_t DpiFromPaperSize(int32_t width, int32_t height, int32_t textDpi) {
 int32_t EstimateDpi(const PageImage& bw) {
     const int32_t textDpi = DpiFromText(MeasureText(bw));
     const int32_t paperDpi = DpiFromPaperSize(bw.width, bw.height, textDpi);
+    return paperDpi > 0 ? paperDpi : textDpi;
+}
+
+int32_t EstimateDpi(const uint8_t* const* rows, int32_t width, int32_t height) {
+    const int32_t textDpi = DpiFromText(MeasureText(rows, width, height));
+    const int32_t paperDpi = DpiFromPaperSize(width, height, textDpi);
     return paperDpi > 0 ? paperDpi : textDpi;
 }
 

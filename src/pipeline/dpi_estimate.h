@@ -33,6 +33,8 @@ struct TextMeasure {
 // page of noise the pass stops once it holds about two million labels (40 MB)
 // and measures the rows above.
 TextMeasure MeasureText(const PageImage& bw);
+// The same over the rows of a width x height 1-bit page.
+TextMeasure MeasureText(const uint8_t* const* rows, int32_t width, int32_t height);
 
 // The nearest common scanner resolution (100, 150, 200, 240, 300, 400, 600) when
 // `dpi` is within 12 % of it, else `dpi` rounded to 10 within 50 .. 1200; 0 for
@@ -51,5 +53,7 @@ int32_t DpiFromPaperSize(int32_t width, int32_t height, int32_t textDpi);
 // The page's resolution: the paper's when the page is a whole sheet the text
 // agrees with, else the text's; 0 when neither tells.
 int32_t EstimateDpi(const PageImage& bw);
+// The same over the rows of a width x height 1-bit page (the engine's loaded page).
+int32_t EstimateDpi(const uint8_t* const* rows, int32_t width, int32_t height);
 
 }  // namespace quillet

@@ -1,9 +1,8 @@
-// One page through an engine, in the order a host calls the five functions:
-// LoadLineTemplate (the file read once per pipeline, a new detector per page),
-// DetectFrame, EraseLine, LineMatch. The page is turned black and
-// white first by the engine's own LoadPageRows, so that the stage can be timed; the
-// engine then takes the 1-bit page unchanged. A colour page is turned gray before
-// that only for a conversion other than the engine's.
+// One page through the engine core: the template file read once per pipeline and a
+// new detector per page; the page loaded into the engine's working image (binarized
+// straight from the caller's rows, the one copy on its way in, and kept in the
+// result's cleaned page, which erasure then erases in place), the resolution
+// estimated from it when asked, then detection, erasure and matching.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,9 +13,6 @@
 #include "detect/detect_params.h"
 #include "detect/presets.h"
 #include "engine/line_engine.h"
-#include "erase/erase_report.h"
-#include "match/match_params.h"
-#include "match/normalise.h"
 #include "match/registration.h"
 #include "pipeline/deskew.h"
 #include "pipeline/dpi_estimate.h"
@@ -31,9 +27,8 @@
 namespace quillet {
 namespace {
 
-// Gray conversion types of colour pages: 0 .. 12; the engine itself uses luminance.
+// Gray conversion types of colour pages: 0 .. 12.
 constexpr int32_t kLastGrayType = 12;
-constexpr int32_t kEngineGrayType = 0;
 // Resolution taken for a page that says nothing (or 72 dpi on a scan-sized page).
 constexpr int32_t kAssumedDpi = 300;
 // A page of 72 dpi (a writer's default, not a scanner's) larger than this on both
@@ -66,11 +61,10 @@ Line ToLine(const FrameLine& l, int32_t width, int32_t height) {
                 onPage(l.y2, height), l.angle, l.width, l.quality, l.offSkew, l.reliable};
 }
 
-void CopyLines(const CDirLine& from, int32_t width, int32_t height, std::vector<Line>& to) {
+void CopyLines(const LineSet& from, int32_t width, int32_t height, std::vector<Line>& to) {
     to.clear();
-    to.reserve(static_cast<size_t>(std::max(from.lineCount, 0)));
-    for (int32_t i = 0; i < from.lineCount; ++i)
-        to.push_back(ToLine(from.lines[static_cast<size_t>(i)], width, height));
+    to.reserve(static_cast<size_t>(std::max(from.count, 0)));
+    for (int32_t i = 0; i < from.count; ++i) to.push_back(ToLine(from.lines[i], width, height));
 }
 
 bool IsKnownKey(std::string_view key) { return IsProfileKey(std::string(key)); }
@@ -112,11 +106,18 @@ struct PagePipeline::Impl {
     // A new detector for the page over the kept store, reading the template file
     // first when it has not been read. Returns false with the result set.
     bool BeginPage(PageResult& r);
+    // Hands the preset, the caller's profile and keys to the engine and reads the
+    // settings record once for the page.
+    ProfileSettings PrepareProfile(CProfileFile profile, bool noPreset);
     void Run(const PageImage& page, PageResult& r);
     // With EstimateDpi on, a page without a plausible resolution of its own
-    // takes the one its black-and-white page shows.
-    void EstimateResolution(const PageImage& page, const PageImage& bw, PageResult& r) const;
-    void Erase(const PageImage& bw, PageResult& r);
+    // takes the one its black-and-white page (the engine's loaded page) shows.
+    void EstimateResolution(const PageImage& page, PageResult& r) const;
+    // The cleaned page: the erased working page, or without a detected frame the
+    // page as binarized, at the input's resolution (or the estimated one).
+    void Erase(const PageImage& page, PageResult& r);
+    // No cleaned page: the engine lets go of it first when it works in it.
+    void DropCleaned(PageResult& r);
     void Match(PageResult& r);
     // Template dpi / page dpi when both are known, else 1.
     double ExpectedTemplateScale(const PageResult& r) const;
@@ -185,17 +186,34 @@ bool PagePipeline::Impl::ReadProfile(CProfileFile& profile, PageResult& r) const
 
 bool PagePipeline::Impl::BeginPage(PageResult& r) {
     if (templatesLoaded) {
-        if (engine.BeginPage() != 0) return true;
+        if (engine.BeginPage() == ResultCode::kOk) return true;
         Fail(r, Status::kOutOfMemory, "not enough memory for the detector");
         return false;
     }
     const std::string store = options.templatesPath.empty() ? std::string(kNoTemplates) : options.templatesPath;
-    if (engine.LoadLineTemplate(store.c_str()) == 0) {
+    if (engine.LoadTemplates(store.c_str()) != ResultCode::kOk) {
         Fail(r, Status::kFileError, "cannot open the template file '" + store + "'");
         return false;
     }
     templatesLoaded = true;
     return true;
+}
+
+ProfileSettings PagePipeline::Impl::PrepareProfile(CProfileFile profile, bool noPreset) {
+    ProfileSource source;
+    // The pipeline reads a profile only when given one, never ./form.ini.
+    source.path = options.profilePath;
+    source.noFile = options.profilePath.empty();
+    // The preset's keys lie below the profile file, so that a file the caller
+    // gives changes them; the caller's keys, then the resolution, win over both.
+    if (!noPreset) source.defaults = *FindPreset(options.preset);
+    source.overrides.assign(options.profileKeys.begin(), options.profileKeys.end());
+    // The keys are read once for the page: EstimateDpi is needed before
+    // detection, which takes the record with the page's resolution set in it.
+    ProfileSettings settings = SettingsFromProfile(LayerProfile(std::move(profile), source));
+    source.settings = settings;
+    engine.SetProfileSource(std::move(source));
+    return settings;
 }
 
 void PagePipeline::Impl::Run(const PageImage& page, PageResult& r) {
@@ -209,68 +227,44 @@ void PagePipeline::Impl::Run(const PageImage& page, PageResult& r) {
     if (!CheckInputs(page, rect, r) || !ReadProfile(profile, r)) return;
     r.dpi = EffectiveDpi(options.dpi, page);
     r.dpiSource = EffectiveDpiSource(options.dpi, page);
-
-    // The pipeline reads a profile only when given one, never ./form.ini.
-    engine.profileSource.path = options.profilePath;
-    engine.profileSource.noFile = options.profilePath.empty();
-    // The preset's keys lie below the profile file, so that a file the caller
-    // gives changes them; the caller's keys, then the resolution, win over both.
-    engine.profileSource.defaults.clear();
-    if (!noPreset) engine.profileSource.defaults = *FindPreset(options.preset);
-    engine.profileSource.overrides.assign(options.profileKeys.begin(), options.profileKeys.end());
-    // The keys are read once for the page: EstimateDpi is needed before
-    // detection, which takes the record with the page's resolution set in it.
-    engine.profileSource.settings.reset();
-    ProfileSettings settings = SettingsFromProfile(LayerProfile(std::move(profile), engine.profileSource));
+    ProfileSettings settings = PrepareProfile(std::move(profile), noPreset);
     if (!BeginPage(r)) return;
 
-    // Gray: colour pages with a conversion other than the engine's own; with the
-    // engine's, LoadPageRows below turns the page gray as it does for a host.
-    const PageImage* source = &page;
-    PageImage gray;
+    // Gray (for a colour page) and black and white in one go, as the engine makes
+    // them from a host's page: straight from the caller's rows into its working
+    // image, which is the result's cleaned page when the page is erased, so that
+    // erasure has nothing to copy out.
     double t = Now();
-    if (page.bitsPerPixel == 24 && options.grayType != kEngineGrayType) {
-        CRasterImage colour;
-        if (!CopyToRaster(page, colour, kAssumedDpi) || colour.ConvertToGray(nullptr, options.grayType) == 0 ||
-            colour.bitCount != 8 || !CopyFromRaster(colour, gray, page.dpi)) {
-            Fail(r, Status::kOutOfMemory, "not enough memory for the gray page");
+    const std::vector<uint8_t*> rows = RowTable(page);
+    const HostPage host{rows.data(), page.width, page.height, page.bitsPerPixel};
+    if (options.erase) {
+        if (!r.cleaned.Allocate(page.width, page.height, 1, page.dpi)) {
+            Fail(r, Status::kOutOfMemory, "not enough memory for the cleaned page");
             return;
         }
-        source = &gray;
+        engine.UseCallerBuffer(r.cleaned.pixels.data(), r.cleaned.stride);
     }
-    AddSince(t, r.times.grayMs);
-
-    // Black and white, as the engine makes it from a host's page.
-    t = Now();
-    CRasterImage bwRaster;
-    PageImage bw;
-    if (CLineEngine::LoadPageRows(RowTable(*source).data(), source->width, source->height, source->bitsPerPixel,
-                                  bwRaster) != 0 ||
-        !CopyFromRaster(bwRaster, bw, page.dpi)) {
+    if (engine.LoadPage(host, page.bitsPerPixel == 24 ? options.grayType : 0) != ResultCode::kOk) {
+        DropCleaned(r);
         Fail(r, Status::kOutOfMemory, "not enough memory for the black-and-white page");
         return;
     }
-    gray = PageImage();
-    bwRaster.FreeBits();
     AddSince(t, r.times.binarizeMs);
 
     // The resolution goes to the detector over every layer: nothing overrides it.
     t = Now();
-    if (settings.estimateDpi != 0) EstimateResolution(page, bw, r);
+    if (settings.estimateDpi != 0) EstimateResolution(page, r);
     settings.pageDpi = KeyValue(KeyOf(&ProfileSettings::pageDpi), std::to_string(r.dpi));
-    engine.profileSource.settings = settings;
-    // The page as scanned, for erasure keys that read its tones.
-    const std::vector<uint8_t*> scannedRows = RowTable(page);
-    if (page.bitsPerPixel != 1) engine.toneRows = {scannedRows.data(), page.width, page.height, page.bitsPerPixel};
-    r.detected = engine.DetectFrame(RowTable(bw).data(), bw.width, bw.height, 1, rect.left, rect.top, rect.right,
-                                    rect.bottom) != 0;
+    engine.SetSettings(settings);
+    r.detected = engine.DetectLoaded(rect.left, rect.top, rect.right, rect.bottom) == ResultCode::kOk;
     AddSince(t, r.times.detectMs);
     if (r.detected) {
-        CopyLines(engine.detector->horizontal, bw.width, bw.height, r.horizontal);
-        CopyLines(engine.detector->vertical, bw.width, bw.height, r.vertical);
+        CopyLines(engine.Horizontal(), page.width, page.height, r.horizontal);
+        CopyLines(engine.Vertical(), page.width, page.height, r.vertical);
     }
-    r.skew = engine.skew;
-    if (options.keepBinarized && !CopyFromRaster(*engine.workImage, r.binarized, page.dpi)) {
+    r.skew = engine.Skew();
+    if (options.keepBinarized && !CopyFromRaster(*engine.WorkingPage(), r.binarized, page.dpi)) {
+        DropCleaned(r);
         Fail(r, Status::kOutOfMemory, "not enough memory for the black-and-white page");
         return;
     }
@@ -280,13 +274,14 @@ void PagePipeline::Impl::Run(const PageImage& page, PageResult& r) {
         Fail(r, Status::kNothingFound, "no lines found");
     }
 
-    if (options.erase) Erase(bw, r);
+    if (options.erase) Erase(page, r);
     if (!options.templatesPath.empty()) Match(r);
 }
 
-void PagePipeline::Impl::EstimateResolution(const PageImage& page, const PageImage& bw, PageResult& r) const {
+void PagePipeline::Impl::EstimateResolution(const PageImage& page, PageResult& r) const {
     if (r.dpiSource == DpiSource::kOption || IsPlausibleDpi(page.dpi, page.width, page.height)) return;
-    const int32_t estimate = EstimateDpi(bw);
+    const CImageData& bw = *engine.WorkingPage();
+    const int32_t estimate = EstimateDpi(bw.rows, bw.width, bw.height);
     if (estimate > 0) {
         r.dpi = estimate;
         r.dpiSource = DpiSource::kEstimate;
@@ -297,37 +292,53 @@ void PagePipeline::Impl::EstimateResolution(const PageImage& page, const PageIma
     }
 }
 
-void PagePipeline::Impl::Erase(const PageImage& bw, PageResult& r) {
+void PagePipeline::Impl::Erase(const PageImage& page, PageResult& r) {
     const double t = Now();
     // The cleaned page keeps the input's resolution (300 when it has none), or
     // takes the one estimated for it, which replaced the input's.
-    const int32_t own = bw.dpi > 0 ? bw.dpi : kAssumedDpi;
+    const int32_t own = page.dpi > 0 ? page.dpi : kAssumedDpi;
     const int32_t dpi = r.dpiSource == DpiSource::kEstimate ? r.dpi : own;
+    const int32_t grayType = page.bitsPerPixel == 24 ? options.grayType : 0;
+    const bool inPlace = engine.WorksInCallerBuffer();
     if (!r.detected) {
-        // Nothing detected: the black-and-white page goes out as it is.
-        r.cleaned = bw;
+        // Nothing detected: the page goes out as binarized. Detection may have
+        // bridged gaps in the working page, so it is binarized again, into the
+        // cleaned page; this costs time only on a page without a frame.
+        engine.ReleaseCallerBuffer();
+        std::fill(r.cleaned.pixels.begin(), r.cleaned.pixels.end(), uint8_t{0});
+        if (r.cleaned.Empty() || CLineEngine::WritePageRows(RowTable(page).data(), page.width, page.height,
+                                                            page.bitsPerPixel, RowTable(r.cleaned).data(),
+                                                            r.cleaned.stride, grayType) != ResultCode::kOk) {
+            DropCleaned(r);
+            Fail(r, Status::kOutOfMemory, "not enough memory for the cleaned page");
+            return;
+        }
         r.cleaned.dpi = dpi;
         AddSince(t, r.times.eraseMs);
         return;
     }
-    if (!r.cleaned.Allocate(bw.width, bw.height, 1, dpi)) {
-        Fail(r, Status::kOutOfMemory, "not enough memory for the cleaned page");
-        return;
-    }
-    std::vector<uint8_t*> rows = RowTable(r.cleaned);
     double skew = 0.0;
-    (void)engine.EraseLine(rows.data(), 0, r.cleaned.height, &skew);
+    // In place the erased page is the cleaned page already: no row is copied.
+    const std::vector<uint8_t*> rows = inPlace ? std::vector<uint8_t*>() : RowTable(r.cleaned);
+    (void)engine.Erase(rows.data(), inPlace ? 0 : r.cleaned.height, &skew);
+    engine.ReleaseCallerBuffer();
+    r.cleaned.dpi = dpi;
     r.skew = skew;
-    r.erased = ErasedLineCount(*engine.detector);
+    r.erased = engine.ErasedLines();
     if (options.deskew && skew != 0.0) {
-        CRasterImage page;
-        if (!CopyToRaster(r.cleaned, page, dpi) || !TurnPageStraight(page, skew) ||
-            !CopyFromRaster(page, r.cleaned, dpi)) {
+        CRasterImage turned;
+        if (!CopyToRaster(r.cleaned, turned, dpi) || !TurnPageStraight(turned, skew) ||
+            !CopyFromRaster(turned, r.cleaned, dpi)) {
             Fail(r, Status::kOutOfMemory, "not enough memory to turn the cleaned page");
             return;
         }
     }
     AddSince(t, r.times.eraseMs);
+}
+
+void PagePipeline::Impl::DropCleaned(PageResult& r) {
+    engine.ReleaseCallerBuffer();
+    r.cleaned = PageImage();
 }
 
 double PagePipeline::Impl::ExpectedTemplateScale(const PageResult& r) const {
@@ -338,23 +349,19 @@ double PagePipeline::Impl::ExpectedTemplateScale(const PageResult& r) const {
 
 void PagePipeline::Impl::Match(PageResult& r) {
     const double t = Now();
-    const CDirLine& h = engine.detector->horizontal;
-    const CDirLine& v = engine.detector->vertical;
     std::vector<double> scores;
     std::vector<double> expectedScales;
     const double scale = ExpectedTemplateScale(r);
-    if (scale != 1.0) expectedScales.assign(static_cast<size_t>(engine.templates.Count()), scale);
-    if (ScoreEveryTemplate(engine.templates, engine.frameDetected, h.lines.data(), h.lineCount, v.lines.data(),
-                           v.lineCount, engine.workImage->width, engine.workImage->height, engine.skew, scores,
-                           MatchAlignmentFrom(engine.detector->settings),
-                           scale != 1.0 ? &expectedScales : nullptr) == 0) {
+    const CTemplateStore& store = engine.Templates();
+    if (scale != 1.0) expectedScales.assign(static_cast<size_t>(store.Count()), scale);
+    if (engine.ScoreTemplates(scores, scale != 1.0 ? &expectedScales : nullptr) != ResultCode::kOk) {
         Fail(r, Status::kOutOfMemory, "not enough memory to score the templates");
         return;
     }
     r.ranking.clear();
     for (size_t i = 0; i < scores.size(); ++i) {
         const int32_t index = static_cast<int32_t>(i);
-        r.ranking.push_back(TemplateScore{engine.templates.Record(index).id, scores[i], index});
+        r.ranking.push_back(TemplateScore{store.Record(index).id, scores[i], index});
     }
     // Best first; equal scores keep file order, so the first is what LineMatch names.
     std::stable_sort(r.ranking.begin(), r.ranking.end(),
@@ -379,14 +386,8 @@ void PagePipeline::Impl::Match(PageResult& r) {
 void PagePipeline::Impl::Register(PageResult& r) {
     const TemplateScore best = r.Best();
     if (best.index < 0 || best.score <= 0.0) return;
-    const CDirLine& h = engine.detector->horizontal;
-    const CDirLine& v = engine.detector->vertical;
     TemplateRegistration g;
-    if (!RegisterOnTemplate(engine.templates.Record(best.index), h.lines.data(), h.lineCount, v.lines.data(),
-                            v.lineCount, engine.workImage->width, engine.workImage->height, engine.skew,
-                            MatchAlignmentFrom(engine.detector->settings), g, ExpectedTemplateScale(r))) {
-        return;
-    }
+    if (!engine.RegisterOn(best.index, ExpectedTemplateScale(r), g)) return;
     r.registration = Registration{g.found, g.rotation, g.scale, g.shiftX, g.shiftY, g.residual, g.pairedLines};
 }
 
@@ -406,9 +407,12 @@ PageResult PagePipeline::Run(const PageImage& page) {
     try {
         impl->Run(page, r);
     } catch (const std::bad_alloc&) {
+        impl->engine.ReleaseCallerBuffer();
         r = PageResult();
         Fail(r, Status::kOutOfMemory, "not enough memory");
     }
+    // The cleaned page leaves with the result: the engine keeps no view of it.
+    impl->engine.ReleaseCallerBuffer();
     return r;
 }
 

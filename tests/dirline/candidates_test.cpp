@@ -20,7 +20,7 @@ using fixtures::Page;
 struct Formed {
     CDirLine x;
     CRasterImage image;
-    int32_t scan = 0;
+    ResultCode scan = ResultCode::kOk;
     int32_t result = 0;
     explicit Formed(const Page& p) : image(fixtures::ToRaster(p, 1)) {
         scan = fixtures::ScanWholePage(x, image, 1);
@@ -32,7 +32,7 @@ TEST(FormCandidates, StripWithoutItemsLeavesCandidatesAlone) {
     Page p(120, 40);
     HLine(p, 10, 11, 10, 1);  // a 2-run speck, filtered out as a chain
     Formed f(p);
-    ASSERT_EQ(f.scan, 0);
+    ASSERT_EQ(f.scan, ResultCode::kOk);
     EXPECT_EQ(f.x.itemCount, 0);
     EXPECT_EQ(f.result, -1);
     EXPECT_EQ(f.x.candidateCount, 0);
@@ -52,7 +52,7 @@ TEST(FormCandidates, LoneItemStaysACandidateOnlyWhenLongEnough) {
         Page p(200, 40);
         HLine(p, 20, 20 + c.length - 1, 15, 3);
         Formed f(p);
-        ASSERT_EQ(f.scan, 0);
+        ASSERT_EQ(f.scan, ResultCode::kOk);
         ASSERT_EQ(f.x.itemCount, 1);
         EXPECT_EQ(f.result, 0);
         EXPECT_EQ(f.x.candidateCount, c.candidates);
@@ -77,7 +77,7 @@ TEST(FormCandidates, LongestItemsComeFirstAndEqualLengthsFromTheLastItem) {
     HLine(p, 10, 69, 29, 3);   // item 1, centre row 30
     HLine(p, 150, 249, 39, 3);  // item 2, centre row 40
     Formed f(p);
-    ASSERT_EQ(f.scan, 0);
+    ASSERT_EQ(f.scan, ResultCode::kOk);
     ASSERT_EQ(f.x.itemCount, 3);
     ASSERT_EQ(f.x.candidateCount, 3);
     EXPECT_EQ(f.x.candidates[0].firstItem, 2);
@@ -98,7 +98,7 @@ TEST(FormCandidates, EmptyGapIsBridgedBelowMaxGap) {
         HLine(p, 10, 109, 15, 3);
         HLine(p, 110 + c.gap, 169 + c.gap, 15, 3);
         Formed f(p);
-        ASSERT_EQ(f.scan, 0);
+        ASSERT_EQ(f.scan, ResultCode::kOk);
         ASSERT_EQ(f.x.itemCount, 2);
         ASSERT_EQ(f.x.candidateCount, c.candidates);
         if (c.candidates == 1) {
@@ -135,7 +135,7 @@ TEST(FormCandidates, GapFullOfStrayRunsIsBridgedByTheRunCount) {
             ++placed;
         }
         Formed f(p);
-        ASSERT_EQ(f.scan, 0);
+        ASSERT_EQ(f.scan, ResultCode::kOk);
         ASSERT_EQ(f.x.itemCount, 2);
         EXPECT_EQ(f.x.candidateCount, filled == 19 ? 1 : 2);
     }
@@ -155,7 +155,7 @@ TEST(FormCandidates, ThickItemIsNeverJoinedToAThinCandidate) {
         HLine(p, 10, 209, 10, 3);
         HLine(p, 215, 314, c.top, c.width);
         Formed f(p);
-        ASSERT_EQ(f.scan, 0);
+        ASSERT_EQ(f.scan, ResultCode::kOk);
         ASSERT_EQ(f.x.itemCount, 2);
         EXPECT_EQ(f.x.candidateCount, c.candidates);
     }
@@ -180,7 +180,7 @@ TEST(FormCandidates, CandidatesInAStripOverlapBelongToOneStrip) {
         HLine(p, 20, 150, c.centre - 1, 3);
         CRasterImage image = fixtures::ToRaster(p, 1);
         CDirLine x;
-        ASSERT_EQ(fixtures::ScanOneStrip(x, image, 1, 0, 400, 199, 820, fixtures::kPlainParams, c.strip, 3), 0);
+        ASSERT_EQ(fixtures::ScanOneStrip(x, image, 1, 0, 400, 199, 820, fixtures::kPlainParams, c.strip, 3), ResultCode::kOk);
         ASSERT_EQ(x.itemCount, 1);
         EXPECT_EQ(x.FormCandidates(), 0);
         EXPECT_EQ(x.candidateCount, c.kept);
@@ -201,7 +201,7 @@ struct TwoBars {
     LineCandidate a{};
     LineCandidate b{};
     TwoBars(int32_t bStart, int32_t bTop) : image(fixtures::ToRaster(TwoBarPage(bStart, bTop), 1)) {
-        EXPECT_EQ(fixtures::ScanWholePage(x, image, 1), 0);
+        EXPECT_EQ(fixtures::ScanWholePage(x, image, 1), ResultCode::kOk);
         EXPECT_EQ(x.itemCount, 2);
         if (x.itemCount < 2) return;
         x.CandidateFromItem(a, x.items[0], 0);
@@ -233,7 +233,7 @@ TEST(JoinCost, ItemWithoutCountedRunsIsInfinite) {
     params.filterSmallDscc = 0;
     CRasterImage image = fixtures::ToRaster(p, 1);
     CDirLine x;
-    ASSERT_EQ(fixtures::ScanWholePage(x, image, 1, params), 0);
+    ASSERT_EQ(fixtures::ScanWholePage(x, image, 1, params), ResultCode::kOk);
     ASSERT_EQ(x.itemCount, 2);
     LineCandidate a{};
     LineCandidate b{};
@@ -250,7 +250,7 @@ TEST(ItemJoinCost, LinkedItemHeldByNoCandidateCostsInfinity) {
     HLine(p, 115, 174, 15, 3);
     HLine(p, 10, 99, 45, 3);
     Formed f(p);
-    ASSERT_EQ(f.scan, 0);
+    ASSERT_EQ(f.scan, ResultCode::kOk);
     ASSERT_EQ(f.x.itemCount, 3);
     ASSERT_EQ(f.x.candidateCount, 2);
     const int32_t head = f.x.candidates[0].firstItem;
@@ -276,7 +276,7 @@ TEST(JoinItem, RefusesBadIndicesAndItemsInsideAChain) {
     HLine(p, 180, 239, 15, 3);
     HLine(p, 10, 99, 45, 3);
     Formed f(p);
-    ASSERT_EQ(f.scan, 0);
+    ASSERT_EQ(f.scan, ResultCode::kOk);
     ASSERT_EQ(f.x.candidateCount, 2);
     const LineCandidate chain = f.x.candidates[0];
     ASSERT_EQ(chain.start, 10);
@@ -446,7 +446,7 @@ TEST(EstimateSizes, CountsTheStripsComponentsOnceAndThenStops) {
     for (int32_t k = 0; k < 40; ++k) p.FillRect(10 + 40 * k, 20, 29 + 40 * k, 49, fixtures::kTextInk);
     CRasterImage image = fixtures::ToRaster(p, 1);
     CDirLine x;
-    ASSERT_EQ(fixtures::ScanWholePage(x, image, 1), 0);
+    ASSERT_EQ(fixtures::ScanWholePage(x, image, 1), ResultCode::kOk);
     EXPECT_EQ(x.EstimateSizes(1), 0);
     EXPECT_EQ(x.alongExtentHist[19], 40);
     EXPECT_EQ(x.crossExtentHist[29], 40);

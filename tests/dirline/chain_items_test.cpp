@@ -26,7 +26,7 @@ Extracted Extract(const fixtures::Page& page, int32_t direction, int32_t l, int3
     e.d->SetParameters(direction, DirLineParams{30, 0, 0, 15, filter, 0, 0, 15});
     e.d->trees.push_back(std::make_unique<CConnTree>());
     e.d->trees[0]->direction = direction;
-    EXPECT_EQ(e.d->ScanStrip(e.img, l, t, r, b), 0);
+    EXPECT_EQ(e.d->ScanStrip(e.img, l, t, r, b), ResultCode::kOk);
     EXPECT_EQ(e.d->ExtractChains(), 0);
     return e;
 }
@@ -237,7 +237,7 @@ TEST(ChainItems, MarkArrayThatCannotBeAllocated) {
     d.SetParameters(1, DirLineParams{30, 0, 0, 15, 1, 0, 0, 15});
     d.trees.push_back(std::make_unique<CConnTree>());
     d.trees[0]->direction = 1;
-    ASSERT_EQ(d.ScanStrip(img, 0, 0, 59, 29), 0);
+    ASSERT_EQ(d.ScanStrip(img, 0, 0, 59, 29), ResultCode::kOk);
     {
         alloc_failure::Scope scope;
         alloc_failure::FailNth(0);

@@ -136,12 +136,12 @@ TEST(DenseStrips, EightBitScanStopsOnceTheTreePassesTheAllowance) {
     for (int32_t perMille : {1, 1000}) {
         CDirLine ex;
         ex.options.denseStripRuns = perMille;
-        const int32_t status = fixtures::ScanOneStrip(ex, page, 0, 0, 0, 199, 99);
+        const ResultCode status = fixtures::ScanOneStrip(ex, page, 0, 0, 0, 199, 99);
         if (perMille == 1) {
-            EXPECT_EQ(status, kStripTooDense);
+            EXPECT_EQ(status, ResultCode::kStripTooDense);
             EXPECT_EQ(ex.trees[0]->nextFree, -1);
         } else {
-            EXPECT_EQ(status, 0);
+            EXPECT_EQ(status, ResultCode::kOk);
             EXPECT_GT(ex.trees[0]->nextFree, 0);
         }
     }

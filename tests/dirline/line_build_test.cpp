@@ -20,7 +20,7 @@ struct Built {
     CDirLine x;
     CRasterImage image;
     explicit Built(const Page& p, int32_t minHor = 0) : image(fixtures::ToRaster(p, 1)) {
-        EXPECT_EQ(fixtures::ScanWholePage(x, image, 1), 0);
+        EXPECT_EQ(fixtures::ScanWholePage(x, image, 1), ResultCode::kOk);
         (void)x.FormCandidates();
         x.minHorLength = minHor;
     }

@@ -268,7 +268,7 @@ TEST(CountGapRuns, CountsTheRunsOnTheCandidatesPath) {
     fixtures::VLine(p, 70, 14, 14, 1);
     CRasterImage image = fixtures::ToRaster(p, 1);
     CDirLine x;
-    ASSERT_EQ(fixtures::ScanWholePage(x, image, 1), 0);
+    ASSERT_EQ(fixtures::ScanWholePage(x, image, 1), ResultCode::kOk);
     ASSERT_EQ(x.itemCount, 2);
     LineCandidate a{};
     LineCandidate b{};
@@ -299,7 +299,7 @@ TEST(ExtendBackward, SearchesAsFarAsTheMinimumHorizontalLength) {
         DirLineParams params = fixtures::kPlainParams;
         params.maxGap = 40;  // lets the empty gap of 25 pass
         CDirLine x;
-        ASSERT_EQ(fixtures::ScanWholePage(x, image, 1, params), 0);
+        ASSERT_EQ(fixtures::ScanWholePage(x, image, 1, params), ResultCode::kOk);
         x.minHorLength = c.minHor;
         ASSERT_EQ(x.FormCandidates(), 0);
         EXPECT_EQ(x.candidateCount, c.candidates);

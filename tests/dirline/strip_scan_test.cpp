@@ -51,17 +51,19 @@ TEST(StripScan, Refusals) {
         const char* name;
         int32_t depth;
         int32_t l, t, r, b;
-        int32_t want;
+        ResultCode want;
     };
+    constexpr ResultCode kOk = ResultCode::kOk;
+    constexpr ResultCode kOutside = ResultCode::kOutsideImage;
     const Case cases[] = {
-        {"inside", 1, 0, 0, 39, 29, 0},
-        {"right one past the image", 1, 0, 0, 40, 29, -3},
-        {"bottom one past the image", 1, 0, 0, 39, 30, -3},
-        {"negative left", 1, -1, 0, 39, 29, -3},
-        {"inverted rows", 1, 0, 20, 39, 10, -3},
-        {"inverted columns", 1, 30, 0, 10, 29, -3},
-        {"8 bits", 8, 0, 0, 39, 29, 0},
-        {"24 bits", 24, 0, 0, 39, 29, 0},
+        {"inside", 1, 0, 0, 39, 29, kOk},
+        {"right one past the image", 1, 0, 0, 40, 29, kOutside},
+        {"bottom one past the image", 1, 0, 0, 39, 30, kOutside},
+        {"negative left", 1, -1, 0, 39, 29, kOutside},
+        {"inverted rows", 1, 0, 20, 39, 10, kOutside},
+        {"inverted columns", 1, 30, 0, 10, 29, kOutside},
+        {"8 bits", 8, 0, 0, 39, 29, kOk},
+        {"24 bits", 24, 0, 0, 39, 29, kOk},
     };
     for (const Case& c : cases) {
         for (int32_t dir : {0, 1}) {
@@ -73,18 +75,18 @@ TEST(StripScan, Refusals) {
     }
     CRasterImage img = fixtures::ToRaster(page, 8);
     img.bitCount = 16;
-    EXPECT_EQ(Scanner(1)->ScanStrip(img, 0, 0, 39, 29), -2);
+    EXPECT_EQ(Scanner(1)->ScanStrip(img, 0, 0, 39, 29), ResultCode::kBadDepth);
     CRasterImage bare = fixtures::ToRaster(page, 1);
     bare.FreeBits();
-    EXPECT_EQ(Scanner(1)->ScanStrip(bare, 0, 0, 39, 29), -1);
+    EXPECT_EQ(Scanner(1)->ScanStrip(bare, 0, 0, 39, 29), ResultCode::kNoPixels);
     CRasterImage flat = fixtures::ToRaster(page, 1);
     flat.stride = 0;
-    EXPECT_EQ(Scanner(1)->ScanStrip(flat, 0, 0, 39, 29), -1);
+    EXPECT_EQ(Scanner(1)->ScanStrip(flat, 0, 0, 39, 29), ResultCode::kNoPixels);
     // Without a tree for the current strip there is nothing to fill.
     CRasterImage ok = fixtures::ToRaster(page, 1);
     CDirLine none;
     none.SetParameters(1, DirLineParams{30, 0, 0, 15, 1, 0, 0, 15});
-    EXPECT_EQ(none.ScanStrip(ok, 0, 0, 39, 29), -1);
+    EXPECT_EQ(none.ScanStrip(ok, 0, 0, 39, 29), ResultCode::kBadArguments);
 }
 
 TEST(StripScan, DefaultParametersWhenNoneWereSet) {
@@ -94,7 +96,7 @@ TEST(StripScan, DefaultParametersWhenNoneWereSet) {
     d.direction = 1;
     d.trees.push_back(std::make_unique<CConnTree>());
     d.trees[0]->direction = 1;
-    ASSERT_EQ(d.ScanStrip(img, 0, 0, 19, 19), 0);
+    ASSERT_EQ(d.ScanStrip(img, 0, 0, 19, 19), ResultCode::kOk);
     EXPECT_EQ(d.paramsSet, 1);
     EXPECT_EQ(d.params.minHorLineLength, 50);
 }
@@ -108,7 +110,7 @@ TEST(StripScan, ColumnRunsFollowedPastTheStrip) {
     page.FillRect(6, 40, 6, 50, fixtures::kLineInk);  // inside
     CRasterImage img = fixtures::ToRaster(page, 1);
     auto d = Scanner(1);
-    ASSERT_EQ(d->ScanStrip(img, 0, 30, 11, 60), 0);
+    ASSERT_EQ(d->ScanStrip(img, 0, 30, 11, 60), ResultCode::kOk);
     const CConnTree& tree = *d->trees[0];
     EXPECT_EQ(tree.firstLine, 0);
     EXPECT_EQ(tree.lineCount, 12);
@@ -132,7 +134,7 @@ TEST(StripScan, RowRunsFollowedPastTheStrip) {
     page.FillRect(0, 5, 5, 5, fixtures::kLineInk);
     CRasterImage img = fixtures::ToRaster(page, 1);
     auto d = Scanner(0);
-    ASSERT_EQ(d->ScanStrip(img, 40, 0, 100, 5), 0);
+    ASSERT_EQ(d->ScanStrip(img, 40, 0, 100, 5), ResultCode::kOk);
     const CConnTree& tree = *d->trees[0];
     EXPECT_EQ(RunsOf(tree, 1), (Runs{{3, 180, 40, 100}}));
     EXPECT_EQ(RunsOf(tree, 2), (Runs{{70, 199, 70, 100}}));
@@ -149,7 +151,7 @@ TEST(StripScan, RowRunsReachEveryPossibleEnd) {
     for (int32_t k = 0; k < 99; ++k) page.FillRect(39 - k % 40, k, 101 + k, k, fixtures::kLineInk);
     CRasterImage img = fixtures::ToRaster(page, 1);
     auto d = Scanner(0);
-    ASSERT_EQ(d->ScanStrip(img, 40, 0, 100, 98), 0);
+    ASSERT_EQ(d->ScanStrip(img, 40, 0, 100, 98), ResultCode::kOk);
     for (int32_t k = 0; k < 99; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(RunsOf(*d->trees[0], k), (Runs{{39 - k % 40, 101 + k, 40, 100}}));
@@ -165,7 +167,7 @@ TEST(StripScan, BridgingPaintsColumnsOnly) {
     {
         CRasterImage img = fixtures::ToRaster(page, 1);
         auto d = Scanner(1, 1);
-        ASSERT_EQ(d->ScanStrip(img, 0, 0, 15, 59), 0);
+        ASSERT_EQ(d->ScanStrip(img, 0, 0, 15, 59), ResultCode::kOk);
         EXPECT_EQ(RunsOf(*d->trees[0], 7), (Runs{{5, 20, 5, 20}}));
         EXPECT_EQ(fixtures::BlackAt(img, 7, 11), 1);  // painted for every later reader
         EXPECT_EQ(fixtures::BlackAt(img, 7, 12), 1);
@@ -173,14 +175,14 @@ TEST(StripScan, BridgingPaintsColumnsOnly) {
     {
         CRasterImage img = fixtures::ToRaster(page, 1);
         auto d = Scanner(0, 1);
-        ASSERT_EQ(d->ScanStrip(img, 0, 0, 15, 59), 0);
+        ASSERT_EQ(d->ScanStrip(img, 0, 0, 15, 59), ResultCode::kOk);
         EXPECT_EQ(RunsOf(*d->trees[0], 40), (Runs{{0, 12, 0, 12}}));
         EXPECT_EQ(fixtures::BlackAt(img, 6, 40), 0);  // rows change the runs only
     }
     {
         CRasterImage img = fixtures::ToRaster(page, 1);
         auto d = Scanner(1, 0);
-        ASSERT_EQ(d->ScanStrip(img, 0, 0, 15, 59), 0);
+        ASSERT_EQ(d->ScanStrip(img, 0, 0, 15, 59), ResultCode::kOk);
         EXPECT_EQ(RunsOf(*d->trees[0], 7), (Runs{{5, 10, 5, 10}, {13, 20, 13, 20}}));
         EXPECT_EQ(fixtures::BlackAt(img, 7, 11), 0);
     }
@@ -196,7 +198,7 @@ TEST(StripScan, GrayScanLinesUseTheValleyDepth) {
             CRasterImage img = fixtures::ToRaster(page, depth, 200, 235);
             auto d = Scanner(1);
             d->params.valleyGrayDepth = valleyDepth;
-            ASSERT_EQ(d->ScanStrip(img, 0, 0, 29, 39), 0);
+            ASSERT_EQ(d->ScanStrip(img, 0, 0, 29, 39), ResultCode::kOk);
             const Runs runs = RunsOf(*d->trees[0], 10);
             if (valleyDepth == 30) {
                 // The valley reaches from the last paper row before the line to the end of
@@ -215,7 +217,7 @@ TEST(StripScan, GrayScanLinesUseTheValleyDepth) {
     fixtures::VLine(vpage, 12, 0, 19, 2);
     CRasterImage img = fixtures::ToRaster(vpage, 24, 20, 235);
     auto d = Scanner(0);
-    ASSERT_EQ(d->ScanStrip(img, 0, 0, 39, 19), 0);
+    ASSERT_EQ(d->ScanStrip(img, 0, 0, 39, 19), ResultCode::kOk);
     EXPECT_EQ(RunsOf(*d->trees[0], 5), (Runs{{11, 39, 12, 13}}));
 }
 
@@ -229,10 +231,10 @@ TEST(StripScan, PoolThatCannotGrowFailsTheScan) {
     {
         alloc_failure::Scope scope;
         alloc_failure::FailAtLeast(5001 * sizeof(RunNode));
-        EXPECT_EQ(d->ScanStrip(img, 0, 0, 420, 420), -1);
+        EXPECT_EQ(d->ScanStrip(img, 0, 0, 420, 420), ResultCode::kNoMemory);
     }
     EXPECT_LE(d->trees[0]->nextFree, 5000);
-    EXPECT_EQ(d->ScanStrip(img, 0, 0, 420, 420), 0);
+    EXPECT_EQ(d->ScanStrip(img, 0, 0, 420, 420), ResultCode::kOk);
     EXPECT_EQ(d->trees[0]->nextFree, 421 * 211);
 }
 
@@ -254,7 +256,7 @@ void ExpectFastScanEqualsPlain(const fixtures::Page& page, const ScanCase& c, in
         CRasterImage fastImg = fixtures::ToRaster(page, 1);
         CRasterImage plainImg = fixtures::ToRaster(page, 1);
         auto d = Scanner(c.direction, rls);
-        ASSERT_EQ(d->ScanStrip(fastImg, c.l, c.t, c.r, c.b), 0);
+        ASSERT_EQ(d->ScanStrip(fastImg, c.l, c.t, c.r, c.b), ResultCode::kOk);
         CConnTree plain;
         ASSERT_TRUE(reference::ScanStrip(plainImg, c.direction, rls != 0, c.l, c.t, c.r, c.b, plain));
         const CConnTree& fast = *d->trees[0];

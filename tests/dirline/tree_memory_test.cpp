@@ -17,7 +17,7 @@ namespace {
 std::unique_ptr<CConnTree> NoiseTree(int32_t width, int32_t height, uint32_t seed) {
     CRasterImage page = fixtures::ToRaster(fixtures::DrawNoise(width, height, 250, seed), 1);
     CDirLine x;
-    EXPECT_EQ(fixtures::ScanWholePage(x, page, 1), 0);
+    EXPECT_EQ(fixtures::ScanWholePage(x, page, 1), ResultCode::kOk);
     return std::move(x.trees[0]);
 }
 

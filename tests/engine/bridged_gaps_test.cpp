@@ -37,12 +37,19 @@ struct Erased {
     CRasterImage page;
 };
 
+// No profile file; "ClearBridgedGaps" on or left off.
+ProfileSource ProfileWith(bool clearGaps) {
+    ProfileSource source;
+    source.path = "/dev/null";
+    if (clearGaps) source.overrides = {{"ClearBridgedGaps", "1"}};
+    return source;
+}
+
 Erased EraseWith(const fixtures::Page& drawn, bool clearGaps) {
     const CRasterImage input = fixtures::ToRaster(drawn, 1);
     CLineEngine engine;
     EXPECT_EQ(engine.LoadLineTemplate("/dev/null"), 1);
-    if (clearGaps) engine.profileSource.overrides = {{"ClearBridgedGaps", "1"}};
-    engine.profileSource.path = "/dev/null";
+    engine.SetProfileSource(ProfileWith(clearGaps));
     EXPECT_EQ(engine.DetectFrame(input.rows, input.width, input.height, 1, 0, 0, input.width - 1, input.height - 1),
               1);
     Erased out{input, input};
@@ -76,16 +83,15 @@ TEST(ClearBridgedGaps, KeyOffKeepsNoCopy) {
     for (const bool on : {false, true}) {
         CLineEngine engine;
         ASSERT_EQ(engine.LoadLineTemplate("/dev/null"), 1);
-        engine.profileSource.path = "/dev/null";
-        if (on) engine.profileSource.overrides = {{"ClearBridgedGaps", "1"}};
+        engine.SetProfileSource(ProfileWith(on));
         ASSERT_EQ(engine.DetectFrame(input.rows, input.width, input.height, 1, 0, 0, input.width - 1, input.height - 1),
                   1);
-        EXPECT_EQ(engine.binarizedPage != nullptr, on);
+        EXPECT_EQ(engine.BinarizedPage() != nullptr, on);
         // A page the engine cannot take leaves the detected page and its copy.
         EXPECT_EQ(engine.DetectFrame(nullptr, input.width, input.height, 1, 0, 0, 10, 10), 0);
-        EXPECT_EQ(engine.binarizedPage != nullptr, on);
+        EXPECT_EQ(engine.BinarizedPage() != nullptr, on);
         engine.FreeLineTemplate();
-        EXPECT_EQ(engine.binarizedPage, nullptr);
+        EXPECT_EQ(engine.BinarizedPage(), nullptr);
     }
 }
 

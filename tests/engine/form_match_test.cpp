@@ -53,10 +53,9 @@ LineTemplate TemplateOf(const CRasterImage& page, int32_t id) {
                                  page.height - 1),
               1);
     auto record = std::make_unique<LineTemplate>();
-    const CDirLine& h = engine.detector->horizontal;
-    const CDirLine& v = engine.detector->vertical;
-    EXPECT_EQ(BuildTemplateRecord(id, h.lines.data(), h.lineCount, v.lines.data(), v.lineCount, engine.workImage->width,
-                                  engine.workImage->height, engine.skew, *record, nullptr, nullptr),
+    const DetectedPage p = engine.Detected();
+    EXPECT_EQ(BuildTemplateRecord(id, p.horizontal.lines, p.horizontal.count, p.vertical.lines, p.vertical.count,
+                                  p.width, p.height, p.skew, *record, nullptr, nullptr),
               kBuildDone);
     return *record;
 }

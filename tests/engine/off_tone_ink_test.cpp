@@ -77,9 +77,11 @@ struct Counts {
 Counts EraseWith(const Drawn& d, const CRasterImage& scanned, int32_t margin) {
     CLineEngine engine;
     EXPECT_EQ(engine.LoadLineTemplate("/dev/null"), 1);
-    engine.profileSource.path = "/dev/null";
-    engine.profileSource.overrides = *FindPreset("ocr");
-    engine.profileSource.overrides.push_back({"OffToneInkMargin", std::to_string(margin)});
+    ProfileSource profile;
+    profile.path = "/dev/null";
+    profile.overrides = *FindPreset("ocr");
+    profile.overrides.push_back({"OffToneInkMargin", std::to_string(margin)});
+    engine.SetProfileSource(std::move(profile));
     EXPECT_EQ(engine.DetectFrame(scanned.rows, kW, kH, scanned.bitCount, 0, 0, kW - 1, kH - 1), 1);
     CRasterImage out;
     EXPECT_NE(out.Create(kW, kH, 1, 300), 0);

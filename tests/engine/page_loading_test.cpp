@@ -77,7 +77,7 @@ TEST(PageLoadingTest, EveryDepthGivesThePlainRoadsPageAndLeavesTheHostsRows) {
         const std::vector<uint8_t> expected = PlainPage(host);
 
         CRasterImage page;
-        ASSERT_EQ(CLineEngine::LoadPageRows(host.rows, host.width, host.height, host.bitCount, page), 0);
+        ASSERT_EQ(CLineEngine::LoadPageRows(host.rows, host.width, host.height, host.bitCount, page), ResultCode::kOk);
         EXPECT_EQ(page.bitCount, 1);
         EXPECT_EQ(page.xResolution, 300);
         EXPECT_EQ(page.yResolution, 300);
@@ -86,22 +86,23 @@ TEST(PageLoadingTest, EveryDepthGivesThePlainRoadsPageAndLeavesTheHostsRows) {
         ASSERT_EQ(engine.DetectFrame(host.rows, host.width, host.height, host.bitCount, 0, 0, host.width - 1,
                                      host.height - 1),
                   1);
-        ASSERT_TRUE(engine.workImage->HasPixels());
-        EXPECT_EQ(engine.workImage->width, host.width);
-        EXPECT_EQ(engine.workImage->height, host.height);
-        EXPECT_EQ(engine.workImage->bitCount, 1);
-        EXPECT_EQ(engine.workImage->stride, (host.width + 31) / 32 * 4);
+        const CImageData& work = *engine.WorkingPage();
+        ASSERT_TRUE(work.HasPixels());
+        EXPECT_EQ(work.width, host.width);
+        EXPECT_EQ(work.height, host.height);
+        EXPECT_EQ(work.bitCount, 1);
+        EXPECT_EQ(work.stride, (host.width + 31) / 32 * 4);
         // Detection works on the page it is given: the plain page through a
         // detector of its own ends the same, with the same lines.
         CRasterImage plain;
         ASSERT_EQ(plain.Create(host.width, host.height, 1, 300), 1);
         std::memcpy(plain.bits, expected.data(), expected.size());
         CFrameDetector detector;
-        ASSERT_EQ(detector.Detect(plain, 0, 0, host.width - 1, host.height - 1), 0);
-        EXPECT_EQ(BytesOf(*engine.workImage), BytesOf(plain));
+        ASSERT_EQ(detector.Detect(plain, 0, 0, host.width - 1, host.height - 1), ResultCode::kOk);
+        EXPECT_EQ(BytesOf(work), BytesOf(plain));
         EXPECT_GT(detector.horizontal.lineCount, 0);
-        EXPECT_EQ(engine.detector->horizontal.lineCount, detector.horizontal.lineCount);
-        EXPECT_EQ(engine.detector->vertical.lineCount, detector.vertical.lineCount);
+        EXPECT_EQ(engine.Horizontal().count, detector.horizontal.lineCount);
+        EXPECT_EQ(engine.Vertical().count, detector.vertical.lineCount);
         EXPECT_EQ(BytesOf(host), hostBefore) << "the host's rows are only read";
     }
 }
@@ -114,7 +115,7 @@ TEST(PageLoadingTest, PagesTooLargeForTheirOwnDepthAreRefusedBeforeAnyRowIsRead)
     std::vector<uint8_t> row(1, 0);
     std::vector<uint8_t*> table(height, row.data());
     CRasterImage page;
-    EXPECT_EQ(CLineEngine::LoadPageRows(table.data(), width, height, 24, page), -1);
+    EXPECT_EQ(CLineEngine::LoadPageRows(table.data(), width, height, 24, page), ResultCode::kBadRows);
     EXPECT_FALSE(page.HasPixels());
 }
 
@@ -135,21 +136,23 @@ TEST(PageLoadingTest, SettingsGivenAheadDetectAndEraseAsKeysReadAtDetection) {
             EXPECT_EQ(engine.DetectFrame(broken.data(), page.width, page.height, 8, 0, 0, page.width - 1,
                                          page.height - 1),
                       0);
-            EXPECT_EQ(engine.frameDetected, 1);
+            EXPECT_TRUE(engine.FrameDetected());
         }
         double skew = 1.0;
         EXPECT_EQ(engine.EraseLine(rows.data(), 0, page.height, &skew), 1);
-        EXPECT_GT(engine.detector->horizontal.lineCount, 0);
+        EXPECT_GT(engine.Horizontal().count, 0);
         return std::make_pair(out, skew);
     };
+    ProfileSource noFile;
+    noFile.noFile = true;
     CLineEngine readAtDetection;
-    readAtDetection.profileSource.noFile = true;
+    readAtDetection.SetProfileSource(noFile);
     CLineEngine givenAhead;
-    givenAhead.profileSource.noFile = true;
-    givenAhead.profileSource.settings = SettingsFromProfile(CProfileFile());
+    givenAhead.SetProfileSource(noFile);
+    givenAhead.SetSettings(SettingsFromProfile(CProfileFile()));
     const auto want = detectAndErase(readAtDetection, false);
     EXPECT_TRUE(detectAndErase(givenAhead, false) == want);
-    EXPECT_EQ(givenAhead.binarizedPage, nullptr);
+    EXPECT_EQ(givenAhead.BinarizedPage(), nullptr);
     EXPECT_TRUE(detectAndErase(givenAhead, true) == want);
 }
 

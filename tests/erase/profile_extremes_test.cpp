@@ -14,7 +14,7 @@
 namespace {
 
 struct Result {
-    int32_t status;
+    ResultCode status;
     std::vector<FrameLine> lines;
     int32_t erased;
 };

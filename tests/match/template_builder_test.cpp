@@ -17,8 +17,8 @@ using matchtest::MakeLine;
 constexpr int32_t kW = 2480;
 constexpr int32_t kH = 3508;
 
-int32_t Build(int32_t id, const LineSets& d, double skew, LineTemplate& out, int32_t* dh = nullptr,
-              int32_t* dv = nullptr) {
+ResultCode Build(int32_t id, const LineSets& d, double skew, LineTemplate& out, int32_t* dh = nullptr,
+                 int32_t* dv = nullptr) {
     return BuildTemplateRecord(id, d.horizontal.data(), static_cast<int32_t>(d.horizontal.size()),
                                d.vertical.data(), static_cast<int32_t>(d.vertical.size()), kW, kH, skew, out, dh, dv);
 }

@@ -46,11 +46,10 @@ inline bool AppendTemplate(const CRasterImage& img, int32_t id, const std::strin
     if (engine.LoadLineTemplate("/dev/null") == 0) return false;
     if (engine.DetectFrame(img.rows, img.width, img.height, img.bitCount, 0, 0, img.width - 1, img.height - 1) == 0)
         return false;
-    const CDirLine& h = engine.detector->horizontal;
-    const CDirLine& v = engine.detector->vertical;
+    const DetectedPage p = engine.Detected();
     LineTemplate record{};
-    if (BuildTemplateRecord(id, h.lines.data(), h.lineCount, v.lines.data(), v.lineCount, engine.workImage->width,
-                            engine.workImage->height, engine.skew, record, nullptr, nullptr) != kBuildDone)
+    if (BuildTemplateRecord(id, p.horizontal.lines, p.horizontal.count, p.vertical.lines, p.vertical.count, p.width,
+                            p.height, p.skew, record, nullptr, nullptr) != kBuildDone)
         return false;
     return WriteTemplateRecord(path, record, append) == kTemplateWriteDone;
 }

@@ -59,10 +59,10 @@ ExportsResult ThroughExports(const PageImage& page, const std::string& templates
 }
 
 // The detector's lines, with their end points held on the page of `width` x `height` as the pipeline holds them.
-void ExpectSameLines(const std::vector<quillet::Line>& got, const CDirLine& want, int32_t width, int32_t height) {
-    ASSERT_EQ(static_cast<int32_t>(got.size()), want.lineCount);
-    for (int32_t i = 0; i < want.lineCount; ++i) {
-        const FrameLine& w = want.lines[static_cast<size_t>(i)];
+void ExpectSameLines(const std::vector<quillet::Line>& got, const LineSet& want, int32_t width, int32_t height) {
+    ASSERT_EQ(static_cast<int32_t>(got.size()), want.count);
+    for (int32_t i = 0; i < want.count; ++i) {
+        const FrameLine& w = want.lines[i];
         const quillet::Line& g = got[static_cast<size_t>(i)];
         SCOPED_TRACE(i);
         EXPECT_EQ(g.candidate, w.candidate);
@@ -115,8 +115,8 @@ TEST_P(PipelineEqualsExports, LinesSkewCleanedRowsAndBestTemplate) {
     const PageResult got = quillet::ProcessPage(page, options);
     ASSERT_EQ(got.status, Status::kOk) << got.reason;
     EXPECT_TRUE(got.detected);
-    ExpectSameLines(got.horizontal, engine.detector->horizontal, page.width, page.height);
-    ExpectSameLines(got.vertical, engine.detector->vertical, page.width, page.height);
+    ExpectSameLines(got.horizontal, engine.Horizontal(), page.width, page.height);
+    ExpectSameLines(got.vertical, engine.Vertical(), page.width, page.height);
     EXPECT_EQ(got.skew, want.skew);
     ASSERT_EQ(got.cleaned.bitsPerPixel, 1);
     ASSERT_EQ(got.cleaned.pixels.size(), want.cleaned.size());
@@ -126,7 +126,7 @@ TEST_P(PipelineEqualsExports, LinesSkewCleanedRowsAndBestTemplate) {
     std::vector<uint8_t*> out;
     for (int32_t y = 0; y < page.height; ++y) out.push_back(scratch.data() + static_cast<size_t>(y) * got.cleaned.stride);
     ASSERT_EQ(engine.EraseLine(out.data(), 0, page.height, &skew), 1);
-    EXPECT_EQ(got.erased, ErasedLineCount(*engine.detector));
+    EXPECT_EQ(got.erased, engine.ErasedLines());
     EXPECT_GE(got.erased, 10);
     ASSERT_EQ(got.ranking.size(), 2u);
     EXPECT_EQ(got.Best().id, want.id);
@@ -161,9 +161,9 @@ TEST(PipelineTest, LineEndsAreHeldOnThePage) {
     ASSERT_EQ(engine.LoadLineTemplate("/dev/null"), 1);  // no templates
     std::vector<uint8_t*> rows = quillet::RowTable(page);
     ASSERT_EQ(engine.DetectFrame(rows.data(), page.width, page.height, 1, 0, 0, page.width - 1, page.height - 1), 1);
-    const CDirLine& found = engine.detector->vertical;
+    const LineSet found = engine.Vertical();
     bool offPage = false;  // the detector's own record of the border starts left of the page
-    for (int32_t i = 0; i < found.lineCount; ++i) offPage |= found.lines[static_cast<size_t>(i)].x1 < 0;
+    for (int32_t i = 0; i < found.count; ++i) offPage |= found.lines[i].x1 < 0;
     ASSERT_TRUE(offPage);
 
     PipelineOptions options;
@@ -254,6 +254,42 @@ TEST(PipelineTest, NothingFoundGivesTheBlackAndWhitePageAndAZeroRanking) {
     EXPECT_EQ(r.Best().score, 0.0);
 }
 
+// Detection that fails (a rectangle of one row holds no strip) leaves the page as
+// binarized for the cleaned output, and for the kept black-and-white page, at every
+// depth and with a gray conversion of the caller's own.
+TEST(PipelineTest, APageWithoutAFrameGoesOutAsBinarized) {
+    const fixtures::Page drawn = fixtures::DrawForm(fixtures::SmallFormLayout());
+    const struct {
+        const char* name;
+        PageImage page;
+        int32_t grayType;
+    } cases[] = {
+        {"gray", ToPage(fixtures::ToRaster(drawn, 8, 30, 225, 12, 3)), 0},
+        {"one_bit", ToPage(fixtures::ToRaster(drawn, 1)), 0},
+        {"colour_red", pipeline_test::ColourPage(drawn, 230, 40, 40), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PipelineOptions options;
+        options.preset = quillet::kNoPreset;
+        options.grayType = c.grayType;
+        options.keepBinarized = true;
+        options.rect = quillet::Rect{0, 100, c.page.width - 1, 100};
+        const PageResult r = quillet::ProcessPage(c.page, options);
+        EXPECT_EQ(r.status, Status::kNothingFound);
+        EXPECT_FALSE(r.detected);
+        CRasterImage bw;
+        ASSERT_EQ(CLineEngine::LoadPageRows(quillet::RowTable(c.page).data(), c.page.width, c.page.height,
+                                            c.page.bitsPerPixel, bw, c.grayType),
+                  ResultCode::kOk);
+        PageImage want;
+        ASSERT_TRUE(quillet::CopyFromRaster(bw, want, c.page.dpi));
+        ASSERT_EQ(r.cleaned.bitsPerPixel, 1);
+        EXPECT_TRUE(r.cleaned.pixels == want.pixels);
+        EXPECT_TRUE(r.binarized.pixels == want.pixels);
+    }
+}
+
 TEST(PipelineTest, TheTemplateFileIsReadOnceUntilReloadTemplates) {
     fixtures::TempDir dir;
     const std::string tpl = dir.Path("forms.tpl");
@@ -319,7 +355,9 @@ TEST(PipelineTest, GrayTypeDropsLinesPrintedInAColour) {
     ASSERT_EQ(luminance.status, Status::kOk);
     EXPECT_GE(luminance.erased, 10);
     EXPECT_LE(red.erased, 2);
-    EXPECT_GT(red.times.grayMs, 0.0);
+    // Gray conversion runs inside binarization, row by row, for every conversion.
+    EXPECT_EQ(red.times.grayMs, 0.0);
+    EXPECT_GT(red.times.binarizeMs, 0.0);
 }
 
 // Columns spanned by the ink of the tallest column stretch of a 1-bit page, between rows y0 and y1.
