@@ -53,6 +53,9 @@ struct OcrEraseParams {
     // around them are put back when they join ink left on the page (the engine
     // keeps the page as scanned for it); 0: off.
     int32_t offToneInkMargin = 0;
+    // > 0: with repairStrokes, a stroke that ends on the rule from one side keeps
+    // its cells over this percent of the band (from its side) instead of half.
+    int32_t strokeEndDepth = 0;
 };
 
 // The erasure keys of `settings`. "MinVerEraseSpan" is given in rows at 300 dpi

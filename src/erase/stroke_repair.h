@@ -24,6 +24,13 @@ struct RepairCells {
     ClearedRuns cleared;  // the runs erasure cleared
 };
 
+// Choices of a repair beyond its usual steps; all off by default.
+struct StrokeRepairOptions {
+    // > 0: a stroke that ends on the band keeps its cells over this percent of the
+    // band from its side instead of the near half.
+    int32_t strokeEndDepth = 0;
+};
+
 // Erases the stretch `piece` of line `index` of ex's set as EraseLinePiece does,
 // then repairs the strokes on the rule as described above. Pages of another
 // depth than 1 bit are only erased. Returns 0. The window's cells are read and
@@ -32,7 +39,7 @@ struct RepairCells {
 // reference::EraseLinePieceKeepingStrokes (erase/reference/reference_stroke_repair.h)
 // does the same a cell at a time.
 int32_t EraseLinePieceKeepingStrokes(const CDirLine& ex, CRasterImage& img, const LinePiece& piece, int32_t index,
-                                     RepairCells* room = nullptr);
+                                     RepairCells* room = nullptr, const StrokeRepairOptions& options = {});
 
 // Copies the pixels around the line that `ex` found as line `index` over the
 // scan lines from .. to (clamped to the page) into a window. Returns false, with

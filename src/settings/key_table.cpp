@@ -110,6 +110,8 @@ constexpr ProfileKey kRows[] = {
      "a broken vertical line made of the stems of characters stacked beside a rule is no line"},
     {"OffToneInkMargin", P, kNum, 0, 255, 0, "30", kFixed, kErase, kBeyond, kText, &S::offToneInkMargin,
      "on gray and colour pages, cleared pixels this much darker than the rule's ink around them come back"},
+    {"StrokeEndDepth", P, kNum, 0, 100, 0, "100", kFixed, kErase, kBeyond, kText, &S::strokeEndDepth,
+     "with RepairStrokes, a stroke ending on a rule keeps this percent of the band under it (the near half without it)"},
     // New keys: one row here.
 };
 
