@@ -29,5 +29,6 @@ OcrEraseParams OcrEraseParamsFrom(const ProfileSettings& settings) {
     p.ownCrossingEnds = settings.ownCrossingEnds;
     p.offToneInkMargin = settings.offToneInkMargin;
     p.strokeEndDepth = settings.strokeEndDepth;
+    p.slantedCornerStrokes = settings.slantedCornerStrokes;
     return p;
 }

@@ -56,6 +56,9 @@ struct OcrEraseParams {
     // > 0: with repairStrokes, a stroke that ends on the rule from one side keeps
     // its cells over this percent of the band (from its side) instead of half.
     int32_t strokeEndDepth = 0;
+    // 1: with repairStrokes, a slanted stroke ending on a horizontal rule at its
+    // very end (a tick or cross through a box's corner) keeps its end in the band.
+    int32_t slantedCornerStrokes = 0;
 };
 
 // The erasure keys of `settings`. "MinVerEraseSpan" is given in rows at 300 dpi

@@ -184,6 +184,7 @@ int32_t RepairStrokesAfter(CRasterImage& img, const BandWindow& window, double w
     RepairCells& c = room != nullptr ? *room : own;
     Repair r{window, c.cur, {}, {}, -1, -1, {}, {}, {}};
     r.strokeEndDepth = options.strokeEndDepth;
+    r.slantedCornerStrokes = options.slantedCornerStrokes;
     if (!stroke_repair::PrepareRepair(r, c)) return -1;
     if (cleared != nullptr && cleared->complete)
         ClearRunCells(window, *cleared, r.cur.data());

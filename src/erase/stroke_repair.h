@@ -29,6 +29,10 @@ struct StrokeRepairOptions {
     // > 0: a stroke that ends on the band keeps its cells over this percent of the
     // band from its side instead of the near half.
     int32_t strokeEndDepth = 0;
+    // A slanted stroke ending on a horizontal rule at its very end (a tick or a
+    // cross through a box's corner) keeps its end in the band too; without it
+    // all ink there is taken for the corner's vertical rule, erased later.
+    bool slantedCornerStrokes = false;
 };
 
 // Erases the stretch `piece` of line `index` of ex's set as EraseLinePiece does,

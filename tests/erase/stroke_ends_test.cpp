@@ -1,7 +1,10 @@
-// StrokeEndDepth: with stroke repair, a stroke that ends on a rule from one side
-// (a descender resting on an underline, the foot of a letter on a box top) keeps
-// its width over the given percent of the band instead of the near half; the
-// rule beside it goes as before, and the key is off unless the profile sets it.
+// Strokes that end on a rule, with stroke repair. StrokeEndDepth: a stroke that
+// ends on a rule from one side (a descender resting on an underline, the foot of
+// a letter on a box top) keeps its width over the given percent of the band
+// instead of the near half. SlantedCornerStrokes: a slanted stroke ending on a
+// horizontal rule at its very end (a cross through a box's corner) keeps its end
+// there, upright ink stays the corner's. The rule beside the strokes goes as
+// before, and the keys are off unless the profile sets them.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -25,6 +28,7 @@ using Overrides = std::vector<std::pair<std::string, std::string>>;
 constexpr int32_t kRuleTop = 100;
 constexpr int32_t kRuleWidth = 4;
 constexpr int32_t kRuleBottom = kRuleTop + kRuleWidth - 1;
+constexpr int32_t kRuleStart = 40;
 
 // Black pixels of rows top .. bottom, columns x0 .. x1 of a 1-bit page erased
 // with stroke repair and the given keys.
@@ -43,7 +47,7 @@ Counts EraseAndCount(const Page& page, int32_t x0, int32_t x1, Overrides keys) {
     EXPECT_EQ(d.EraseLines(), 0);
     Counts c;
     for (int32_t y = kRuleTop; y <= kRuleBottom; ++y)
-        for (int32_t x = 30; x < 570; ++x) {
+        for (int32_t x = kRuleStart; x < 570; ++x) {
             if (BlackAt(img, x, y) == 0) continue;
             if (x >= x0 && x <= x1)
                 ++c.strokeKept;
@@ -55,7 +59,7 @@ Counts EraseAndCount(const Page& page, int32_t x0, int32_t x1, Overrides keys) {
 
 Page RuleWith(int32_t x0, int32_t x1, int32_t top, int32_t bottom) {
     Page page(600, 200);
-    fixtures::HLine(page, 20, 580, kRuleTop, kRuleWidth, kLineInk);
+    fixtures::HLine(page, kRuleStart, 580, kRuleTop, kRuleWidth, kLineInk);
     page.FillRect(x0, top, x1, bottom, kTextInk);
     return page;
 }
@@ -104,6 +108,33 @@ TEST(StrokeEndDepth, CrossingStrokesAndTheRuleAsWithoutTheKey) {
     EXPECT_LE(whole.ruleLeft, 2 * kRuleWidth);
 }
 
+TEST(SlantedCornerStrokes, SlantedStrokeAtTheRulesEndKeepsItsEnd) {
+    struct Case {
+        const char* name;
+        int32_t x0, y0;  // the 3-pixel stroke runs from here to the rule's end
+        bool kept;       // with the key, more of it stays in the band
+    };
+    // A stroke of a cross coming down to the rule's first columns at 40 degrees
+    // off the vertical, and an upright one there, which is a corner's side.
+    const Case cases[] = {
+        {"Slanted", kRuleStart + 45, 50, true},
+        {"Upright", kRuleStart + 2, 50, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page(600, 200);
+        fixtures::HLine(page, kRuleStart, 580, kRuleTop, kRuleWidth, kLineInk);
+        fixtures::Segment(page, c.x0, c.y0, kRuleStart + 2, kRuleBottom, 3, kTextInk);
+        const int32_t x0 = kRuleStart;
+        const int32_t x1 = kRuleStart + 8;
+        const Counts plain = EraseAndCount(page, x0, x1, {});
+        const Counts slanted = EraseAndCount(page, x0, x1, {{"SlantedCornerStrokes", "1"}});
+        EXPECT_EQ(plain.strokeKept, 0);
+        EXPECT_EQ(slanted.strokeKept > plain.strokeKept, c.kept);
+        EXPECT_EQ(slanted.ruleLeft, plain.ruleLeft);
+    }
+}
+
 TEST(StrokeEndDepth, OffUnlessTheProfileSetsIt) {
     struct Case {
         const char* text;
@@ -123,6 +154,12 @@ TEST(StrokeEndDepth, OffUnlessTheProfileSetsIt) {
         profile.LoadText(c.text);
         EXPECT_EQ(OcrEraseParamsFrom(SettingsFromProfile(profile)).strokeEndDepth, c.depth);
     }
+    CProfileFile none;
+    none.LoadText("[Parameters]\n");
+    EXPECT_EQ(OcrEraseParamsFrom(SettingsFromProfile(none)).slantedCornerStrokes, 0);
+    CProfileFile on;
+    on.LoadText("[Parameters]\nSlantedCornerStrokes=1\n");
+    EXPECT_EQ(OcrEraseParamsFrom(SettingsFromProfile(on)).slantedCornerStrokes, 1);
 }
 
 }  // namespace
