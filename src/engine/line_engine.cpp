@@ -126,6 +126,9 @@ int32_t CLineEngine::DetectFrame(uint8_t* const* hostRows, int32_t width, int32_
         if (scanned.rows != nullptr) KeepTonePage(scanned.rows, scanned.width, scanned.height, scanned.bitsPerPixel);
         else KeepTonePage(hostRows, width, height, bitsPerPixel);
         toneMargin = tonePage ? erase.offToneInkMargin : 0;
+        // The tones tell a stroke's pixels in a rule's band from the rule's, so
+        // stroke repair keeps no more of the band under strokes ending there.
+        if (toneMargin > 0) detector->settings.strokeEndDepth = 0;
     }
     if (erase.clearBridgedGaps != 0) binarizedPage = std::move(page);
     else if (tonePage) toneBinarized = std::move(page);

@@ -55,6 +55,7 @@ struct OcrEraseParams {
     int32_t offToneInkMargin = 0;
     // > 0: with repairStrokes, a stroke that ends on the rule from one side keeps
     // its cells over this percent of the band (from its side) instead of half.
+    // The engine sets it to 0 on pages whose tones offToneInkMargin reads.
     int32_t strokeEndDepth = 0;
     // 1: with repairStrokes, a slanted stroke ending on a horizontal rule at its
     // very end (a tick or cross through a box's corner) keeps its end in the band.
