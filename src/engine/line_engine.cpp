@@ -234,6 +234,9 @@ void CLineEngine::KeepForErasure() {
     if (erase.offToneInkMargin > 0) {
         KeepTonePage(scannedPage);
         toneMargin = tonePage ? erase.offToneInkMargin : 0;
+        // The tones tell a stroke's pixels in a rule's band from the rule's, so
+        // stroke repair keeps no more of the band under strokes ending there.
+        if (toneMargin > 0) detector->settings.strokeEndDepth = 0;
     }
     if (erase.clearBridgedGaps != 0) binarizedPage = std::move(loadedCopy);
     else if (tonePage) toneBinarized = std::move(loadedCopy);

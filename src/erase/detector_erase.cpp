@@ -51,6 +51,9 @@ int32_t CFrameDetector::EraseDetectedLines() {
             const int32_t nH = std::max(horizontal.lineCount, 0);
             const int32_t count = std::min(pieceCount, static_cast<int32_t>(pieceList.size()));
             RepairCells repairRoom;  // stroke repair's cells, reused from line to line
+            StrokeRepairOptions repairOptions;
+            repairOptions.strokeEndDepth = ocr.strokeEndDepth;
+            repairOptions.slantedCornerStrokes = ocr.slantedCornerStrokes != 0;
             for (int32_t s = 0; s < count; ++s) {
                 const LinePiece& piece = pieceList[static_cast<size_t>(s)];
                 const int32_t e = piece.line;
@@ -73,7 +76,7 @@ int32_t CFrameDetector::EraseDetectedLines() {
                 const bool broken = ocr.clearFreeBandInk != 0 && isHorizontal &&
                                     BandInkedShare(page, l, stretch, isHorizontal) < kBrokenInkedShare;
                 if (ocr.repairStrokes != 0)
-                    (void)EraseLinePieceKeepingStrokes(ex, page, stretch, index, &repairRoom);
+                    (void)EraseLinePieceKeepingStrokes(ex, page, stretch, index, &repairRoom, repairOptions);
                 else
                     (void)EraseLinePiece(ex, page, stretch, index, 1);
                 if (broken) (void)ClearFreeBandInk(page, l, stretch, isHorizontal);

@@ -28,5 +28,7 @@ OcrEraseParams OcrEraseParamsFrom(const ProfileSettings& settings) {
     p.eraseCombTicks = settings.eraseCombTicks;
     p.ownCrossingEnds = settings.ownCrossingEnds;
     p.offToneInkMargin = settings.offToneInkMargin;
+    p.strokeEndDepth = settings.strokeEndDepth;
+    p.slantedCornerStrokes = settings.slantedCornerStrokes;
     return p;
 }

@@ -53,6 +53,13 @@ struct OcrEraseParams {
     // around them are put back when they join ink left on the page (the engine
     // keeps the page as scanned for it); 0: off.
     int32_t offToneInkMargin = 0;
+    // > 0: with repairStrokes, a stroke that ends on the rule from one side keeps
+    // its cells over this percent of the band (from its side) instead of half.
+    // The engine sets it to 0 on pages whose tones offToneInkMargin reads.
+    int32_t strokeEndDepth = 0;
+    // 1: with repairStrokes, a slanted stroke ending on a horizontal rule at its
+    // very end (a tick or cross through a box's corner) keeps its end in the band.
+    int32_t slantedCornerStrokes = 0;
 };
 
 // The erasure keys of `settings`. "MinVerEraseSpan" is given in rows at 300 dpi

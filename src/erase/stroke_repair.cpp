@@ -178,11 +178,13 @@ void ClearRunCells(const BandWindow& w, const ClearedRuns& cleared, uint8_t* cel
 // caller's earlier repairs or new, are reused: the current cells are all written
 // before they are read, the others start white.
 int32_t RepairStrokesAfter(CRasterImage& img, const BandWindow& window, double width, const ClearedRuns* cleared,
-                           RepairCells* room) {
+                           RepairCells* room, const StrokeRepairOptions& options) {
     if (!stroke_repair::RepairableWindow(img, window)) return 0;
     RepairCells own;
     RepairCells& c = room != nullptr ? *room : own;
     Repair r{window, c.cur, {}, {}, -1, -1, {}, {}, {}};
+    r.strokeEndDepth = options.strokeEndDepth;
+    r.slantedCornerStrokes = options.slantedCornerStrokes;
     if (!stroke_repair::PrepareRepair(r, c)) return -1;
     if (cleared != nullptr && cleared->complete)
         ClearRunCells(window, *cleared, r.cur.data());
@@ -206,11 +208,11 @@ int32_t RepairStrokesAfter(CRasterImage& img, const BandWindow& window, double w
 }  // namespace
 
 int32_t RepairStrokes(CRasterImage& img, const BandWindow& window, double width) {
-    return RepairStrokesAfter(img, window, width, nullptr, nullptr);
+    return RepairStrokesAfter(img, window, width, nullptr, nullptr, StrokeRepairOptions{});
 }
 
 int32_t EraseLinePieceKeepingStrokes(const CDirLine& ex, CRasterImage& img, const LinePiece& piece, int32_t index,
-                                     RepairCells* room) {
+                                     RepairCells* room, const StrokeRepairOptions& options) {
     int32_t from = 0;
     int32_t to = 0;
     if (img.bitCount != 1 || !stroke_repair::RepairSpan(ex, piece, index, from, to))
@@ -223,6 +225,6 @@ int32_t EraseLinePieceKeepingStrokes(const CDirLine& ex, CRasterImage& img, cons
     cleared.runs.clear();
     cleared.complete = true;
     (void)EraseLinePiece(ex, img, piece, index, 1, have ? &cleared : nullptr);
-    if (have) (void)RepairStrokesAfter(img, window, ex.lines[static_cast<size_t>(index)].width, &cleared, room);
+    if (have) (void)RepairStrokesAfter(img, window, ex.lines[static_cast<size_t>(index)].width, &cleared, room, options);
     return 0;
 }

@@ -24,6 +24,17 @@ struct RepairCells {
     ClearedRuns cleared;  // the runs erasure cleared
 };
 
+// Choices of a repair beyond its usual steps; all off by default.
+struct StrokeRepairOptions {
+    // > 0: a stroke that ends on the band keeps its cells over this percent of the
+    // band from its side instead of the near half.
+    int32_t strokeEndDepth = 0;
+    // A slanted stroke ending on a horizontal rule at its very end (a tick or a
+    // cross through a box's corner) keeps its end in the band too; without it
+    // all ink there is taken for the corner's vertical rule, erased later.
+    bool slantedCornerStrokes = false;
+};
+
 // Erases the stretch `piece` of line `index` of ex's set as EraseLinePiece does,
 // then repairs the strokes on the rule as described above. Pages of another
 // depth than 1 bit are only erased. Returns 0. The window's cells are read and
@@ -32,7 +43,7 @@ struct RepairCells {
 // reference::EraseLinePieceKeepingStrokes (erase/reference/reference_stroke_repair.h)
 // does the same a cell at a time.
 int32_t EraseLinePieceKeepingStrokes(const CDirLine& ex, CRasterImage& img, const LinePiece& piece, int32_t index,
-                                     RepairCells* room = nullptr);
+                                     RepairCells* room = nullptr, const StrokeRepairOptions& options = {});
 
 // Copies the pixels around the line that `ex` found as line `index` over the
 // scan lines from .. to (clamped to the page) into a window. Returns false, with

@@ -22,6 +22,9 @@ constexpr int32_t kSlopeRows = 3;
 // on the band's middle row within this many cells, plus half the wider one's
 // width at the band's edge.
 constexpr double kPairSlack = 2.0;
+// A stroke arriving at the end of a horizontal rule drifting at least this many
+// cells per row toward it is slanted: no vertical rule of the box's corner.
+constexpr double kCornerStrokeSlant = 0.5;
 // One stroke arriving at an edge of the band: window columns i0 .. i1 on the row
 // next to the band; its cells lo .. hi on row `row`, a little away from the band,
 // where the path through the band starts; and where its centre would lie on the
@@ -253,17 +256,24 @@ void MarkPath(const Repair& r, const Arrival& u, const Arrival& v, std::vector<u
 
 // Marks, in `keep`, the cells of a stroke that ends on the band from its upper
 // (side < 0) or lower edge: its width, along its direction, over the half of the
-// band nearer to it. Letters sitting on a rule dip into it about that far; the
-// rule's far half under them goes. Nothing is kept at the ends of the erased
-// stretch of a horizontal rule.
+// band nearer to it, or over r.strokeEndDepth percent of the band when that is
+// given. Printed letters sitting on a rule dip into it about half way; strokes
+// ending on a thin rule (descenders, feet, pen strokes) often reach through it,
+// and on a 1-bit page nothing tells where they stop. Nothing is kept at the ends
+// of the erased stretch of a horizontal rule but for slanted strokes, when
+// r.slantedCornerStrokes is set.
 void MarkStrokeEnd(const Repair& r, const Arrival& a, int32_t side, std::vector<uint8_t>& keep) {
     const int32_t mid = (a.i0 + a.i1) / 2;
     const int32_t across = r.b1[static_cast<size_t>(mid)] - r.b0[static_cast<size_t>(mid)] + 2;
     // What meets a horizontal rule at its very end is the corner of a box: the
     // vertical rule, erased later. Vertical rules are erased after the horizontal
     // ones, so what meets them at their ends is ink.
-    if (r.w.horizontal != 0 && (a.i0 - r.first <= across || r.last - a.i1 <= across)) return;
-    const int32_t depth = across / 2;
+    // A slanted stroke there (a tick or cross drawn through the corner) is no
+    // vertical rule: with r.slantedCornerStrokes it keeps its end as elsewhere.
+    const bool atEnd = a.i0 - r.first <= across || r.last - a.i1 <= across;
+    const bool slanted = r.slantedCornerStrokes && std::fabs(a.drift) >= kCornerStrokeSlant;
+    if (r.w.horizontal != 0 && atEnd && !slanted) return;
+    const int32_t depth = r.strokeEndDepth > 0 ? across * r.strokeEndDepth / 100 : across / 2;
     const int32_t edge = side < 0 ? r.b0[static_cast<size_t>(mid)] - 1 : r.b1[static_cast<size_t>(mid)] + 1;
     for (int32_t step = 1; step <= depth; ++step) {
         const int32_t k = edge - side * step;

@@ -38,6 +38,8 @@ struct Repair {
     std::vector<int32_t> restoredCells;  // every cell restoring made black, in order
     std::vector<int32_t> clearedLo;  // first and last cell erasure cleared in each column; -1: none
     std::vector<int32_t> clearedHi;
+    int32_t strokeEndDepth = 0;        // StrokeRepairOptions
+    bool slantedCornerStrokes = false;  // StrokeRepairOptions
 
     size_t At(int32_t i, int32_t k) const {
         return static_cast<size_t>(i) * static_cast<size_t>(w.span) + static_cast<size_t>(k);

@@ -110,6 +110,10 @@ constexpr ProfileKey kRows[] = {
      "a broken vertical line made of the stems of characters stacked beside a rule is no line"},
     {"OffToneInkMargin", P, kNum, 0, 255, 0, "30", kFixed, kErase, kBeyond, kText, &S::offToneInkMargin,
      "on gray and colour pages, cleared pixels this much darker than the rule's ink around them come back"},
+    {"StrokeEndDepth", P, kNum, 0, 100, 0, "100", kFixed, kErase, kBeyond, kText, &S::strokeEndDepth,
+     "with RepairStrokes, on pages without tones, a stroke ending on a rule keeps this percent of the band under it (half without)"},
+    {"SlantedCornerStrokes", P, kSw, 0, 1, 0, "1", kFixed, kErase, kBeyond, kText, &S::slantedCornerStrokes,
+     "with RepairStrokes, a slanted stroke ending on a horizontal rule at its very end (a box corner) keeps its end"},
     // New keys: one row here.
 };
 
