@@ -79,7 +79,7 @@ int32_t CDirLine::ExtractChains() {
         // The runs of a line are consecutive nodes up to the one without a next.
         bool more = head >= 0;
         for (int32_t r = head; more; ++r) {
-            more = nd[r].next >= 0;
+            more = !IsLastOnLine(nd[r]);
             if (marks[static_cast<size_t>(r)] != 0) continue;
             int32_t firstRun = r;
             int32_t lastRun = r;
@@ -91,6 +91,7 @@ int32_t CDirLine::ExtractChains() {
                 if (last.downCount != 1) break;
                 const int32_t n = last.downFirst;
                 PrefetchChainStep(nd, tree.nextFree, lastRun, n);
+                PrefetchChainAhead(nd, tree.nextFree, lastRun, n);
                 const RunNode& next = nd[n];
                 if (next.hi - next.lo >= kLongEdgeRun && (next.lo == edgeLo || next.hi == edgeHi)) break;
                 if (next.upCount != 1 || next.upFirst != lastRun) break;
@@ -119,6 +120,7 @@ int32_t CDirLine::ExtractChains() {
             if (length <= kFitScratchRuns) {
                 (void)FitGatheredRuns(stored, gathered);
                 KeepItemPoints(itemCount, gathered);
+                KeepItemRuns(itemCount, gathered);
             } else {
                 (void)FitItem(stored);
             }
@@ -293,6 +295,43 @@ void CDirLine::KeepItemPoints(int32_t index, const int32_t* runs) {
         std::vector<ItemPoints>().swap(pointsOfItem);
         std::vector<int32_t>().swap(itemPoints);
     }
+}
+
+void CDirLine::KeepItemRuns(int32_t index, const int32_t* runs) {
+    const ChainItem& item = items[static_cast<size_t>(index)];
+    const RunNode* nd = trees[currentStrip]->nodes.data();
+    try {
+        if (runsOfItem.size() <= static_cast<size_t>(index)) runsOfItem.resize(static_cast<size_t>(index) + 1);
+        const size_t first = runExtents.size();
+        runExtents.resize(first + static_cast<size_t>(item.runCount));
+        runPeaks.resize(first + static_cast<size_t>(item.runCount));
+        RunExtent* ext = runExtents.data() + first;
+        uint8_t* peaks = runPeaks.data() + first;
+        // The nodes were read by the chain walk just before: they are in the cache.
+        for (int32_t k = 0; k < item.runCount; ++k) {
+            const RunNode& n = nd[runs[static_cast<size_t>(k) * kFields + kNode]];
+            ext[k] = {n.start, n.end};
+            peaks[k] = n.peak;
+        }
+        runsOfItem[static_cast<size_t>(index)] = {static_cast<int32_t>(first), runs[kT], item.firstRun, item.lastRun,
+                                                  item.runCount};
+    } catch (...) {
+        std::vector<ItemRuns>().swap(runsOfItem);
+        std::vector<RunExtent>().swap(runExtents);
+        std::vector<uint8_t>().swap(runPeaks);
+    }
+}
+
+const CDirLine::ItemRuns* CDirLine::RunsOf(int32_t item) const {
+    if (!IsValidItem(item) || static_cast<size_t>(item) >= runsOfItem.size()) return nullptr;
+    const ItemRuns& r = runsOfItem[static_cast<size_t>(item)];
+    const ChainItem& it = items[static_cast<size_t>(item)];
+    if (r.runCount <= 0 || r.firstRun != it.firstRun || r.lastRun != it.lastRun || r.runCount != it.runCount)
+        return nullptr;
+    if (r.first < 0 || static_cast<size_t>(r.first) + r.runCount > runExtents.size() ||
+        runPeaks.size() != runExtents.size())
+        return nullptr;
+    return &r;
 }
 
 const CDirLine::ItemPoints* CDirLine::PointsOf(int32_t item) const {

@@ -73,6 +73,9 @@ void CDirLine::Clear() {
     // for the next page, which then neither copies nor faults it in as it grows.
     pointsOfItem.clear();
     itemPoints.clear();
+    runsOfItem.clear();
+    runExtents.clear();
+    runPeaks.clear();
     itemCount = 0;
     stripFirstItem = 0;
     std::fill(std::begin(alongExtentHist), std::end(alongExtentHist), 0);

@@ -143,6 +143,32 @@ public:
     // being formed (the current tree's, whose chains ascend in t).
     const ItemPoints* KeptPointsOfStripItem(int32_t item) const;
 
+    // The extents of each item's runs in run order, taken as chain extraction fits
+    // it, so that erasure reads them from one array in order instead of walking the
+    // chain through a run tree long out of the cache. A chain has one run a scan
+    // line, so run k of an entry lies on scan line firstLine + k. An entry counts
+    // only for the item whose first run, last run and run count it names.
+    struct ItemRuns {
+        int32_t first;      // index of the item's first run in runExtents and runPeaks
+        int32_t firstLine;  // t of that run
+        int32_t firstRun;
+        int32_t lastRun;
+        int32_t runCount;
+    };
+    struct RunExtent {
+        int32_t start;
+        int32_t end;
+    };
+    std::vector<ItemRuns> runsOfItem;
+    std::vector<RunExtent> runExtents;
+    std::vector<uint8_t> runPeaks;
+    // Appends the run extents of item `index` from its gathered runs (as for
+    // FitGatheredRuns). Without memory, all entries are dropped and erasure walks
+    // the runs.
+    void KeepItemRuns(int32_t index, const int32_t* runs);
+    // The entry of item `item` when it is there and names the item, or null.
+    const ItemRuns* RunsOf(int32_t item) const;
+
     // ---- helpers of the candidate, line, building and merging code (add below) ----
     // Start, end and length tables over the current strip's items. Return 0, or -1
     // when the memory cannot be had.
