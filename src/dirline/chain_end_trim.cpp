@@ -60,7 +60,14 @@ int32_t CDirLine::TrimChainEnds(ChainItem& item) {
     item.firstRun = first;
     item.lastRun = last;
     item.runCount = count;
-    if (kept != nullptr) *kept = {kept->first + cutFront, kept->firstLine + cutFront, first, last, count};
+    if (kept != nullptr) {
+        kept->first += cutFront;
+        kept->firstLine += cutFront;
+        kept->peakFirst += kept->peak < 0 ? cutFront : 0;
+        kept->firstRun = first;
+        kept->lastRun = last;
+        kept->runCount = count;
+    }
     item.start = RunLine(head);
     item.end = RunLine(tail);
     item.crossStart = TruncateToInt32(fitAt(item.start));

@@ -4,6 +4,7 @@
 // by 45 degrees, and `excluded` marks on the runs that are not line body.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -300,21 +301,34 @@ void CDirLine::KeepItemPoints(int32_t index, const int32_t* runs) {
 void CDirLine::KeepItemRuns(int32_t index, const int32_t* runs) {
     const ChainItem& item = items[static_cast<size_t>(index)];
     const RunNode* nd = trees[currentStrip]->nodes.data();
+    const auto node = [nd, runs](int32_t k) -> const RunNode& { return nd[runs[static_cast<size_t>(k) * kFields + kNode]]; };
+    // The nodes were read by the chain walk just before: they are in the cache.
+    const int32_t base = node(0).start;
+    int32_t peak = node(0).peak;
+    for (int32_t k = 0; k < item.runCount; ++k) {
+        const RunNode& n = node(k);
+        const int64_t offset = int64_t{n.start} - base;
+        const int64_t length = int64_t{n.end} - n.start + 1;
+        if (offset < INT16_MIN || offset > INT16_MAX || length < 1 || length > UINT16_MAX) return;
+        if (n.peak != peak) peak = -1;
+    }
     try {
         if (runsOfItem.size() <= static_cast<size_t>(index)) runsOfItem.resize(static_cast<size_t>(index) + 1);
         const size_t first = runExtents.size();
         runExtents.resize(first + static_cast<size_t>(item.runCount));
-        runPeaks.resize(first + static_cast<size_t>(item.runCount));
         RunExtent* ext = runExtents.data() + first;
-        uint8_t* peaks = runPeaks.data() + first;
-        // The nodes were read by the chain walk just before: they are in the cache.
         for (int32_t k = 0; k < item.runCount; ++k) {
-            const RunNode& n = nd[runs[static_cast<size_t>(k) * kFields + kNode]];
-            ext[k] = {n.start, n.end};
-            peaks[k] = n.peak;
+            const RunNode& n = node(k);
+            ext[k] = {static_cast<int16_t>(n.start - base), static_cast<uint16_t>(n.end - n.start + 1)};
         }
-        runsOfItem[static_cast<size_t>(index)] = {static_cast<int32_t>(first), runs[kT], item.firstRun, item.lastRun,
-                                                  item.runCount};
+        const size_t peakFirst = runPeaks.size();
+        if (peak < 0) {
+            runPeaks.resize(peakFirst + static_cast<size_t>(item.runCount));
+            for (int32_t k = 0; k < item.runCount; ++k) runPeaks[peakFirst + static_cast<size_t>(k)] = node(k).peak;
+        }
+        runsOfItem[static_cast<size_t>(index)] = {static_cast<int32_t>(first), runs[kT],     item.firstRun,
+                                                  item.lastRun,                item.runCount, base,
+                                                  peak,                        static_cast<int32_t>(peakFirst)};
     } catch (...) {
         std::vector<ItemRuns>().swap(runsOfItem);
         std::vector<RunExtent>().swap(runExtents);
@@ -328,10 +342,53 @@ const CDirLine::ItemRuns* CDirLine::RunsOf(int32_t item) const {
     const ChainItem& it = items[static_cast<size_t>(item)];
     if (r.runCount <= 0 || r.firstRun != it.firstRun || r.lastRun != it.lastRun || r.runCount != it.runCount)
         return nullptr;
-    if (r.first < 0 || static_cast<size_t>(r.first) + r.runCount > runExtents.size() ||
-        runPeaks.size() != runExtents.size())
+    if (r.first < 0 || static_cast<size_t>(r.first) + r.runCount > runExtents.size()) return nullptr;
+    if (r.peak < 0 && (r.peakFirst < 0 || static_cast<size_t>(r.peakFirst) + r.runCount > runPeaks.size()))
         return nullptr;
     return &r;
+}
+
+void CDirLine::KeepRunsOfLinesOnly() {
+    std::vector<uint8_t> used;
+    if (!TryResize(used, runsOfItem.size())) return;
+    size_t extents = 0;
+    size_t peaks = 0;
+    const int32_t count = std::min<int32_t>(lineCount, static_cast<int32_t>(lines.size()));
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t c = lines[static_cast<size_t>(i)].candidate;
+        if (!IsValidCandidate(c)) continue;
+        int32_t item = candidates[static_cast<size_t>(c)].firstItem;
+        // The item walk is bounded by the item count, so that no chain can loop.
+        for (int32_t steps = 0; IsValidItem(item) && steps < itemCount; ++steps) {
+            const ItemRuns* r = RunsOf(item);
+            if (r != nullptr && used[static_cast<size_t>(item)] == 0) {
+                used[static_cast<size_t>(item)] = 1;
+                extents += static_cast<size_t>(r->runCount);
+                peaks += r->peak < 0 ? static_cast<size_t>(r->runCount) : 0;
+            }
+            item = items[static_cast<size_t>(item)].nextItem;
+        }
+    }
+    std::vector<RunExtent> keptExtents;
+    std::vector<uint8_t> keptPeaks;
+    if (!TryReserve(keptExtents, extents) || !TryReserve(keptPeaks, peaks)) return;
+    for (size_t i = 0; i < runsOfItem.size(); ++i) {
+        ItemRuns& r = runsOfItem[i];
+        if (used[i] == 0) {
+            r = ItemRuns{};
+            continue;
+        }
+        const int32_t first = static_cast<int32_t>(keptExtents.size());
+        keptExtents.insert(keptExtents.end(), runExtents.begin() + r.first, runExtents.begin() + r.first + r.runCount);
+        r.first = first;
+        if (r.peak < 0) {
+            const int32_t peakFirst = static_cast<int32_t>(keptPeaks.size());
+            keptPeaks.insert(keptPeaks.end(), runPeaks.begin() + r.peakFirst, runPeaks.begin() + r.peakFirst + r.runCount);
+            r.peakFirst = peakFirst;
+        }
+    }
+    runExtents.swap(keptExtents);
+    runPeaks.swap(keptPeaks);
 }
 
 const CDirLine::ItemPoints* CDirLine::PointsOf(int32_t item) const {

@@ -147,6 +147,12 @@ int32_t CDirLine::Detect(CRasterImage& image, int32_t left, int32_t top, int32_t
     int32_t minLength = std::max(minHorLength, minVerLength);
     if (options.shortMinLength > 0) minLength = std::min(minLength, options.shortMinLength);
     (void)BuildLines(image, BuildLength(minLength), kMinQuality, params.maxLineWidth);
+    // The kept points served candidate formation and line building; the few ratings
+    // after detection (lines made of single items) walk the runs instead, as they
+    // do without points, and the memory is free for erasure.
+    std::vector<ItemPoints>().swap(pointsOfItem);
+    std::vector<int32_t>().swap(itemPoints);
+    KeepRunsOfLinesOnly();
     return 0;
 }
 

@@ -1,7 +1,8 @@
 // The run extents chain extraction keeps per item against the item's chain walked
 // through the run tree's links: on drawn forms, noise pages and a form under
 // noise, at 1 and 8 bits, both directions, with and without the trimming of chain
-// ends, every item's kept runs are its chain's runs, in order.
+// ends, every item's kept runs are its chain's runs, in order; after detection the
+// items of the lines keep theirs, the others none.
 #include <cstdint>
 #include <vector>
 
@@ -9,6 +10,7 @@
 
 #include "dirline/dir_line.h"
 #include "dirline/reference/reference_chain_runs.h"
+#include "fixtures/dirline_strip.h"
 #include "fixtures/page_drawing.h"
 
 namespace {
@@ -33,33 +35,62 @@ std::vector<reference::ChainRun> KeptRuns(const CDirLine& ex, int32_t item) {
     if (kept == nullptr) return out;
     for (int32_t k = 0; k < kept->runCount; ++k) {
         const CDirLine::RunExtent& e = ex.runExtents[static_cast<size_t>(kept->first + k)];
-        out.push_back({kept->firstLine + k, e.start, e.end, ex.runPeaks[static_cast<size_t>(kept->first + k)]});
+        const int32_t start = kept->base + e.offset;
+        const int32_t peak = kept->peak >= 0 ? kept->peak : ex.runPeaks[static_cast<size_t>(kept->peakFirst + k)];
+        out.push_back({kept->firstLine + k, start, start + e.length - 1, static_cast<uint8_t>(peak)});
     }
     return out;
 }
 
-// Detects `page` in both directions and compares every item's kept runs with its
-// chain; `minItems` items at least must have kept runs in each direction.
+CRasterImage Raster(const fixtures::Page& page, int32_t bits) {
+    return bits == 1 ? fixtures::ToRaster(page, 1) : fixtures::ToRaster(page, bits, 30, 225, 12, 3);
+}
+
+// Compares the kept runs of every item of `d` that has them with its chain, and
+// returns how many have them.
+int32_t CheckKeptItems(const CDirLine& d) {
+    int32_t kept = 0;
+    for (int32_t i = 0; i < d.itemCount; ++i) {
+        if (d.RunsOf(i) == nullptr) continue;
+        ++kept;
+        EXPECT_EQ(KeptRuns(d, i), reference::ChainRunsByLinks(d, i)) << "item " << i;
+    }
+    return kept;
+}
+
+// In both directions: the page scanned as one strip, where every item keeps its
+// runs (at least `minItems` of them), and the whole detection, after which the
+// items of the lines alone keep theirs; the kept runs are always the chains'.
 void ExpectKeptRunsAreTheChains(const fixtures::Page& page, int32_t bits, int32_t trim, int32_t minItems) {
     for (int32_t dir : {1, 0}) {
         SCOPED_TRACE(dir == 1 ? "horizontal" : "vertical");
-        CRasterImage img = bits == 1 ? fixtures::ToRaster(page, 1) : fixtures::ToRaster(page, bits, 30, 225, 12, 3);
+        CRasterImage img = Raster(page, bits);
+        CDirLine strip;
+        strip.options.trimChainEnds = trim;
+        ASSERT_EQ(fixtures::ScanWholePage(strip, img, dir, fixtures::kProfileDefaults), 0);
+        EXPECT_GE(strip.itemCount, minItems);
+        EXPECT_EQ(CheckKeptItems(strip), strip.itemCount);
+
+        CRasterImage page2 = Raster(page, bits);
         CDirLine d;
         d.SetDefaultParameters();
         d.SetParameters(dir, d.params);
         d.options.trimChainEnds = trim;
-        ASSERT_EQ(d.Detect(img, 0, 0, img.width - 1, img.height - 1), 0);
-        int32_t kept = 0;
-        for (int32_t i = 0; i < d.itemCount; ++i) {
-            if (d.RunsOf(i) == nullptr) continue;
-            ++kept;
-            ASSERT_EQ(KeptRuns(d, i), reference::ChainRunsByLinks(d, i)) << "item " << i;
+        ASSERT_EQ(d.Detect(page2, 0, 0, page2.width - 1, page2.height - 1), 0);
+        std::vector<uint8_t> ofLine(static_cast<size_t>(d.itemCount), 0);
+        for (int32_t i = 0; i < d.lineCount; ++i) {
+            const int32_t c = d.lines[static_cast<size_t>(i)].candidate;
+            ASSERT_TRUE(d.IsValidCandidate(c));
+            for (int32_t it = d.candidates[static_cast<size_t>(c)].firstItem; d.IsValidItem(it);
+                 it = d.items[static_cast<size_t>(it)].nextItem)
+                ofLine[static_cast<size_t>(it)] = 1;
         }
-        EXPECT_GE(kept, minItems);
-        // Every item short enough to be gathered keeps its runs.
-        int32_t gathered = 0;
-        for (int32_t i = 0; i < d.itemCount; ++i) gathered += d.items[static_cast<size_t>(i)].runCount <= 5000 ? 1 : 0;
-        EXPECT_EQ(kept, gathered);
+        int32_t lineItems = 0;
+        for (int32_t i = 0; i < d.itemCount; ++i) {
+            lineItems += ofLine[static_cast<size_t>(i)];
+            EXPECT_EQ(d.RunsOf(i) != nullptr, ofLine[static_cast<size_t>(i)] != 0) << "item " << i;
+        }
+        EXPECT_EQ(CheckKeptItems(d), lineItems);
     }
 }
 
@@ -93,9 +124,7 @@ TEST(KeptRuns, AreTheChainsWalkedThroughTheTree) {
 TEST(KeptRuns, AnItemChangedSinceExtractionHasNone) {
     CRasterImage img = fixtures::ToRaster(SmallForm(5), 1);
     CDirLine d;
-    d.SetDefaultParameters();
-    d.SetParameters(1, d.params);
-    ASSERT_EQ(d.Detect(img, 0, 0, img.width - 1, img.height - 1), 0);
+    ASSERT_EQ(fixtures::ScanWholePage(d, img, 1, fixtures::kProfileDefaults), 0);
     ASSERT_GT(d.itemCount, 0);
     ASSERT_NE(d.RunsOf(0), nullptr);
     EXPECT_EQ(d.RunsOf(-1), nullptr);

@@ -1,8 +1,8 @@
 // Erasure of chain items from the run extents kept at extraction against the
 // erasure that walks each item's chain through the run tree: on a drawn form and
-// a form under noise, at 1 and 8 bits, both directions, every item erased at the
-// limit of every line, strict and lenient, paints the same pixels and notes the
-// same runs.
+// a form under noise, at 1 and 8 bits, both directions, every item (those of the
+// lines with kept runs, the others walked) erased at the limit of every line,
+// strict and lenient, paints the same pixels and notes the same runs.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -66,7 +66,9 @@ TEST(EraseKeptRuns, PaintsWhatTheChainWalkPaints) {
             d.options.trimChainEnds = 1;
             ASSERT_EQ(d.Detect(scanned, 0, 0, img.width - 1, img.height - 1), 0);
             ASSERT_GT(d.lineCount, 0);
-            ASSERT_NE(d.RunsOf(0), nullptr);
+            const int32_t c = d.lines[0].candidate;
+            ASSERT_TRUE(d.IsValidCandidate(c));
+            ASSERT_NE(d.RunsOf(d.candidates[static_cast<size_t>(c)].firstItem), nullptr);
             const Erased kept = EraseAll(d, img);
             // Without kept extents erasure walks the tree.
             d.runsOfItem.clear();
