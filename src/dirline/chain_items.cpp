@@ -305,21 +305,22 @@ void CDirLine::KeepItemRuns(int32_t index, const int32_t* runs) {
     // The nodes were read by the chain walk just before: they are in the cache.
     const int32_t base = node(0).start;
     int32_t peak = node(0).peak;
-    for (int32_t k = 0; k < item.runCount; ++k) {
-        const RunNode& n = node(k);
-        const int64_t offset = int64_t{n.start} - base;
-        const int64_t length = int64_t{n.end} - n.start + 1;
-        if (offset < INT16_MIN || offset > INT16_MAX || length < 1 || length > UINT16_MAX) return;
-        if (n.peak != peak) peak = -1;
-    }
     try {
         if (runsOfItem.size() <= static_cast<size_t>(index)) runsOfItem.resize(static_cast<size_t>(index) + 1);
         const size_t first = runExtents.size();
-        runExtents.resize(first + static_cast<size_t>(item.runCount));
-        RunExtent* ext = runExtents.data() + first;
+        const size_t need = first + static_cast<size_t>(item.runCount);
+        if (need > runExtents.capacity()) runExtents.reserve(std::max(need, 2 * runExtents.capacity()));
         for (int32_t k = 0; k < item.runCount; ++k) {
             const RunNode& n = node(k);
-            ext[k] = {static_cast<int16_t>(n.start - base), static_cast<uint16_t>(n.end - n.start + 1)};
+            const int64_t offset = int64_t{n.start} - base;
+            const int64_t length = int64_t{n.end} - n.start + 1;
+            if (offset < INT16_MIN || offset > INT16_MAX || length < 1 || length > UINT16_MAX) {
+                // Too far apart or too long to keep: the item keeps none.
+                runExtents.resize(first);
+                return;
+            }
+            if (n.peak != peak) peak = -1;
+            runExtents.push_back({static_cast<int16_t>(offset), static_cast<uint16_t>(length)});
         }
         const size_t peakFirst = runPeaks.size();
         if (peak < 0) {
