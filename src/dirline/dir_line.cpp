@@ -113,6 +113,12 @@ int32_t CDirLine::Detect(CRasterImage& image, int32_t left, int32_t top, int32_t
         return -1;
     }
     stripItemEnd.swap(ends);
+    // The black spans of the columns, for the 1-bit column scans of the strips;
+    // without memory the runs are followed pixel by pixel. They go on every way out.
+    struct DropSpans {
+        std::vector<BlackSpan>& spans;
+        ~DropSpans() { std::vector<BlackSpan>().swap(spans); }
+    } dropSpans{columnSpans};
 
     for (int32_t i = 0; i < stripCount; ++i) {
         try {
@@ -122,6 +128,9 @@ int32_t CDirLine::Detect(CRasterImage& image, int32_t left, int32_t top, int32_t
         }
         trees[i]->direction = direction;
         trees[i]->reusePool = true;
+        if (i == 0 && keepColumnSpans && direction == 1 && image.bitCount == 1 &&
+            TryResize(columnSpans, static_cast<size_t>(image.width)))
+            std::fill(columnSpans.begin(), columnSpans.end(), BlackSpan{1, 0});
         currentStrip = i;
         const int64_t offset = static_cast<int64_t>(kStripStep) * i;
         const int32_t s0 = static_cast<int32_t>(first + offset);

@@ -111,6 +111,20 @@ public:
     std::vector<int32_t> stripItemEnd;
 
     // ---- helpers of the scanning, tree and chain code (add below) ----
+    // Rows first .. last of a column, all black.
+    struct BlackSpan {
+        int32_t from;
+        int32_t to;
+    };
+    // While Detect scans the strips of a 1-bit page in columns: for each column of
+    // the page, the extent of the last run followed past a strip's edge. Pixels
+    // only turn black while the strips are scanned (bridging paints them), so the
+    // span stays black, and the walks of later strips along the same line pass
+    // over it at once instead of pixel by pixel. Empty outside Detect, where
+    // ScanStrip follows runs pixel by pixel.
+    std::vector<BlackSpan> columnSpans;
+    // False: Detect keeps no spans (the golden tests' plain walk).
+    bool keepColumnSpans = true;
     // The run finders, the "RLS" bridging, the profile readers and the valley finder
     // hold no extractor state; they are free functions in dirline/run_finders.h and
     // dirline/gray_profile.h.
