@@ -4,6 +4,7 @@
 // by 45 degrees, and `excluded` marks on the runs that are not line body.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -79,7 +80,7 @@ int32_t CDirLine::ExtractChains() {
         // The runs of a line are consecutive nodes up to the one without a next.
         bool more = head >= 0;
         for (int32_t r = head; more; ++r) {
-            more = nd[r].next >= 0;
+            more = !IsLastOnLine(nd[r]);
             if (marks[static_cast<size_t>(r)] != 0) continue;
             int32_t firstRun = r;
             int32_t lastRun = r;
@@ -91,6 +92,7 @@ int32_t CDirLine::ExtractChains() {
                 if (last.downCount != 1) break;
                 const int32_t n = last.downFirst;
                 PrefetchChainStep(nd, tree.nextFree, lastRun, n);
+                PrefetchChainAhead(nd, tree.nextFree, lastRun, n);
                 const RunNode& next = nd[n];
                 if (next.hi - next.lo >= kLongEdgeRun && (next.lo == edgeLo || next.hi == edgeHi)) break;
                 if (next.upCount != 1 || next.upFirst != lastRun) break;
@@ -119,6 +121,7 @@ int32_t CDirLine::ExtractChains() {
             if (length <= kFitScratchRuns) {
                 (void)FitGatheredRuns(stored, gathered);
                 KeepItemPoints(itemCount, gathered);
+                KeepItemRuns(itemCount, gathered);
             } else {
                 (void)FitItem(stored);
             }
@@ -293,6 +296,100 @@ void CDirLine::KeepItemPoints(int32_t index, const int32_t* runs) {
         std::vector<ItemPoints>().swap(pointsOfItem);
         std::vector<int32_t>().swap(itemPoints);
     }
+}
+
+void CDirLine::KeepItemRuns(int32_t index, const int32_t* runs) {
+    const ChainItem& item = items[static_cast<size_t>(index)];
+    const RunNode* nd = trees[currentStrip]->nodes.data();
+    const auto node = [nd, runs](int32_t k) -> const RunNode& { return nd[runs[static_cast<size_t>(k) * kFields + kNode]]; };
+    // The nodes were read by the chain walk just before: they are in the cache.
+    const int32_t base = node(0).start;
+    int32_t peak = node(0).peak;
+    try {
+        if (runsOfItem.size() <= static_cast<size_t>(index)) runsOfItem.resize(static_cast<size_t>(index) + 1);
+        const size_t first = runExtents.size();
+        const size_t need = first + static_cast<size_t>(item.runCount);
+        if (need > runExtents.capacity()) runExtents.reserve(std::max(need, 2 * runExtents.capacity()));
+        for (int32_t k = 0; k < item.runCount; ++k) {
+            const RunNode& n = node(k);
+            const int64_t offset = int64_t{n.start} - base;
+            const int64_t length = int64_t{n.end} - n.start + 1;
+            if (offset < INT16_MIN || offset > INT16_MAX || length < 1 || length > UINT16_MAX) {
+                // Too far apart or too long to keep: the item keeps none.
+                runExtents.resize(first);
+                return;
+            }
+            if (n.peak != peak) peak = -1;
+            runExtents.push_back({static_cast<int16_t>(offset), static_cast<uint16_t>(length)});
+        }
+        const size_t peakFirst = runPeaks.size();
+        if (peak < 0) {
+            runPeaks.resize(peakFirst + static_cast<size_t>(item.runCount));
+            for (int32_t k = 0; k < item.runCount; ++k) runPeaks[peakFirst + static_cast<size_t>(k)] = node(k).peak;
+        }
+        runsOfItem[static_cast<size_t>(index)] = {static_cast<int32_t>(first), runs[kT],     item.firstRun,
+                                                  item.lastRun,                item.runCount, base,
+                                                  peak,                        static_cast<int32_t>(peakFirst)};
+    } catch (...) {
+        std::vector<ItemRuns>().swap(runsOfItem);
+        std::vector<RunExtent>().swap(runExtents);
+        std::vector<uint8_t>().swap(runPeaks);
+    }
+}
+
+const CDirLine::ItemRuns* CDirLine::RunsOf(int32_t item) const {
+    if (!IsValidItem(item) || static_cast<size_t>(item) >= runsOfItem.size()) return nullptr;
+    const ItemRuns& r = runsOfItem[static_cast<size_t>(item)];
+    const ChainItem& it = items[static_cast<size_t>(item)];
+    if (r.runCount <= 0 || r.firstRun != it.firstRun || r.lastRun != it.lastRun || r.runCount != it.runCount)
+        return nullptr;
+    if (r.first < 0 || static_cast<size_t>(r.first) + r.runCount > runExtents.size()) return nullptr;
+    if (r.peak < 0 && (r.peakFirst < 0 || static_cast<size_t>(r.peakFirst) + r.runCount > runPeaks.size()))
+        return nullptr;
+    return &r;
+}
+
+void CDirLine::KeepRunsOfLinesOnly() {
+    std::vector<uint8_t> used;
+    if (!TryResize(used, runsOfItem.size())) return;
+    size_t extents = 0;
+    size_t peaks = 0;
+    const int32_t count = std::min<int32_t>(lineCount, static_cast<int32_t>(lines.size()));
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t c = lines[static_cast<size_t>(i)].candidate;
+        if (!IsValidCandidate(c)) continue;
+        int32_t item = candidates[static_cast<size_t>(c)].firstItem;
+        // The item walk is bounded by the item count, so that no chain can loop.
+        for (int32_t steps = 0; IsValidItem(item) && steps < itemCount; ++steps) {
+            const ItemRuns* r = RunsOf(item);
+            if (r != nullptr && used[static_cast<size_t>(item)] == 0) {
+                used[static_cast<size_t>(item)] = 1;
+                extents += static_cast<size_t>(r->runCount);
+                peaks += r->peak < 0 ? static_cast<size_t>(r->runCount) : 0;
+            }
+            item = items[static_cast<size_t>(item)].nextItem;
+        }
+    }
+    std::vector<RunExtent> keptExtents;
+    std::vector<uint8_t> keptPeaks;
+    if (!TryReserve(keptExtents, extents) || !TryReserve(keptPeaks, peaks)) return;
+    for (size_t i = 0; i < runsOfItem.size(); ++i) {
+        ItemRuns& r = runsOfItem[i];
+        if (used[i] == 0) {
+            r = ItemRuns{};
+            continue;
+        }
+        const int32_t first = static_cast<int32_t>(keptExtents.size());
+        keptExtents.insert(keptExtents.end(), runExtents.begin() + r.first, runExtents.begin() + r.first + r.runCount);
+        r.first = first;
+        if (r.peak < 0) {
+            const int32_t peakFirst = static_cast<int32_t>(keptPeaks.size());
+            keptPeaks.insert(keptPeaks.end(), runPeaks.begin() + r.peakFirst, runPeaks.begin() + r.peakFirst + r.runCount);
+            r.peakFirst = peakFirst;
+        }
+    }
+    runExtents.swap(keptExtents);
+    runPeaks.swap(keptPeaks);
 }
 
 const CDirLine::ItemPoints* CDirLine::PointsOf(int32_t item) const {

@@ -193,10 +193,9 @@ int32_t CConnTree::AddRuns(const ScanRun* runs, int32_t count) {
         n.upFirst = -1;
         n.downCount = 0;
         n.downFirst = -1;
-        // The runs of a line are consecutive nodes; the first has no predecessor.
-        n.next = i + 1 < count ? nextFree + i + 1 : -1;
-        n.prev = i > 0 ? nextFree + i - 1 : -1;
-        n.line = r.line;
+        // The runs of a line are consecutive nodes; the last one carries the mark.
+        const uint32_t last = i + 1 < count ? 0u : kLastOnLineMask;
+        n.line = static_cast<int32_t>((static_cast<uint32_t>(r.line) & ~kLastOnLineMask) | last);
         n.start = r.start;
         n.end = r.end;
         n.lo = r.lo;

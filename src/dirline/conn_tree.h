@@ -13,8 +13,10 @@
 #include "dirline/scan_run.h"
 #include "platform/object_base.h"
 
-// Low 29 bits of RunNode::line hold t; the two top bits are the `excluded` mark.
+// Low 29 bits of RunNode::line hold t; bit 29 marks the last run of its scan line;
+// the two top bits are the `excluded` mark.
 constexpr int32_t kLineMask = 0x1FFFFFFF;
+constexpr uint32_t kLastOnLineMask = 0x20000000u;
 constexpr uint32_t kExcludedMask = 0xC0000000u;
 
 struct RunNode {
@@ -22,9 +24,10 @@ struct RunNode {
     int32_t upFirst;    // first of them, -1 none; the others follow through `next`
     int32_t downCount;  // the same for t + 1
     int32_t downFirst;
-    int32_t next;       // next run of the same scan line (the next node), ascending c; -1 after the last
-    int32_t prev;       // previous run of the same scan line, -1 for the first
-    int32_t line;       // t in bits 0..28, `excluded` mark in bits 30 and 31
+    // t in bits 0..28, the last-on-line mark in bit 29, `excluded` mark in bits 30
+    // and 31. The runs of a scan line are consecutive nodes in ascending c, so the
+    // mark is all a walk along the line needs.
+    int32_t line;
     int32_t start;      // outer extent in c
     int32_t end;
     int32_t lo;         // core in c
@@ -66,13 +69,14 @@ struct ComponentBox {
 };
 static_assert(std::is_trivially_copyable_v<ComponentBox>);
 
+// True for the last run of its scan line.
+inline bool IsLastOnLine(const RunNode& n) { return (static_cast<uint32_t>(n.line) & kLastOnLineMask) != 0; }
+
 // The node after `i` on its scan line, or -1. The runs of a line are consecutive
-// nodes (AddRuns takes them so), so `next` is i + 1 or -1, and every neighbour
-// list (first, count) is the nodes first .. first + count - 1. Walks step to
-// i + 1 instead of loading the link, so that the loads of the nodes ahead need not
-// wait for the one before.
+// nodes (AddRuns takes them so), so the next run is i + 1 unless i is the last,
+// and every neighbour list (first, count) is the nodes first .. first + count - 1.
 inline int32_t NextOnLine(const RunNode* nodes, int32_t i) {
-    return __builtin_expect(nodes[i].next < 0, 0) ? -1 : i + 1;
+    return __builtin_expect(IsLastOnLine(nodes[i]), 0) ? -1 : i + 1;
 }
 
 // Asks the cache for the node a chain (runs linked one to one through downFirst,
@@ -85,6 +89,14 @@ inline int32_t NextOnLine(const RunNode* nodes, int32_t i) {
 inline void PrefetchChainStep(const RunNode* nodes, int32_t count, int32_t from, int32_t run) {
     const int64_t guess = 2 * int64_t{run} - from;
     for (int64_t g = guess - 2; g <= guess + 2; g += 2) __builtin_prefetch(nodes + std::clamp<int64_t>(g, 0, count - 1));
+}
+
+// The same guess a few steps further on, wider by the error each step adds, so
+// that the walk's loads find their nodes on the way in.
+inline void PrefetchChainAhead(const RunNode* nodes, int32_t count, int32_t from, int32_t run) {
+    constexpr int64_t kSteps = 4;
+    const int64_t guess = run + kSteps * (int64_t{run} - from);
+    for (int64_t g = guess - 4; g <= guess + 4; g += 2) __builtin_prefetch(nodes + std::clamp<int64_t>(g, 0, count - 1));
 }
 
 // t of a node, without the `excluded` mark.

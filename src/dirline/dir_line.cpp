@@ -73,6 +73,9 @@ void CDirLine::Clear() {
     // for the next page, which then neither copies nor faults it in as it grows.
     pointsOfItem.clear();
     itemPoints.clear();
+    runsOfItem.clear();
+    runExtents.clear();
+    runPeaks.clear();
     itemCount = 0;
     stripFirstItem = 0;
     std::fill(std::begin(alongExtentHist), std::end(alongExtentHist), 0);
@@ -110,6 +113,12 @@ int32_t CDirLine::Detect(CRasterImage& image, int32_t left, int32_t top, int32_t
         return -1;
     }
     stripItemEnd.swap(ends);
+    // The black spans of the columns, for the 1-bit column scans of the strips;
+    // without memory the runs are followed pixel by pixel. They go on every way out.
+    struct DropSpans {
+        std::vector<BlackSpan>& spans;
+        ~DropSpans() { std::vector<BlackSpan>().swap(spans); }
+    } dropSpans{columnSpans};
 
     for (int32_t i = 0; i < stripCount; ++i) {
         try {
@@ -119,6 +128,9 @@ int32_t CDirLine::Detect(CRasterImage& image, int32_t left, int32_t top, int32_t
         }
         trees[i]->direction = direction;
         trees[i]->reusePool = true;
+        if (i == 0 && keepColumnSpans && direction == 1 && image.bitCount == 1 &&
+            TryResize(columnSpans, static_cast<size_t>(image.width)))
+            std::fill(columnSpans.begin(), columnSpans.end(), BlackSpan{1, 0});
         currentStrip = i;
         const int64_t offset = static_cast<int64_t>(kStripStep) * i;
         const int32_t s0 = static_cast<int32_t>(first + offset);
@@ -145,6 +157,12 @@ int32_t CDirLine::Detect(CRasterImage& image, int32_t left, int32_t top, int32_t
     int32_t minLength = std::max(minHorLength, minVerLength);
     if (options.shortMinLength > 0) minLength = std::min(minLength, options.shortMinLength);
     (void)BuildLines(image, BuildLength(minLength), kMinQuality, params.maxLineWidth);
+    // The kept points served candidate formation and line building; the few ratings
+    // after detection (lines made of single items) walk the runs instead, as they
+    // do without points, and the memory is free for erasure.
+    std::vector<ItemPoints>().swap(pointsOfItem);
+    std::vector<int32_t>().swap(itemPoints);
+    KeepRunsOfLinesOnly();
     return 0;
 }
 

@@ -110,6 +110,20 @@ public:
     std::vector<int32_t> stripItemEnd;
 
     // ---- helpers of the scanning, tree and chain code (add below) ----
+    // Rows first .. last of a column, all black.
+    struct BlackSpan {
+        int32_t from;
+        int32_t to;
+    };
+    // While Detect scans the strips of a 1-bit page in columns: for each column of
+    // the page, the extent of the last run followed past a strip's edge. Pixels
+    // only turn black while the strips are scanned (bridging paints them), so the
+    // span stays black, and the walks of later strips along the same line pass
+    // over it at once instead of pixel by pixel. Empty outside Detect, where
+    // ScanStrip follows runs pixel by pixel.
+    std::vector<BlackSpan> columnSpans;
+    // False: Detect keeps no spans (the golden tests' plain walk).
+    bool keepColumnSpans = true;
     // The run finders, the "RLS" bridging, the profile readers and the valley finder
     // hold no extractor state; they are free functions in dirline/run_finders.h and
     // dirline/gray_profile.h.
@@ -141,6 +155,43 @@ public:
     // PointsOf for the join costs of candidate formation: only items of the strip
     // being formed (the current tree's, whose chains ascend in t).
     const ItemPoints* KeptPointsOfStripItem(int32_t item) const;
+
+    // The extents of each item's runs in run order, taken as chain extraction fits
+    // it, so that erasure reads them from one array in order instead of walking the
+    // chain through a run tree long out of the cache. A chain has one run a scan
+    // line, so run k of an entry lies on scan line firstLine + k; its outer extent
+    // starts at base + offset and spans length pixels. An entry counts only for the
+    // item whose first run, last run and run count it names.
+    struct ItemRuns {
+        int32_t first;      // index of the item's first run in runExtents
+        int32_t firstLine;  // t of that run
+        int32_t firstRun;
+        int32_t lastRun;
+        int32_t runCount;
+        int32_t base;
+        // The gray level beside every run of the item, or -1 when they differ: then
+        // run k's is runPeaks[peakFirst + k].
+        int32_t peak;
+        int32_t peakFirst;
+    };
+    struct RunExtent {
+        int16_t offset;   // start - base
+        uint16_t length;  // end - start + 1
+    };
+    std::vector<ItemRuns> runsOfItem;
+    std::vector<RunExtent> runExtents;
+    std::vector<uint8_t> runPeaks;
+    // Appends the run extents of item `index` from its gathered runs (as for
+    // FitGatheredRuns). An item whose runs lie too far apart or are too long for a
+    // RunExtent keeps none; without memory, all entries are dropped. Erasure walks
+    // the runs of the items without an entry.
+    void KeepItemRuns(int32_t index, const int32_t* runs);
+    // The entry of item `item` when it is there and names the item, or null.
+    const ItemRuns* RunsOf(int32_t item) const;
+    // Once the line set is built: keeps the run extents of the items of its lines
+    // alone, in arrays of their own size. The other items' entries are dropped
+    // (their erasure, rare, walks the runs).
+    void KeepRunsOfLinesOnly();
 
     // ---- helpers of the candidate, line, building and merging code (add below) ----
     // Start, end and length tables over the current strip's items. Return 0, or -1

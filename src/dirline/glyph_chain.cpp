@@ -46,7 +46,7 @@ bool SmallComponentBox(const CConnTree& tree, int32_t origin, int32_t along, int
     auto neighbours = [&](int32_t first, int32_t count) {
         for (int32_t k = 0, n = first; k < count && n >= 0 && n < tree.nextFree; ++k) {
             if (!visit(n)) return false;
-            n = tree.nodes[static_cast<size_t>(n)].next;
+            n = NextOnLine(tree.nodes.data(), n);
         }
         return true;
     };

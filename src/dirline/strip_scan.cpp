@@ -20,16 +20,33 @@ inline bool Black(const CRasterImage& img, int32_t x, int32_t y) {
 
 // Follows runs that touch the strip's first or last coordinate of a column on into
 // the image. Only start and end change: lo and hi keep the part inside the strip.
-void ExtendColumnRuns(const CRasterImage& img, int32_t x, int32_t t, int32_t b, ScanRun* runs, int32_t count) {
+// `span`, when given, is the column's known black span: the walks pass over it at
+// once, and it becomes the extent of the last run followed.
+void ExtendColumnRuns(const CRasterImage& img, int32_t x, int32_t t, int32_t b, ScanRun* runs, int32_t count,
+                      CDirLine::BlackSpan* span) {
     const int32_t lastRow = img.height - 1;
     for (int32_t i = 0; i < count; ++i) {
         ScanRun& r = runs[i];
+        bool followed = false;
         if (r.end == b && b != lastRow) {
-            while (r.end < lastRow && Black(img, x, r.end + 1)) ++r.end;
+            followed = true;
+            while (r.end < lastRow) {
+                if (span != nullptr && span->from <= r.end + 1 && r.end + 1 <= span->to) r.end = span->to;
+                if (r.end >= lastRow || !Black(img, x, r.end + 1)) break;
+                ++r.end;
+            }
         }
         if (r.start == t && r.start > 0) {
-            while (r.start > 0 && Black(img, x, r.start - 1)) --r.start;
+            followed = true;
+            while (r.start > 0) {
+                if (span != nullptr && span->from <= r.start - 1 && r.start - 1 <= span->to) r.start = span->from;
+                if (r.start <= 0 || !Black(img, x, r.start - 1)) break;
+                --r.start;
+            }
         }
+        // Every pixel of the run is black now, and stays so while the strips are
+        // scanned (bridging only paints pixels black).
+        if (followed && span != nullptr) *span = {r.start, r.end};
     }
 }
 
@@ -148,7 +165,9 @@ ResultCode CDirLine::ScanStrip(CRasterImage& image, int32_t l, int32_t t, int32_
             int32_t n = RunsFromColumnBits(bitmap, length, t, out);
             if (params.rls != 0) BridgeColumnRuns(image, x, out, n);
             for (int32_t i = 0; i < n; ++i) out[i].line = x;
-            ExtendColumnRuns(image, x, t, b, out, n);
+            CDirLine::BlackSpan* span =
+                static_cast<size_t>(x) < columnSpans.size() ? &columnSpans[static_cast<size_t>(x)] : nullptr;
+            ExtendColumnRuns(image, x, t, b, out, n, span);
             if (tree.AddLine(out, n, x) != 0) return ResultCode::kNoMemory;
         }
         return ResultCode::kOk;

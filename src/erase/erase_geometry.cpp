@@ -95,6 +95,22 @@ int32_t EraseItemRuns(const CDirLine& ex, CRasterImage& img, int32_t item, int32
     const int32_t nodeCount = HeldCount(tree.nextFree, tree.nodes.size());
     const ChainItem& it = ex.items[static_cast<size_t>(item)];
     const int32_t scanLines = ex.direction != 0 ? img.width : img.height;
+    const CDirLine::ItemRuns* kept = ex.RunsOf(item);
+    if (kept != nullptr && it.firstRun >= 0 && it.firstRun < nodeCount && it.lastRun >= 0 && it.lastRun < nodeCount) {
+        // The chain's runs as extraction kept them, in order, one a scan line.
+        const CDirLine::RunExtent* ext = ex.runExtents.data() + kept->first;
+        const uint8_t* peaks = kept->peak < 0 ? ex.runPeaks.data() + kept->peakFirst : nullptr;
+        for (int32_t k = 0; k < kept->runCount; ++k) {
+            const int64_t pos = int64_t{kept->firstLine} + k;
+            if (pos < 0 || pos >= scanLines) break;
+            const int32_t start = kept->base + ext[k].offset;
+            const int32_t len = ext[k].length;
+            if (len <= limit && PaintRun(img.bits, img.stride, img.height, static_cast<int32_t>(pos), start, len,
+                                         ex.direction, img.bitCount, peaks != nullptr ? peaks[k] : kept->peak) == 0)
+                NoteRun(cleared, static_cast<int32_t>(pos), start, len);
+        }
+        return 0;
+    }
     int32_t r = it.firstRun;
     // A chain visits each run once; the step bound only guards against links that
     // are not a chain.

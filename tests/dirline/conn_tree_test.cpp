@@ -51,7 +51,7 @@ std::unique_ptr<CConnTree> RandomTree(std::mt19937& rng, int32_t lines, int32_t 
 // Node of the i-th run of scan line t.
 int32_t NodeAt(const CConnTree& tree, int32_t t, int32_t i) {
     int32_t n = tree.lineHeads[static_cast<size_t>(t - tree.firstLine)];
-    while (i-- > 0 && n >= 0) n = tree.nodes[static_cast<size_t>(n)].next;
+    while (i-- > 0 && n >= 0) n = NextOnLine(tree.nodes.data(), n);
     return n;
 }
 
@@ -66,7 +66,7 @@ std::map<Pos, std::tuple<int32_t, Pos, int32_t, Pos>> LinksByPosition(const CCon
     std::map<int32_t, Pos> pos;
     for (int32_t k = 0; k < tree.lineCount; ++k) {
         int32_t i = 0;
-        for (int32_t n = tree.lineHeads[static_cast<size_t>(k)]; n >= 0; n = tree.nodes[static_cast<size_t>(n)].next)
+        for (int32_t n = tree.lineHeads[static_cast<size_t>(k)]; n >= 0; n = NextOnLine(tree.nodes.data(), n))
             pos[n] = {k, i++};
     }
     std::map<Pos, std::tuple<int32_t, Pos, int32_t, Pos>> out;
@@ -105,7 +105,8 @@ TEST(ConnTree, InitAndAddLineBounds) {
     EXPECT_EQ(tree.AddLine(&r, 1, 24), 0);
     EXPECT_EQ(tree.FirstRunLine(), 24);
     EXPECT_EQ(tree.nextFree, 1);
-    EXPECT_EQ(tree.nodes[0].next, -1);
+    EXPECT_TRUE(IsLastOnLine(tree.nodes[0]));
+    EXPECT_EQ(RunLine(tree.nodes[0]), 24);
 }
 
 TEST(ConnTree, OverlapNeedsOneSharedCoordinate) {

@@ -33,7 +33,7 @@ std::unique_ptr<CDirLine> Scanner(int32_t direction, int32_t rls = 0) {
 std::vector<std::array<int32_t, 4>> RunsOf(const CConnTree& tree, int32_t t) {
     std::vector<std::array<int32_t, 4>> out;
     for (int32_t n = tree.lineHeads[static_cast<size_t>(t - tree.firstLine)]; n >= 0;
-         n = tree.nodes[static_cast<size_t>(n)].next) {
+         n = NextOnLine(tree.nodes.data(), n)) {
         const RunNode& r = tree.nodes[static_cast<size_t>(n)];
         EXPECT_EQ(RunLine(r), t);
         out.push_back({r.start, r.end, r.lo, r.hi});
@@ -266,9 +266,9 @@ void ExpectFastScanEqualsPlain(const fixtures::Page& page, const ScanCase& c, in
         for (int32_t n = 0; n < fast.nextFree; ++n) {
             const RunNode& a = fast.nodes[static_cast<size_t>(n)];
             const RunNode& p = plain.nodes[static_cast<size_t>(n)];
-            ASSERT_EQ(std::tie(a.upCount, a.upFirst, a.downCount, a.downFirst, a.next, a.prev, a.line, a.start,
+            ASSERT_EQ(std::tie(a.upCount, a.upFirst, a.downCount, a.downFirst, a.line, a.start,
                                a.end, a.lo, a.hi, a.peak, a.valley),
-                      std::tie(p.upCount, p.upFirst, p.downCount, p.downFirst, p.next, p.prev, p.line, p.start,
+                      std::tie(p.upCount, p.upFirst, p.downCount, p.downFirst, p.line, p.start,
                                p.end, p.lo, p.hi, p.peak, p.valley))
                 << "node " << n;
         }

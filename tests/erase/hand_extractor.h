@@ -58,7 +58,7 @@ inline void Build(CDirLine& ex, const CRasterImage& img, int32_t direction, cons
         for (auto [t0, t1] : l.spans) {
             int32_t r = tree->lineHeads[static_cast<size_t>(t0)];
             while (r >= 0 && !(tree->nodes[static_cast<size_t>(r)].start <= l.c && l.c <= tree->nodes[static_cast<size_t>(r)].end))
-                r = tree->nodes[static_cast<size_t>(r)].next;
+                r = NextOnLine(tree->nodes.data(), r);
             ASSERT_GE(r, 0) << "no run at " << t0 << "," << l.c;
             const int32_t first = r;
             int32_t count = 1;
