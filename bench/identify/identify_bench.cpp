@@ -24,6 +24,7 @@
 #include "fixtures/lcg.h"
 #include "form_designs.h"
 #include "glyph_text.h"
+#include "match/line_agreement.h"
 #include "match/line_template.h"
 #include "match/normalise.h"
 #include "match/template_builder.h"
@@ -59,6 +60,9 @@ struct PageRow {
     identify::ScanSetting scan;
     int32_t smallId = -1, largeId = -1;
     double smallScore = 0.0, largeScore = 0.0;
+    // The agreement of the registered lines with the best template (0 without a registration).
+    double smallAgreement = 0.0, largeAgreement = 0.0;
+    LineAgreement smallParts;
     double smallMs = 0.0, largeMs = 0.0, pageMs = 0.0;
     std::vector<double> errors;  // quillet, at the reference points (small store), px at 300 dpi
     bool registered = false;
@@ -370,12 +374,22 @@ int main(int argc, char** argv) {
             const quillet::PageResult rs = small.Run(page);
             row.smallId = rs.Best().id;
             row.smallScore = rs.Best().score;
+            row.smallAgreement = rs.registration.found ? rs.registration.agreement : 0.0;
+            if (rs.registration.found && row.smallId >= 1 && row.smallId <= records.Count()) {
+                const quillet::Registration& g = rs.registration;
+                const std::vector<FrameLine> h = ToFrameLines(rs.horizontal), v = ToFrameLines(rs.vertical);
+                const Similarity t{g.scale * std::cos(g.rotation), g.scale * std::sin(g.rotation), g.shiftX, g.shiftY};
+                row.smallParts = MeasureLineAgreement(records.Record(row.smallId - 1), h.data(),
+                                                      static_cast<int32_t>(h.size()), v.data(),
+                                                      static_cast<int32_t>(v.size()), t);
+            }
             row.smallMs = rs.times.matchMs;
             row.pageMs = rs.times.TotalMs();
             if (o.store > 0) {
                 const quillet::PageResult rl = large.Run(page);
                 row.largeId = rl.Best().id;
                 row.largeScore = rl.Best().score;
+                row.largeAgreement = rl.registration.found ? rl.registration.agreement : 0.0;
                 row.largeMs = rl.times.matchMs;
             }
             const auto refs = References(d);
@@ -429,8 +443,14 @@ int main(int argc, char** argv) {
                               [](const PageRow& r) { return r.largeScore; }};
     const Method orb{"ORB + RANSAC peer, the designs' store", [](const PageRow& r) { return r.peerId; },
                      [](const PageRow& r) { return static_cast<double>(r.peerInliers); }};
+    const Method agreeSmall{"quillet accepting by line agreement, the designs' store",
+                            [](const PageRow& r) { return r.smallId; }, [](const PageRow& r) { return r.smallAgreement; }};
+    const Method agreeLarge{"quillet accepting by line agreement, the large store",
+                            [](const PageRow& r) { return r.largeId; }, [](const PageRow& r) { return r.largeAgreement; }};
     Report(rows, quilletSmall, true, false, o.designs);
     if (o.store > 0) Report(rows, quilletLarge, false, false, o.store);
+    Report(rows, agreeSmall, true, false, o.designs);
+    if (o.store > 0) Report(rows, agreeLarge, false, false, o.store);
     if (o.peer) Report(rows, orb, true, true, o.designs);
 
     if (!o.tsv.empty()) {
@@ -438,13 +458,14 @@ int main(int argc, char** argv) {
         if (f == nullptr) return 3;
         std::fprintf(f, "design\tfill\theld_out\tdpi\tskew_deg\tscale\tshift_x\tshift_y\tid\tscore\tlarge_id\t"
                         "large_score\tmatch_ms\tlarge_match_ms\tscale_found\tmedian_error\tpeer_id\tpeer_inliers\t"
-                        "peer_ms\tpeer_median_error\n");
+                        "peer_ms\tpeer_median_error\tagreement\tlarge_agreement\ttemplate_cover\tpage_cover\tend_share\n");
         for (const PageRow& r : rows)
-            std::fprintf(f, "%d\t%d\t%d\t%d\t%.3f\t%.4f\t%.1f\t%.1f\t%d\t%.4f\t%d\t%.4f\t%.2f\t%.2f\t%.4f\t%.2f\t%d\t%d\t%.1f\t%.2f\n",
+            std::fprintf(f, "%d\t%d\t%d\t%d\t%.3f\t%.4f\t%.1f\t%.1f\t%d\t%.4f\t%d\t%.4f\t%.2f\t%.2f\t%.4f\t%.2f\t%d\t%d\t%.1f\t%.2f\t%.4f\t%.4f\t%.4f\t%.4f\t%.4f\n",
                          r.design, r.fill, r.heldOut ? 1 : 0, r.dpi, r.scan.skew * 180.0 / 3.141592653589793,
                          r.scan.scale, r.scan.shiftX, r.scan.shiftY, r.smallId, r.smallScore, r.largeId, r.largeScore,
                          r.smallMs, r.largeMs, r.scaleFound, Quantile(r.errors, 0.5), r.peerId, r.peerInliers,
-                         r.peerMs, Quantile(r.peerErrors, 0.5));
+                         r.peerMs, Quantile(r.peerErrors, 0.5), r.smallAgreement, r.largeAgreement,
+                         r.smallParts.templateCover, r.smallParts.pageCover, r.smallParts.endShare);
         std::fclose(f);
     }
     return 0;

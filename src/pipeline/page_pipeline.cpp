@@ -118,10 +118,12 @@ struct PagePipeline::Impl {
     void EstimateResolution(const PageImage& page, const PageImage& bw, PageResult& r) const;
     void Erase(const PageImage& bw, PageResult& r);
     void Match(PageResult& r);
-    // Template dpi / page dpi when both are known, else 1.
-    double ExpectedTemplateScale(const PageResult& r) const;
+    // The dpi of template `templateId` (its own in templateDpis, else templateDpi) / page dpi when both are known, else 1.
+    double ExpectedTemplateScale(const PageResult& r, int32_t templateId) const;
     // The registration on the best template, when it scored above 0.
     void Register(PageResult& r);
+    // A match whose registered lines disagree with the template (MatchAgreement) is no match.
+    void RejectDisagreeing(PageResult& r);
 };
 
 bool PagePipeline::Impl::CheckInputs(const PageImage& page, Rect& rect, PageResult& r) const {
@@ -330,10 +332,17 @@ void PagePipeline::Impl::Erase(const PageImage& bw, PageResult& r) {
     AddSince(t, r.times.eraseMs);
 }
 
-double PagePipeline::Impl::ExpectedTemplateScale(const PageResult& r) const {
+double PagePipeline::Impl::ExpectedTemplateScale(const PageResult& r, int32_t templateId) const {
     // Only a resolution the page (or the caller) gave counts: an assumed one says nothing.
-    if (options.templateDpi <= 0 || r.dpi <= 0 || r.dpiSource == DpiSource::kAssumed) return 1.0;
-    return static_cast<double>(options.templateDpi) / static_cast<double>(r.dpi);
+    if (r.dpi <= 0 || r.dpiSource == DpiSource::kAssumed) return 1.0;
+    int32_t dpi = options.templateDpi;
+    for (const TemplateDpi& t : options.templateDpis)
+        if (t.id == templateId && t.dpi > 0) {
+            dpi = t.dpi;
+            break;
+        }
+    if (dpi <= 0) return 1.0;
+    return static_cast<double>(dpi) / static_cast<double>(r.dpi);
 }
 
 void PagePipeline::Impl::Match(PageResult& r) {
@@ -342,12 +351,15 @@ void PagePipeline::Impl::Match(PageResult& r) {
     const CDirLine& v = engine.detector->vertical;
     std::vector<double> scores;
     std::vector<double> expectedScales;
-    const double scale = ExpectedTemplateScale(r);
-    if (scale != 1.0) expectedScales.assign(static_cast<size_t>(engine.templates.Count()), scale);
+    bool scaled = false;
+    for (int32_t i = 0; i < engine.templates.Count(); ++i) {
+        const double scale = ExpectedTemplateScale(r, engine.templates.Record(i).id);
+        scaled |= scale != 1.0;
+        expectedScales.push_back(scale);
+    }
     if (ScoreEveryTemplate(engine.templates, engine.frameDetected, h.lines.data(), h.lineCount, v.lines.data(),
                            v.lineCount, engine.workImage->width, engine.workImage->height, engine.skew, scores,
-                           MatchAlignmentFrom(engine.detector->settings),
-                           scale != 1.0 ? &expectedScales : nullptr) == 0) {
+                           MatchAlignmentFrom(engine.detector->settings), scaled ? &expectedScales : nullptr) == 0) {
         Fail(r, Status::kOutOfMemory, "not enough memory to score the templates");
         return;
     }
@@ -374,6 +386,19 @@ void PagePipeline::Impl::Match(PageResult& r) {
                       options.minScore);
         Fail(r, Status::kNoMatch, text);
     }
+    RejectDisagreeing(r);
+}
+
+void PagePipeline::Impl::RejectDisagreeing(PageResult& r) {
+    // With MatchAgreement, the best template's lines must lie on the registered page's.
+    const int32_t least = engine.detector->settings.matchAgreement;
+    if (r.status != Status::kOk || least <= 0) return;
+    const double agreement = r.registration.found ? r.registration.agreement : 0.0;
+    if (agreement * 1000.0 >= least) return;
+    char text[128];
+    std::snprintf(text, sizeof text, "the best template's lines agree %.3f with the registered page, below %.3f",
+                  agreement, least / 1000.0);
+    Fail(r, Status::kNoMatch, text);
 }
 
 void PagePipeline::Impl::Register(PageResult& r) {
@@ -384,10 +409,11 @@ void PagePipeline::Impl::Register(PageResult& r) {
     TemplateRegistration g;
     if (!RegisterOnTemplate(engine.templates.Record(best.index), h.lines.data(), h.lineCount, v.lines.data(),
                             v.lineCount, engine.workImage->width, engine.workImage->height, engine.skew,
-                            MatchAlignmentFrom(engine.detector->settings), g, ExpectedTemplateScale(r))) {
+                            MatchAlignmentFrom(engine.detector->settings), g, ExpectedTemplateScale(r, best.id))) {
         return;
     }
-    r.registration = Registration{g.found, g.rotation, g.scale, g.shiftX, g.shiftY, g.residual, g.pairedLines};
+    r.registration = Registration{g.found,    g.rotation,    g.scale,      g.shiftX,
+                                  g.shiftY, g.residual, g.pairedLines, g.agreement.score};
 }
 
 PagePipeline::PagePipeline(PipelineOptions options) : impl(std::make_unique<Impl>()) {
@@ -400,6 +426,8 @@ PagePipeline& PagePipeline::operator=(PagePipeline&&) noexcept = default;
 const PipelineOptions& PagePipeline::Options() const { return impl->options; }
 
 void PagePipeline::ReloadTemplates() { impl->templatesLoaded = false; }
+
+void PagePipeline::SetTemplateDpis(std::vector<TemplateDpi> dpis) { impl->options.templateDpis = std::move(dpis); }
 
 PageResult PagePipeline::Run(const PageImage& page) {
     PageResult r;
