@@ -110,7 +110,7 @@ constexpr ProfileKey kRows[] = {
      "a broken vertical line made of the stems of characters stacked beside a rule is no line"},
     {"OffToneInkMargin", P, kNum, 0, 255, 0, "30", kFixed, kErase, kBeyond, kText, &S::offToneInkMargin,
      "on gray and colour pages, cleared pixels this much darker than the rule's ink around them come back"},
-    {"MatchAgreement", P, kNum, 0, 1000, 0, "450", kFixed, kMatch, kBeyond, kText, &S::matchAgreement,
+    {"MatchAgreement", P, kNum, 0, 1000, 0, "440", kFixed, kMatch, kBeyond, kText, &S::matchAgreement,
      "a page is a match only when its registered lines and the best template's cover each other to this per mille"},
     // New keys: one row here.
 };
