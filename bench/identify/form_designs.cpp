@@ -211,7 +211,9 @@ Design MakeDesign(int32_t kind, uint32_t seed) {
     return d;
 }
 
-Page FillDesign(const Design& design, uint32_t fill, const std::vector<std::string>& fontPaths) {
+Page FillDesign(const Design& design, uint32_t fill, const std::vector<std::string>& fontPaths,
+                std::vector<std::string>* typed) {
+    if (typed != nullptr) typed->assign(design.fields.size(), std::string());
     Page p = design.blank;
     Lcg rng(Mix(fill * 2654435761u + static_cast<uint32_t>(design.name.size()) * 31u + 7u));
     std::vector<std::unique_ptr<quality::CGlyphFont>> fonts;
@@ -219,16 +221,27 @@ Page FillDesign(const Design& design, uint32_t fill, const std::vector<std::stri
         auto f = std::make_unique<quality::CGlyphFont>(path);
         if (f->Ok()) fonts.push_back(std::move(f));
     }
-    for (const Field& f : design.fields) {
+    for (size_t i = 0; i < design.fields.size(); ++i) {
+        const Field& f = design.fields[i];
         if (!rng.Chance(0.8)) continue;
         const int32_t h = f.bottom - f.top;
         const int32_t size = std::clamp(h * 2 / 5, 28, 60);
         const int32_t baseline = f.bottom - std::max(8, h / 5) + rng.Range(-4, 4);
         const int32_t x = f.left + rng.Range(10, 60);
-        if (!fonts.empty()) Text(p, *fonts[static_cast<size_t>(rng.Range(0, static_cast<int32_t>(fonts.size()) - 1))],
-                                 Word(rng), x, baseline, size);
+        if (!fonts.empty()) {
+            // The words are drawn from the generator before the font is (as the
+            // arguments of one call were), so the fills stay as they were.
+            const std::string text = Word(rng);
+            quality::CGlyphFont& font = *fonts[static_cast<size_t>(rng.Range(0, static_cast<int32_t>(fonts.size()) - 1))];
+            const int32_t end = font.Draw(text, x, baseline, size,
+                                          [&p](int32_t px, int32_t py) { p.Set(px, py, fixtures::kTextInk); });
+            // Typed fields: text that stays inside its field, clear of the rules.
+            if (typed != nullptr && end <= f.right - 8 && baseline - size >= f.top - 4) (*typed)[i] = text;
+        }
         // Pen strokes: a signature-like zigzag, sometimes across the field's rule.
         if (rng.Chance(0.35)) {
+            // Struck through by the pen: no longer a typed field.
+            if (typed != nullptr) (*typed)[i].clear();
             int32_t px = x + rng.Range(200, 500), py = baseline - rng.Range(0, 30);
             for (int32_t k = rng.Range(3, 8); k > 0; --k) {
                 const int32_t nx = px + rng.Range(15, 60), ny = baseline + rng.Range(-50, 25);

@@ -36,7 +36,10 @@ Design MakeDesign(int32_t kind, uint32_t seed);
 const char* KindName(int32_t kind);
 
 // The blank with fill `fill` on it: text of the DejaVu fonts in most fields and
-// pen strokes, some crossing the rules. `fontPaths` are TrueType files.
-fixtures::Page FillDesign(const Design& design, uint32_t fill, const std::vector<std::string>& fontPaths);
+// pen strokes, some crossing the rules. `fontPaths` are TrueType files. `typed`,
+// when given, receives per field of the design the text typed into it when it
+// lies inside the field and no pen stroke is drawn over it ("" otherwise).
+fixtures::Page FillDesign(const Design& design, uint32_t fill, const std::vector<std::string>& fontPaths,
+                          std::vector<std::string>* typed = nullptr);
 
 }  // namespace identify

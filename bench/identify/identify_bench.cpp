@@ -7,7 +7,7 @@
 // the tuning half and the held-out half of the designs apart.
 //
 //   identify-bench [--designs N] [--fills N] [--unknown N] [--jobs N] [--store N]
-//                  [--no-peer] [--tsv FILE] [--dir DIR] [--keys NAME=VALUE,...]
+//                  [--no-peer] [--no-ocr] [--tsv FILE] [--dir DIR] [--keys NAME=VALUE,...]
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -24,9 +24,12 @@
 #include "fixtures/lcg.h"
 #include "form_designs.h"
 #include "glyph_text.h"
+#include "match/line_agreement.h"
 #include "match/line_template.h"
 #include "match/normalise.h"
 #include "match/template_builder.h"
+#include "ocr_scores.h"
+#include "quillet/forms.hpp"
 #include "quillet/pipeline.hpp"
 #include "scan_page.h"
 #include "store_variants.h"
@@ -45,6 +48,7 @@ struct Options {
     int32_t jobs = 4;
     int32_t store = 1000;
     bool peer = true;
+    bool ocr = true;  // field OCR, when built with it
     std::string tsv;
     std::string dir = "/tmp/identify-bench";
     std::vector<std::pair<std::string, std::string>> keys;
@@ -59,10 +63,19 @@ struct PageRow {
     identify::ScanSetting scan;
     int32_t smallId = -1, largeId = -1;
     double smallScore = 0.0, largeScore = 0.0;
+    // The agreement of the registered lines with the best template (0 without a registration).
+    double smallAgreement = 0.0, largeAgreement = 0.0;
+    LineAgreement smallParts;
     double smallMs = 0.0, largeMs = 0.0, pageMs = 0.0;
     std::vector<double> errors;  // quillet, at the reference points (small store), px at 300 dpi
     bool registered = false;
     double scaleFound = 0.0;
+    // Field OCR of the typed fields (right pages): characters typed, and the edit
+    // distances of what was read on the cleaned page and on the page erased with the
+    // drawing's exact line masks, the same crops of each.
+    int64_t ocrChars = 0, ocrErrorsCleaned = 0, ocrErrorsMasked = 0;
+    int32_t ocrFields = 0;
+    bool ocrRead = false;
     int32_t peerId = -1, peerInliers = 0;
     double peerMs = 0.0, peerDetectMs = 0.0;
     std::vector<double> peerErrors;
@@ -91,6 +104,83 @@ std::vector<FrameLine> ToFrameLines(const std::vector<quillet::Line>& lines) {
     return out;
 }
 
+// The description of the designs: each design's fields as text fields, their
+// rectangles carried into the template frame (the bounding box of the turned corners).
+quillet::FormDescription DescribeDesigns(const std::vector<Design>& designs, const std::vector<TemplateFrame>& frames) {
+    quillet::FormDescription description;
+    for (size_t i = 0; i < designs.size(); ++i) {
+        quillet::FormEntry e;
+        e.id = static_cast<int32_t>(i) + 1;
+        e.name = designs[i].name;
+        e.dpi = 300;
+        e.width = designs[i].blank.width;
+        e.height = designs[i].blank.height;
+        for (size_t k = 0; k < designs[i].fields.size(); ++k) {
+            const identify::Field& f = designs[i].fields[k];
+            double l = 1e9, t = 1e9, r = -1e9, b = -1e9;
+            for (const auto& [x, y] : {std::make_pair(f.left, f.top), std::make_pair(f.right, f.top),
+                                       std::make_pair(f.left, f.bottom), std::make_pair(f.right, f.bottom)}) {
+                double fx = 0, fy = 0;
+                FramePoint(frames[i], x, y, fx, fy);
+                l = std::min(l, fx), t = std::min(t, fy), r = std::max(r, fx), b = std::max(b, fy);
+            }
+            quillet::FormField field;
+            field.name = "field_" + std::to_string(k + 1);
+            field.kind = quillet::FieldKind::kText;
+            field.box = quillet::Rect{static_cast<int32_t>(std::lround(l)), static_cast<int32_t>(std::lround(t)),
+                                      static_cast<int32_t>(std::lround(r)), static_cast<int32_t>(std::lround(b))};
+            e.fields.push_back(field);
+        }
+        description.Put(e);
+    }
+    return description;
+}
+
+// The drawing with its ruling lines taken off by their exact masks.
+fixtures::Page EraseByMasks(const fixtures::Page& drawing) {
+    fixtures::Page p = drawing;
+    for (uint8_t& l : p.label)
+        if (l == fixtures::kLineInk) l = fixtures::kWhite;
+    return p;
+}
+
+// Edit distances of the fields read against the text typed in them (fields typed
+// into only), added to the row.
+void ScoreFields(const quillet::ExtractResult& x, const std::vector<std::string>& typed, int64_t& errors,
+                 int64_t* chars, int32_t* fields) {
+    for (size_t k = 0; k < x.fields.size() && k < typed.size(); ++k) {
+        if (typed[k].empty()) continue;
+        errors += quality::EditDistance(x.fields[k].read ? x.fields[k].text : std::string(), typed[k]);
+        if (chars != nullptr) *chars += static_cast<int64_t>(typed[k].size());
+        if (fields != nullptr) ++*fields;
+    }
+}
+
+// Reads the typed fields of a right page twice: on the page the pipeline cleaned,
+// and on the page erased by the exact masks (binarized as the pipeline binarizes),
+// the crops placed by the same registration.
+void ReadTypedFields(quillet::PagePipeline& cleaner, quillet::PagePipeline& binarizer,
+                     const quillet::FormDescription& description, const fixtures::Page& drawing,
+                     const std::vector<std::string>& typed, int32_t rightId, PageRow& row) {
+    const quillet::PageResult rc = cleaner.Run(identify::ScanPage(drawing, row.scan));
+    if (rc.Best().id != rightId || !rc.registration.found) return;
+    quillet::ExtractOptions eo;
+    eo.ocr = true;
+    eo.crops = false;
+    const quillet::ExtractResult cleaned = quillet::ExtractFields(rc, description, eo);
+    const quillet::PageResult rb = binarizer.Run(identify::ScanPage(EraseByMasks(drawing), row.scan));
+    if (cleaned.status != quillet::Status::kOk || rb.binarized.width != rc.cleaned.width ||
+        rb.binarized.height != rc.cleaned.height)
+        return;
+    quillet::PageResult masked = rc;
+    masked.cleaned = rb.binarized;
+    const quillet::ExtractResult byMasks = quillet::ExtractFields(masked, description, eo);
+    if (byMasks.status != quillet::Status::kOk) return;
+    row.ocrRead = true;
+    ScoreFields(cleaned, typed, row.ocrErrorsCleaned, &row.ocrChars, &row.ocrFields);
+    ScoreFields(byMasks, typed, row.ocrErrorsMasked, nullptr, nullptr);
+}
+
 quillet::PipelineOptions PipelineFor(const Options& o, const std::string& store) {
     quillet::PipelineOptions p;
     p.templatesPath = store;
@@ -110,6 +200,7 @@ bool ParseArgs(int argc, char** argv, Options& o) {
         else if (a == "--jobs") o.jobs = std::max(1, std::atoi(value()));
         else if (a == "--store") o.store = std::atoi(value());
         else if (a == "--no-peer") o.peer = false;
+        else if (a == "--no-ocr") o.ocr = false;
         else if (a == "--tsv") o.tsv = value();
         else if (a == "--dir") o.dir = value();
         else if (a == "--keys") {
@@ -278,6 +369,45 @@ void Report(const std::vector<PageRow>& rows, const Method& m, bool smallStore, 
     }
 }
 
+// Field OCR: the character error rate of the typed fields on the cleaned pages
+// and on the same pages erased by the exact masks.
+void ReportOcr(const std::vector<PageRow>& rows) {
+    std::printf("\n== field OCR of the typed fields (right pages of the designs' store; the same crops, "
+                "registered, read as one line)\n");
+    for (const bool heldOut : {false, true}) {
+        int64_t chars = 0, cleaned = 0, masked = 0;
+        int32_t fields = 0, pages = 0, known = 0;
+        for (const PageRow& r : rows) {
+            if (r.heldOut != heldOut || r.design < 0) continue;
+            ++known;
+            if (!r.ocrRead) continue;
+            ++pages;
+            fields += r.ocrFields;
+            chars += r.ocrChars;
+            cleaned += r.ocrErrorsCleaned;
+            masked += r.ocrErrorsMasked;
+        }
+        std::printf("%-9s %d of %d pages, %d fields, %lld characters: CER cleaned %.2f %%, erased by the exact masks "
+                    "%.2f %% (difference %+.2f points)\n",
+                    heldOut ? "held-out" : "tuning", pages, known, fields, static_cast<long long>(chars),
+                    chars ? 100.0 * cleaned / chars : NAN, chars ? 100.0 * masked / chars : NAN,
+                    chars ? 100.0 * (cleaned - masked) / chars : NAN);
+    }
+    std::printf("          by kind (both halves), CER cleaned / erased by the masks:");
+    for (int32_t kind = 0; kind < identify::kKindCount; ++kind) {
+        int64_t chars = 0, cleaned = 0, masked = 0;
+        for (const PageRow& r : rows) {
+            if (r.design < 0 || r.design % identify::kKindCount != kind || !r.ocrRead) continue;
+            chars += r.ocrChars;
+            cleaned += r.ocrErrorsCleaned;
+            masked += r.ocrErrorsMasked;
+        }
+        std::printf(" %s %.1f / %.1f %%", identify::KindName(kind), chars ? 100.0 * cleaned / chars : NAN,
+                    chars ? 100.0 * masked / chars : NAN);
+    }
+    std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -358,24 +488,44 @@ int main(int argc, char** argv) {
 
     std::atomic<size_t> next{0};
     std::mutex printMutex;
+    o.ocr = o.ocr && quillet::FieldOcrAvailable();
+    const quillet::FormDescription description = DescribeDesigns(designs, frames);
     const auto work = [&]() {
+        quillet::PipelineOptions cleaning = PipelineFor(o, smallStore);
+        cleaning.erase = true;
+        quillet::PipelineOptions binarizing;
+        binarizing.erase = false;
+        binarizing.keepBinarized = true;
+        binarizing.profileKeys = o.keys;
+        quillet::PagePipeline cleaner(cleaning), binarizer(binarizing);
         quillet::PagePipeline small(PipelineFor(o, smallStore));
         quillet::PagePipeline large(PipelineFor(o, o.store > 0 ? largeStore : smallStore));
         for (size_t k = next++; k < rows.size(); k = next++) {
             PageRow& row = rows[k];
             const Design& d = row.design >= 0 ? designs[static_cast<size_t>(row.design)] : strangers[static_cast<size_t>(row.fill)];
-            const fixtures::Page drawing = identify::FillDesign(d, static_cast<uint32_t>(row.fill + 1), fonts);
+            std::vector<std::string> typed;
+            const fixtures::Page drawing = identify::FillDesign(d, static_cast<uint32_t>(row.fill + 1), fonts, &typed);
             const quillet::PageImage page = identify::ScanPage(drawing, row.scan);
             row.dpi = row.scan.dpi;
             const quillet::PageResult rs = small.Run(page);
             row.smallId = rs.Best().id;
             row.smallScore = rs.Best().score;
+            row.smallAgreement = rs.registration.found ? rs.registration.agreement : 0.0;
+            if (rs.registration.found && row.smallId >= 1 && row.smallId <= records.Count()) {
+                const quillet::Registration& g = rs.registration;
+                const std::vector<FrameLine> h = ToFrameLines(rs.horizontal), v = ToFrameLines(rs.vertical);
+                const Similarity t{g.scale * std::cos(g.rotation), g.scale * std::sin(g.rotation), g.shiftX, g.shiftY};
+                row.smallParts = MeasureLineAgreement(records.Record(row.smallId - 1), h.data(),
+                                                      static_cast<int32_t>(h.size()), v.data(),
+                                                      static_cast<int32_t>(v.size()), t);
+            }
             row.smallMs = rs.times.matchMs;
             row.pageMs = rs.times.TotalMs();
             if (o.store > 0) {
                 const quillet::PageResult rl = large.Run(page);
                 row.largeId = rl.Best().id;
                 row.largeScore = rl.Best().score;
+                row.largeAgreement = rl.registration.found ? rl.registration.agreement : 0.0;
                 row.largeMs = rl.times.matchMs;
             }
             const auto refs = References(d);
@@ -393,6 +543,8 @@ int main(int argc, char** argv) {
                     row.errors.push_back(std::hypot(fx - tx, fy - ty));
                 }
             }
+            if (o.ocr && row.design >= 0)
+                ReadTypedFields(cleaner, binarizer, description, drawing, typed, DesignId(row.design), row);
 #ifdef QUILLET_IDENTIFY_PEER
             if (o.peer) {
                 const identify::PeerResult pr = peer.Identify(page);
@@ -429,22 +581,33 @@ int main(int argc, char** argv) {
                               [](const PageRow& r) { return r.largeScore; }};
     const Method orb{"ORB + RANSAC peer, the designs' store", [](const PageRow& r) { return r.peerId; },
                      [](const PageRow& r) { return static_cast<double>(r.peerInliers); }};
+    const Method agreeSmall{"quillet accepting by line agreement, the designs' store",
+                            [](const PageRow& r) { return r.smallId; }, [](const PageRow& r) { return r.smallAgreement; }};
+    const Method agreeLarge{"quillet accepting by line agreement, the large store",
+                            [](const PageRow& r) { return r.largeId; }, [](const PageRow& r) { return r.largeAgreement; }};
     Report(rows, quilletSmall, true, false, o.designs);
     if (o.store > 0) Report(rows, quilletLarge, false, false, o.store);
+    Report(rows, agreeSmall, true, false, o.designs);
+    if (o.store > 0) Report(rows, agreeLarge, false, false, o.store);
     if (o.peer) Report(rows, orb, true, true, o.designs);
+    if (o.ocr) ReportOcr(rows);
 
     if (!o.tsv.empty()) {
         FILE* f = std::fopen(o.tsv.c_str(), "w");
         if (f == nullptr) return 3;
         std::fprintf(f, "design\tfill\theld_out\tdpi\tskew_deg\tscale\tshift_x\tshift_y\tid\tscore\tlarge_id\t"
                         "large_score\tmatch_ms\tlarge_match_ms\tscale_found\tmedian_error\tpeer_id\tpeer_inliers\t"
-                        "peer_ms\tpeer_median_error\n");
+                        "peer_ms\tpeer_median_error\tagreement\tlarge_agreement\ttemplate_cover\tpage_cover\tend_share\t"
+                        "ocr_chars\tocr_errors_cleaned\tocr_errors_masked\n");
         for (const PageRow& r : rows)
-            std::fprintf(f, "%d\t%d\t%d\t%d\t%.3f\t%.4f\t%.1f\t%.1f\t%d\t%.4f\t%d\t%.4f\t%.2f\t%.2f\t%.4f\t%.2f\t%d\t%d\t%.1f\t%.2f\n",
+            std::fprintf(f, "%d\t%d\t%d\t%d\t%.3f\t%.4f\t%.1f\t%.1f\t%d\t%.4f\t%d\t%.4f\t%.2f\t%.2f\t%.4f\t%.2f\t%d\t%d\t%.1f\t%.2f\t%.4f\t%.4f\t%.4f\t%.4f\t%.4f\t%lld\t%lld\t%lld\n",
                          r.design, r.fill, r.heldOut ? 1 : 0, r.dpi, r.scan.skew * 180.0 / 3.141592653589793,
                          r.scan.scale, r.scan.shiftX, r.scan.shiftY, r.smallId, r.smallScore, r.largeId, r.largeScore,
                          r.smallMs, r.largeMs, r.scaleFound, Quantile(r.errors, 0.5), r.peerId, r.peerInliers,
-                         r.peerMs, Quantile(r.peerErrors, 0.5));
+                         r.peerMs, Quantile(r.peerErrors, 0.5), r.smallAgreement, r.largeAgreement,
+                         r.smallParts.templateCover, r.smallParts.pageCover, r.smallParts.endShare,
+                         static_cast<long long>(r.ocrChars), static_cast<long long>(r.ocrErrorsCleaned),
+                         static_cast<long long>(r.ocrErrorsMasked));
         std::fclose(f);
     }
     return 0;

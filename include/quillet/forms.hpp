@@ -45,6 +45,8 @@ struct FormDescription {
     // The resolution every entry's page shares, for PipelineOptions::templateDpi;
     // 0 when there is no entry, or some differ or say none.
     int32_t CommonDpi() const;
+    // The resolution of each entry that names one, for PipelineOptions::templateDpis.
+    std::vector<TemplateDpi> TemplateDpis() const;
     // Replaces the entry of entry.id, or appends it.
     void Put(FormEntry entry);
 };

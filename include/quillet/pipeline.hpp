@@ -92,6 +92,10 @@ struct Registration {
     double shiftY = 0.0;
     double residual = 0.0;  // median distance of paired line ends across their line after the transform, pixels
     int32_t pairedLines = 0;
+    // 0..1: how closely the page's lines, carried by the transform, lie on the
+    // template's within a few pixels (the least of: template lines covered, long
+    // page lines covered, line ends that meet)
+    double agreement = 0.0;
 };
 
 enum class Status : int32_t {
@@ -110,6 +114,12 @@ enum class Status : int32_t {
 // Short name of a status ("ok", "nothing found", ...), for messages and reports.
 const char* StatusName(Status status);
 
+// The resolution of the page a template record (by its identifier) was made from.
+struct TemplateDpi {
+    int32_t id = 0;
+    int32_t dpi = 0;  // 0 or below: unknown
+};
+
 struct PipelineOptions {
     std::optional<Rect> rect;  // detection rectangle; none: the whole page
     std::string profilePath;   // profile file; empty: none (the pipeline never looks for ./form.ini)
@@ -120,6 +130,10 @@ struct PipelineOptions {
     // templateDpi / page dpi times the page's size (a page at 200 dpi against
     // templates from 300 dpi pages).
     int32_t templateDpi = 0;
+    // Per template, the resolution of the page it was made from (a form
+    // description's); for the records it names it wins over templateDpi, each
+    // record expected at its own dpi / page dpi.
+    std::vector<TemplateDpi> templateDpis;
     bool erase = true;         // false: detection only (no cleaned page, erased = 0)
     bool deskew = false;       // turn the cleaned page by the found skew, white brought in, same size
     bool keepBinarized = false;  // also hand back the black-and-white page as the detector saw it
@@ -222,6 +236,8 @@ public:
     PageResult Run(const PageImage& page);
     // Has the next Run read the template file again (after it was changed on disk).
     void ReloadTemplates();
+    // Replaces PipelineOptions::templateDpis for the following pages.
+    void SetTemplateDpis(std::vector<TemplateDpi> dpis);
 
 private:
     struct Impl;

@@ -324,7 +324,7 @@ class Pipeline(_quillet.Pipeline):
         forms: the form description file (JSON; default: the Pipeline's forms=).
         Returns a dict: matched (False: no template matched, no fields, reason says
         why), template, score, form (its name), registration (rotation, scale,
-        shift_x, shift_y, residual, paired_lines), fields: one dict per field with
+        shift_x, shift_y, residual, paired_lines, agreement), fields: one dict per field with
         name, kind ("text", "digits", "checkbox", "comb" with boxes), template_box,
         page_box and crop_box (left, top, right, bottom, inclusive; None off the
         page), crop (bool H x W PageArray of the cleaned page, True = white), for

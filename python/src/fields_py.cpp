@@ -56,7 +56,11 @@ py::dict ExtractPage(quillet::PagePipeline& pipeline, std::mutex& busy, const py
         if (read == quillet::Status::kOk) refused = CopyToPage(view, static_cast<int32_t>(dpi), page);
         if (read == quillet::Status::kOk && refused.empty()) {
             std::lock_guard<std::mutex> hold(busy);
+            // Each template is matched at its entry's resolution against the page's, for this page only.
+            std::vector<quillet::TemplateDpi> own = pipeline.Options().templateDpis;
+            pipeline.SetTemplateDpis(description.TemplateDpis());
             r = pipeline.Run(page);
+            pipeline.SetTemplateDpis(std::move(own));
             quillet::ExtractOptions options;
             options.ocr = ocr;
             options.markSharePerMille = markShare;
@@ -82,7 +86,7 @@ py::dict ExtractPage(quillet::PagePipeline& pipeline, std::mutex& busy, const py
     const quillet::Registration& g = x.registration;
     out["registration"] = py::dict("found"_a = g.found, "rotation"_a = g.rotation, "scale"_a = g.scale,
                                    "shift_x"_a = g.shiftX, "shift_y"_a = g.shiftY, "residual"_a = g.residual,
-                                   "paired_lines"_a = g.pairedLines);
+                                   "paired_lines"_a = g.pairedLines, "agreement"_a = g.agreement);
     py::list fields;
     for (const quillet::FieldResult& f : x.fields) fields.append(FieldDict(f));
     out["fields"] = fields;

@@ -105,5 +105,8 @@ bool RegisterOnTemplate(const LineTemplate& record, const FrameLine* horizontal,
     Apply(toTemplate, offsetX, offsetY, out.shiftX, out.shiftY);
     out.residual = Median(distances);
     out.pairedLines = paired;
+    const Similarity pageToTemplate{out.scale * std::cos(out.rotation), out.scale * std::sin(out.rotation), out.shiftX,
+                                    out.shiftY};
+    out.agreement = MeasureLineAgreement(record, horizontal, nH, vertical, nV, pageToTemplate);
     return true;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "dirline/frame_line.h"
+#include "match/line_agreement.h"
 #include "match/line_template.h"
 #include "match/score.h"
 
@@ -23,6 +24,8 @@ struct TemplateRegistration {
     // vertical ones), after the transform; pixels.
     double residual = 0.0;
     int32_t pairedLines = 0;  // detected lines with a partner
+    // How closely the page's lines, carried by the transform, lie on the template's.
+    LineAgreement agreement;
 };
 
 // Registers the detected lines of a width x height page of skew `skew` on `record`

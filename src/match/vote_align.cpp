@@ -75,6 +75,7 @@ bool CollectVotes(const AlignedLine* t, int32_t nt, bool vertical, VoteTable& ta
     // Room for every pair, so that the loop writes through a plain pointer.
     if (!TryResize(table.gathered, static_cast<size_t>(std::max(nt, 0)) * voters.size())) return false;
     Vote* out = table.gathered.data();
+    int32_t low = kBins, high = -1;  // the bins the votes reach
     for (int32_t i = 0; i < nt; ++i) {
         const int64_t len = t[i].len;
         if (len < kVoteMinLength) continue;
@@ -85,46 +86,54 @@ bool CollectVotes(const AlignedLine* t, int32_t nt, bool vertical, VoteTable& ta
         for (; it != voters.end() && it->len <= kLengthFactor * len; ++it) {
             const int64_t value = across - it->across;
             if (!Within(value)) continue;
+            const int32_t bin = BinOf(static_cast<int32_t>(value));
+            low = std::min(low, bin);
+            high = std::max(high, bin);
             *out++ = Vote{static_cast<int32_t>(value), clampAlong(start - it->start), clampAlong(end - it->end),
                           static_cast<int32_t>(std::min(len, it->len))};
         }
     }
     table.gathered.resize(static_cast<size_t>(out - table.gathered.data()));
+    table.low = low;
+    table.high = high;
     const size_t n = table.gathered.size();
-    std::fill(table.binStart.begin(), table.binStart.end(), 0);
-    for (const Vote& v : table.gathered) ++table.binStart[static_cast<size_t>(BinOf(v.value)) + 1];
-    for (int32_t b = 0; b < kBins; ++b) table.binStart[static_cast<size_t>(b) + 1] += table.binStart[static_cast<size_t>(b)];
     if (!TryResize(table.votes, n)) return false;
+    if (n == 0) return true;
+    // Bin starts, and bin weights, are only read over the windows that reach a vote:
+    // starts from the first such window to the end of the last, weights over their bins.
+    const size_t first = static_cast<size_t>(std::max(0, low - kWindowBins + 1));
+    const size_t last = static_cast<size_t>(std::min(kBins, high + kWindowBins));
+    std::fill(table.binStart.begin() + static_cast<std::ptrdiff_t>(first),
+              table.binStart.begin() + static_cast<std::ptrdiff_t>(last) + 1, 0);
+    std::fill(table.binWeight.begin() + static_cast<std::ptrdiff_t>(first),
+              table.binWeight.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(last, kBins - 1)) + 1, 0);
+    for (const Vote& v : table.gathered) {
+        const size_t bin = static_cast<size_t>(BinOf(v.value));
+        ++table.binStart[bin + 1];
+        table.binWeight[bin] += v.weight;
+    }
+    for (size_t b = first; b < last; ++b) table.binStart[b + 1] += table.binStart[b];
     // Placed in gathering order within each bin, so the order is the same on every machine.
     std::vector<int32_t>& next = table.binStart;
     for (const Vote& v : table.gathered) table.votes[static_cast<size_t>(next[static_cast<size_t>(BinOf(v.value))]++)] = v;
     // The placing moved every start one bin on; move them back.
-    for (int32_t b = kBins; b > 0; --b) next[static_cast<size_t>(b)] = next[static_cast<size_t>(b) - 1];
-    next[0] = 0;
+    for (size_t b = last; b > first; --b) next[b] = next[b - 1];
+    next[first] = 0;
     return true;
 }
 
 // The strongest windows of kWindowBins bins, not overlapping, strongest first
 // (ties: the lower window).
 int32_t StrongestWindows(VoteTable& table, Window* peaks) {
-    // Bin weights, then window weights, over the bins the votes reach.
-    int32_t low = kBins, high = -1;
-    for (const Vote& v : table.votes) {
-        const int32_t b = BinOf(v.value);
-        low = std::min(low, b);
-        high = std::max(high, b);
-    }
+    // Window weights over the bins the votes reach (their bin weights summed with them).
+    const int32_t low = table.low, high = table.high;
     if (high < 0) return 0;
-    std::fill(table.binWeight.begin() + low, table.binWeight.begin() + high + 1, 0);
-    for (const Vote& v : table.votes) table.binWeight[static_cast<size_t>(BinOf(v.value))] += v.weight;
     const int32_t firstWindow = std::max(0, low - kWindowBins + 1);
     const int32_t lastWindow = std::min(high, kBins - kWindowBins);
+    const int64_t* weight = table.binWeight.data();
     for (int32_t w = firstWindow; w <= lastWindow; ++w) {
         int64_t sum = 0;
-        for (int32_t k = 0; k < kWindowBins; ++k) {
-            const int32_t b = w + k;
-            if (b >= low && b <= high) sum += table.binWeight[static_cast<size_t>(b)];
-        }
+        for (int32_t k = 0; k < kWindowBins; ++k) sum += weight[w + k];
         table.windowWeight[static_cast<size_t>(w)] = sum;
     }
     int32_t count = 0;
@@ -224,7 +233,6 @@ constexpr int32_t kScaleVoters = 10;
 void CVoteAligner::ScaleSupport(const AlignedLine* t, int32_t nt, bool vertical, const VoteTable& table,
                                 int64_t* support) {
     const auto& voters = table.detected;
-    size_t touched = 0;
     // The longest template lines only: the length kScaleVoters lines reach at least.
     int64_t lengths[kScaleVoters] = {};
     for (int32_t i = 0; i < nt; ++i) {
@@ -233,6 +241,9 @@ void CVoteAligner::ScaleSupport(const AlignedLine* t, int32_t nt, bool vertical,
             if (len > lengths[k]) std::swap(len, lengths[k]);
     }
     const int64_t shortestVoter = std::max(kScaleMinLength, lengths[kScaleVoters - 1]);
+    // The pairs, each with where its offset falls at the first step and how far it
+    // moves per step.
+    size_t pairCount = 0;
     int32_t taken = 0;
     for (int32_t i = 0; i < nt && taken < kScaleVoters; ++i) {
         const int64_t len = t[i].len;
@@ -245,36 +256,41 @@ void CVoteAligner::ScaleSupport(const AlignedLine* t, int32_t nt, bool vertical,
                                    [](const VoteTable::Voter& v, int64_t l) { return v.len < l; });
         for (; it != voters.end() && it->len <= longest; ++it) {
             const double d = static_cast<double>(it->across);
-            const int64_t weight = std::min(len, it->len);
             // value at step k = across - (1 - reach + k step) d, in bins from -2 kVoteMaxOffset.
-            const double base = (across - (1.0 - kScaleReach) * d + 2.0 * kVoteMaxOffset) / kScaleBin;
-            const double delta = kScaleStep * d / kScaleBin;
-            size_t row = 0;
-            for (int32_t k = 0; k < kScaleSteps; ++k, row += kScaleBins) {
-                const double bin = base - delta * k;
-                if (!(bin >= 0.0 && bin < kScaleBins - 1)) continue;
-                const size_t at = row + static_cast<size_t>(bin);
-                if (scaleBins[at] == 0) touchedBins[touched++] = static_cast<int32_t>(at);
-                scaleBins[at] += weight;
-            }
+            scalePairs[pairCount++] = ScalePair{(across - (1.0 - kScaleReach) * d + 2.0 * kVoteMaxOffset) / kScaleBin,
+                                                kScaleStep * d / kScaleBin, std::min(len, it->len)};
         }
     }
-    for (int32_t k = 0; k < kScaleSteps; ++k) support[k] = 0;
-    for (size_t i = 0; i < touched; ++i) {
-        const int32_t at = touchedBins[i];
-        const int32_t k = at / kScaleBins;
-        const int64_t peak = scaleBins[static_cast<size_t>(at)] + scaleBins[static_cast<size_t>(at) + 1];
-        support[k] = std::max(support[k], peak);
+    // One step at a time in one row of bins: the strongest two neighbouring bins.
+    for (int32_t k = 0; k < kScaleSteps; ++k) {
+        size_t touched = 0;
+        for (size_t p = 0; p < pairCount; ++p) {
+            const ScalePair& pair = scalePairs[p];
+            const double bin = pair.base - pair.delta * k;
+            if (!(bin >= 0.0 && bin < kScaleBins - 1)) continue;
+            const size_t at = static_cast<size_t>(bin);
+            touchedBins[touched++] = static_cast<int32_t>(at);
+            scaleBins[at] += pair.weight;
+        }
+        int64_t best = 0;
+        for (size_t i = 0; i < touched; ++i) {
+            const size_t at = static_cast<size_t>(touchedBins[i]);
+            best = std::max(best, scaleBins[at] + scaleBins[at + 1]);
+        }
+        for (size_t i = 0; i < touched; ++i) scaleBins[static_cast<size_t>(touchedBins[i])] = 0;
+        support[k] = best;
     }
-    for (size_t i = 0; i < touched; ++i) scaleBins[static_cast<size_t>(touchedBins[i])] = 0;
 }
 
 double CVoteAligner::EstimateScale(const AlignedLine* templateHorizontal, int32_t templateHorizontalCount,
                                    const AlignedLine* templateVertical, int32_t templateVerticalCount) {
-    // Every bin can be touched once: the list has room for all of them.
-    if (scaleBins.empty() && (!TryResize(scaleBins, static_cast<size_t>(kScaleSteps) * kScaleBins + 1) ||
-                              !TryResize(touchedBins, static_cast<size_t>(kScaleSteps) * kScaleBins))) {
+    // Room for every pair of one direction: each adds to one bin per step.
+    const size_t pairs = static_cast<size_t>(kScaleVoters) * std::max(horizontal.detected.size(), vertical.detected.size());
+    if ((scaleBins.empty() && !TryResize(scaleBins, static_cast<size_t>(kScaleBins) + 1)) ||
+        (touchedBins.size() < pairs && (!TryResize(touchedBins, pairs) || !TryResize(scalePairs, pairs)))) {
         scaleBins.clear();
+        touchedBins.clear();
+        scalePairs.clear();
         return 1.0;
     }
     if (templateHorizontal == nullptr) templateHorizontalCount = 0;

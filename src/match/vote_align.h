@@ -48,7 +48,9 @@ struct VoteTable {
     std::vector<Vote> gathered;
     std::vector<Vote> votes;          // by bin
     std::vector<int32_t> binStart;    // votes of bin b: [binStart[b], binStart[b + 1])
-    std::vector<int64_t> binWeight;
+    std::vector<int64_t> binWeight;   // summed weight of each bin from low - 2 to high + 2
+    int32_t low = 0;                  // the bins the votes reach (high < low: no votes)
+    int32_t high = -1;
     std::vector<int64_t> windowWeight;  // of the window of kWindowBins bins from b
 };
 
@@ -79,6 +81,14 @@ private:
 
     VoteTable horizontal;
     VoteTable vertical;
-    std::vector<int64_t> scaleBins;     // kScaleSteps x kScaleBins
-    std::vector<int32_t> touchedBins;   // the bins of scaleBins not 0 (room for all)
+    // A pair of long lines in the scale vote: its offset bin at the first step, how
+    // far it moves per step, its weight.
+    struct ScalePair {
+        double base;
+        double delta;
+        int64_t weight;
+    };
+    std::vector<ScalePair> scalePairs;  // of one direction
+    std::vector<int64_t> scaleBins;     // the offset bins of one step
+    std::vector<int32_t> touchedBins;   // the bins of scaleBins added to, once per addition
 };

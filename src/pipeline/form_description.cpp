@@ -198,6 +198,13 @@ const FormEntry* FormDescription::Find(int32_t id) const {
     return nullptr;
 }
 
+std::vector<TemplateDpi> FormDescription::TemplateDpis() const {
+    std::vector<TemplateDpi> out;
+    for (const FormEntry& e : forms)
+        if (e.dpi > 0) out.push_back(TemplateDpi{e.id, e.dpi});
+    return out;
+}
+
 int32_t FormDescription::CommonDpi() const {
     if (forms.empty()) return 0;
     for (const FormEntry& e : forms)

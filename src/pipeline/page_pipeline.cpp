@@ -119,10 +119,12 @@ struct PagePipeline::Impl {
     // No cleaned page: the engine lets go of it first when it works in it.
     void DropCleaned(PageResult& r);
     void Match(PageResult& r);
-    // Template dpi / page dpi when both are known, else 1.
-    double ExpectedTemplateScale(const PageResult& r) const;
+    // The dpi of template `templateId` (its own in templateDpis, else templateDpi) / page dpi when both are known, else 1.
+    double ExpectedTemplateScale(const PageResult& r, int32_t templateId) const;
     // The registration on the best template, when it scored above 0.
     void Register(PageResult& r);
+    // A match whose registered lines disagree with the template (MatchAgreement) is no match.
+    void RejectDisagreeing(PageResult& r);
 };
 
 bool PagePipeline::Impl::CheckInputs(const PageImage& page, Rect& rect, PageResult& r) const {
@@ -341,20 +343,31 @@ void PagePipeline::Impl::DropCleaned(PageResult& r) {
     r.cleaned = PageImage();
 }
 
-double PagePipeline::Impl::ExpectedTemplateScale(const PageResult& r) const {
+double PagePipeline::Impl::ExpectedTemplateScale(const PageResult& r, int32_t templateId) const {
     // Only a resolution the page (or the caller) gave counts: an assumed one says nothing.
-    if (options.templateDpi <= 0 || r.dpi <= 0 || r.dpiSource == DpiSource::kAssumed) return 1.0;
-    return static_cast<double>(options.templateDpi) / static_cast<double>(r.dpi);
+    if (r.dpi <= 0 || r.dpiSource == DpiSource::kAssumed) return 1.0;
+    int32_t dpi = options.templateDpi;
+    for (const TemplateDpi& t : options.templateDpis)
+        if (t.id == templateId && t.dpi > 0) {
+            dpi = t.dpi;
+            break;
+        }
+    if (dpi <= 0) return 1.0;
+    return static_cast<double>(dpi) / static_cast<double>(r.dpi);
 }
 
 void PagePipeline::Impl::Match(PageResult& r) {
     const double t = Now();
     std::vector<double> scores;
     std::vector<double> expectedScales;
-    const double scale = ExpectedTemplateScale(r);
+    bool scaled = false;
     const CTemplateStore& store = engine.Templates();
-    if (scale != 1.0) expectedScales.assign(static_cast<size_t>(store.Count()), scale);
-    if (engine.ScoreTemplates(scores, scale != 1.0 ? &expectedScales : nullptr) != ResultCode::kOk) {
+    for (int32_t i = 0; i < store.Count(); ++i) {
+        const double scale = ExpectedTemplateScale(r, store.Record(i).id);
+        scaled |= scale != 1.0;
+        expectedScales.push_back(scale);
+    }
+    if (engine.ScoreTemplates(scores, scaled ? &expectedScales : nullptr) != ResultCode::kOk) {
         Fail(r, Status::kOutOfMemory, "not enough memory to score the templates");
         return;
     }
@@ -381,14 +394,28 @@ void PagePipeline::Impl::Match(PageResult& r) {
                       options.minScore);
         Fail(r, Status::kNoMatch, text);
     }
+    RejectDisagreeing(r);
+}
+
+void PagePipeline::Impl::RejectDisagreeing(PageResult& r) {
+    // With MatchAgreement, the best template's lines must lie on the registered page's.
+    const int32_t least = engine.Settings() ? engine.Settings()->matchAgreement : 0;
+    if (r.status != Status::kOk || least <= 0) return;
+    const double agreement = r.registration.found ? r.registration.agreement : 0.0;
+    if (agreement * 1000.0 >= least) return;
+    char text[128];
+    std::snprintf(text, sizeof text, "the best template's lines agree %.3f with the registered page, below %.3f",
+                  agreement, least / 1000.0);
+    Fail(r, Status::kNoMatch, text);
 }
 
 void PagePipeline::Impl::Register(PageResult& r) {
     const TemplateScore best = r.Best();
     if (best.index < 0 || best.score <= 0.0) return;
     TemplateRegistration g;
-    if (!engine.RegisterOn(best.index, ExpectedTemplateScale(r), g)) return;
-    r.registration = Registration{g.found, g.rotation, g.scale, g.shiftX, g.shiftY, g.residual, g.pairedLines};
+    if (!engine.RegisterOn(best.index, ExpectedTemplateScale(r, best.id), g)) return;
+    r.registration = Registration{g.found,    g.rotation,    g.scale,      g.shiftX,
+                                  g.shiftY, g.residual, g.pairedLines, g.agreement.score};
 }
 
 PagePipeline::PagePipeline(PipelineOptions options) : impl(std::make_unique<Impl>()) {
@@ -401,6 +428,8 @@ PagePipeline& PagePipeline::operator=(PagePipeline&&) noexcept = default;
 const PipelineOptions& PagePipeline::Options() const { return impl->options; }
 
 void PagePipeline::ReloadTemplates() { impl->templatesLoaded = false; }
+
+void PagePipeline::SetTemplateDpis(std::vector<TemplateDpi> dpis) { impl->options.templateDpis = std::move(dpis); }
 
 PageResult PagePipeline::Run(const PageImage& page) {
     PageResult r;

@@ -64,6 +64,7 @@ struct ProfileSettings {
     int32_t offToneInkMargin;  // > 0: cleared pixels this much darker than the rule's ink come back
     int32_t strokeEndDepth;    // > 0: percent of the band kept under a stroke ending on a rule
     int32_t slantedCornerStrokes;  // 1: slanted strokes ending on a rule's very end keep their end
+    int32_t matchAgreement;    // > 0: least line agreement (per mille) of a registered match
     // New keys: one field here, at the place of their row in the key table.
 
     // `px300`, a length at 300 dpi, in pixels of this page (at least 1 for a

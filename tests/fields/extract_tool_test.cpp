@@ -17,6 +17,7 @@
 #include "fixtures/tool_run.h"
 #include "quillet/forms.hpp"
 #include "quillet/page_files.hpp"
+#include "pipeline/page_convert.h"
 
 namespace {
 
@@ -170,6 +171,61 @@ TEST_F(ExtractToolTest, EraseWritesFieldsAndTheRegisteredPage) {
     const ToolRun usage = Tool("erase " + dir.Path("filled.png") + " " + dir.Path("c2.tif") + " --register", dir);
     EXPECT_EQ(usage.code, 2);
     EXPECT_FALSE(fs::exists(dir.Path("c2.tif")));
+}
+
+// The page at `dpi` of a drawing made at 300 dpi: each pixel takes the drawing's nearest.
+quillet::PageImage AtResolution(const fixtures::Page& drawing, int32_t dpi) {
+    fixtures::Page p(drawing.width * dpi / 300, drawing.height * dpi / 300);
+    for (int32_t y = 0; y < p.height; ++y)
+        for (int32_t x = 0; x < p.width; ++x)
+            p.label[static_cast<size_t>(y) * p.width + x] = drawing.At(x * 300 / dpi, y * 300 / dpi);
+    const CRasterImage img = fixtures::ToRaster(p, 8);
+    quillet::PageImage page;
+    (void)quillet::CopyFromRaster(img, page, dpi);
+    return page;
+}
+
+// A description whose entries name different resolutions: each template is matched
+// at its own entry's resolution against the page's, so a page at 200 dpi finds its
+// 300-dpi template, and its fields land on their boxes.
+TEST_F(ExtractToolTest, APageAt200DpiFindsItsTemplateFrom300Dpi) {
+    std::string why;
+    ASSERT_EQ(quillet::WritePageFile(dir.Path("filled-200.png"), AtResolution(fields_test::FilledForm(11, 7, -0.005), 200),
+                                     why),
+              quillet::Status::kOk);
+    // A second form, described at 200 dpi, so the entries share no resolution.
+    fixtures::Page other(fields_test::kWidth, fields_test::kHeight);
+    for (int32_t y : {150, 450, 800}) fixtures::HLine(other, 80, 1320, y, fields_test::kRule);
+    for (int32_t x : {80, 500, 1320}) fixtures::VLine(other, x, 150, 800, fields_test::kRule);
+    ASSERT_EQ(quillet::WritePageFile(dir.Path("other.png"), AtResolution(other, 200), why), quillet::Status::kOk);
+    ASSERT_EQ(Tool("template " + dir.Path("other.png") + " --id 9 --out " + dir.Path("forms.tpl") + " --append" +
+                       " --describe " + dir.Path("forms.json"),
+                   dir)
+                  .code,
+              0);
+    quillet::FormDescription d;
+    ASSERT_EQ(quillet::ReadFormDescription(dir.Path("forms.json"), d, why), quillet::Status::kOk) << why;
+    ASSERT_EQ(d.CommonDpi(), 0);
+    ASSERT_EQ(d.Find(4)->dpi, 300);
+    const ToolRun r = Tool("extract " + dir.Path("filled-200.png") + " --templates " + dir.Path("forms.tpl") +
+                               " --forms " + dir.Path("forms.json") + " --json",
+                           dir);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    EXPECT_TRUE(j["matched"].get<bool>());
+    EXPECT_EQ(j["template"], 4);
+    EXPECT_GE(j["score"].get<double>(), 0.95);
+    EXPECT_NEAR(j["registration"]["scale"].get<double>(), 1.5, 0.02);
+    // The top left cell of the template, carried onto the page at two thirds of its size.
+    const fields_test::Layout L;
+    bool found = false;
+    for (const nlohmann::json& f : j["fields"]) {
+        if (f["template_box"][0].get<int>() > L.tableLeft + 10 || f["template_box"][1].get<int>() > L.rowTop + 10) continue;
+        found = true;
+        EXPECT_NEAR(f["page_box"][0].get<int>(), (L.tableLeft + 11) * 2 / 3.0, 6.0) << f.dump();
+        EXPECT_NEAR(f["page_box"][1].get<int>(), (L.rowTop + 7) * 2 / 3.0, 6.0) << f.dump();
+    }
+    EXPECT_TRUE(found) << r.out;
 }
 
 }  // namespace

@@ -695,11 +695,15 @@ TEST(PipelineTest, ResolutionOfThePage) {
 
 namespace {
 
-// A form of rules, short columns and a box, drawn at `dpi` (its sizes are for 300 dpi).
-PageImage FormAtResolution(int32_t dpi) {
+// A form of rules, short columns and a box, drawn at `dpi` (its sizes are for 300
+// dpi); `lowerRows` moves its inner rows down (a form drawn on the same pattern).
+PageImage FormAtResolution(int32_t dpi, int32_t lowerRows = 0) {
     const auto at = [dpi](int32_t v) { return v * dpi / 300; };
     fixtures::Page p(at(2400), at(3000));
-    for (int32_t y : {300, 650, 1000, 1350, 2200}) fixtures::HLine(p, at(200), at(2200), at(y), 3);
+    for (int32_t y : {300, 650, 1000, 1350, 2200}) {
+        const int32_t moved = y == 300 || y == 2200 ? y : y + lowerRows;
+        fixtures::HLine(p, at(200), at(2200), at(moved), 3);
+    }
     fixtures::HLine(p, at(200), at(1300), at(2700), 3);
     for (int32_t x : {200, 800, 1500, 2200}) fixtures::VLine(p, at(x), at(690), at(1310), 3);
     fixtures::VLine(p, at(1100), at(1390), at(2160), 3);
@@ -751,4 +755,38 @@ TEST(PipelineTest, APageAt200DpiMatchesATemplateFrom300DpiWhenItsResolutionIsGiv
     unknown.dpi = 0;
     options.templateDpi = 300;
     EXPECT_LT(quillet::ProcessPage(unknown, options).Best().score, 0.6);
+}
+
+// The score pairs the rows of a form drawn on the same pattern with its rows 40 px
+// lower; registered, its lines do not lie on the template's, and MatchAgreement
+// (in the preset) tells it from the form itself.
+TEST(PipelineTest, AFormDrawnOnTheSamePatternIsNoMatchByLineAgreement) {
+    fixtures::TempDir dir;
+    const std::string tpl = dir.Path("forms.tpl");
+    const PageResult own = quillet::ProcessPage(FormAtResolution(300), PipelineOptions{});
+    std::vector<FrameLine> h, v;
+    for (const quillet::Line& l : own.horizontal) h.push_back(ToFrameLine(l));
+    for (const quillet::Line& l : own.vertical) v.push_back(ToFrameLine(l));
+    auto record = std::make_unique<LineTemplate>();
+    ASSERT_EQ(BuildTemplateRecord(22, h.data(), static_cast<int32_t>(h.size()), v.data(), static_cast<int32_t>(v.size()),
+                                  own.width, own.height, own.skew, *record, nullptr, nullptr),
+              kBuildDone);
+    ASSERT_EQ(WriteTemplateRecord(tpl, *record, false), kTemplateWriteDone);
+    PipelineOptions options;
+    options.templatesPath = tpl;
+    options.erase = false;
+
+    const PageResult same = quillet::ProcessPage(FormAtResolution(300), options);
+    ASSERT_EQ(same.status, Status::kOk) << same.reason;
+    EXPECT_GE(same.registration.agreement, 0.95);
+
+    const PageImage other = FormAtResolution(300, 40);
+    const PageResult rejected = quillet::ProcessPage(other, options);
+    EXPECT_EQ(rejected.status, Status::kNoMatch);
+    EXPECT_NE(rejected.reason.find("agree"), std::string::npos) << rejected.reason;
+    EXPECT_GE(rejected.Best().score, 0.8);
+    EXPECT_LT(rejected.registration.agreement, 0.45);
+    // Without the key the score alone decides.
+    options.profileKeys = {{"MatchAgreement", "0"}};
+    EXPECT_EQ(quillet::ProcessPage(other, options).status, Status::kOk);
 }

@@ -73,7 +73,8 @@ json PageJson(const std::string& input, int32_t page, const quillet::PageResult&
         j["form"] = x.formName;
         const quillet::Registration& g = x.registration;
         j["registration"] = {{"rotation", g.rotation}, {"scale", g.scale},     {"shift_x", g.shiftX},
-                             {"shift_y", g.shiftY},    {"residual", g.residual}, {"paired_lines", g.pairedLines}};
+                             {"shift_y", g.shiftY},    {"residual", g.residual}, {"paired_lines", g.pairedLines},
+                             {"agreement", g.agreement}};
     }
     j["fields"] = json::array();
     return j;
@@ -187,8 +188,10 @@ int CheckOptions(const FormPageOptions& opts, quillet::PipelineOptions& pipeline
         std::fprintf(stderr, "quillet: %s\n", why.c_str());
         return s == quillet::Status::kFileError ? kExitFile : kExitUsage;
     }
-    // Templates made at another resolution than the page's are matched at the ratio of the two.
+    // Templates made at another resolution than the page's are matched at the ratio of
+    // the two, each at its own entry's resolution.
     pipeline.templateDpi = forms.CommonDpi();
+    pipeline.templateDpis = forms.TemplateDpis();
     if (opts.ocr && !quillet::FieldOcrAvailable()) {
         std::fprintf(stderr, "quillet: --ocr: this build has no OCR (Tesseract's library was not found when it "
                              "was built)\n");
