@@ -110,6 +110,8 @@ constexpr ProfileKey kRows[] = {
      "a broken vertical line made of the stems of characters stacked beside a rule is no line"},
     {"OffToneInkMargin", P, kNum, 0, 255, 0, "30", kFixed, kErase, kBeyond, kText, &S::offToneInkMargin,
      "on gray and colour pages, cleared pixels this much darker than the rule's ink around them come back"},
+    {"BoxGroupCells", P, kNum, 0, kAnyNumber, 0, "8", kFixed, kDetect, kBeyond, kText, &S::boxGroupCells,
+     "with CheckBoxSide, groups of 2 to this many adjacent boxes have their sides found as lines"},
     // New keys: one row here.
 };
 

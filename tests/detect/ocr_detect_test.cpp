@@ -624,3 +624,53 @@ TEST(PageSkewFallback, PagesWithoutLongRulesGetTheirSkewFromShortOnes) {
         }
     }
 }
+
+namespace {
+
+// A group of four boxes 22 x 27 pixels with 3-pixel sides at 150 dpi, as binarizing
+// a gray scan leaves them, whose letters are written against the sides between
+// them: the stems merge with those sides' runs over half their length, so
+// that no cell closes as a check box; the group's rows and every boundary are inked.
+// Stems of letters standing in a row at the same pitch, with no rows joining
+// them, give no group.
+TEST(BoxGroupCells, GroupsOfBoxesWithLettersTouchingTheirSidesGetTheirSides) {
+    fixtures::Page p(600, 200);
+    const int32_t x0 = 100, y0 = 60, cell = 22, h = 27, cells = 4;
+    fixtures::HLine(p, x0, x0 + cells * cell + 2, y0, 3);
+    fixtures::HLine(p, x0, x0 + cells * cell + 2, y0 + h, 3);
+    for (int32_t i = 0; i <= cells; ++i) fixtures::VLine(p, x0 + i * cell, y0, y0 + h + 2, 3);
+    for (int32_t i = 0; i < cells; ++i) {
+        // The stem of a letter written against the cell's right side, and its bar.
+        const int32_t cx = x0 + i * cell;
+        fixtures::VLine(p, cx + cell - 2, y0 + 3, y0 + 17, 2, fixtures::kTextInk);
+        fixtures::Segment(p, cx + 6, y0 + 13, cx + cell - 2, y0 + 13, 2, fixtures::kTextInk);
+    }
+    for (int32_t i = 0; i < 5; ++i) fixtures::VLine(p, 350 + i * 22, 60, 87, 3, fixtures::kTextInk);
+    CRasterImage page = fixtures::ToRaster(p, 1);
+    const Overrides base = {{"ScaleWithDpi", "1"},        {"PageDpi", "150"},         {"ShortLineLength", "34"},
+                            {"AnchorVerLinesBelow", "200"}, {"CheckBoxSide", "64"},     {"MarkedCheckBoxes", "1"},
+                            {"CheckBoxWidthFloor", "4"}};
+    Overrides groupKeys = base;
+    groupKeys.push_back({"BoxGroupCells", "8"});
+    Detection plain(page, base);
+    Detection grouped(page, groupKeys);
+    // Boundaries of the group with a line on them, and rows with lines along them.
+    auto columnsAt = [&](const CDirLine& set) {
+        int32_t n = 0;
+        for (int32_t i = 0; i <= cells; ++i) n += LinesNear(set, x0 + i * cell + 1.0) > 0 ? 1 : 0;
+        return n;
+    };
+    auto rowsAt = [&](const CDirLine& set) { return (LinesNear(set, y0 + 1.0) > 0 ? 1 : 0) + (LinesNear(set, y0 + h + 1.0) > 0 ? 1 : 0); };
+    EXPECT_LT(columnsAt(plain.det.vertical) + rowsAt(plain.det.horizontal), cells + 3);
+    EXPECT_EQ(columnsAt(grouped.det.vertical), cells + 1);
+    EXPECT_EQ(rowsAt(grouped.det.horizontal), 2);
+    for (const CDirLine* set : {&grouped.det.horizontal, &grouped.det.vertical})
+        for (int32_t i = 0; i < set->lineCount; ++i) {
+            const FrameLine& l = set->lines[static_cast<size_t>(i)];
+            const bool inGroup = std::max(l.x1, l.x2) <= x0 + cells * cell + 6;
+            // Every side of the group is tagged for erasure; the stems are no sides.
+            EXPECT_EQ(grouped.det.formTags.Of(set->direction, l).checkBoxSide != 0, inGroup) << l.x1 << "," << l.y1;
+        }
+}
+
+}  // namespace

@@ -1,0 +1,342 @@
+// Groups of adjacent boxes. A group of two to a few cells is too short for its
+// rows to be found by their length, and none of its cells is a check box, since
+// their top and bottom are the group's whole rows; but a row piece and a row
+// piece parallel to it, joined at both ends and at every cell boundary of one
+// pitch by straight column pieces, are plainly printed boxes.
+#include "forms/box_groups.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "detect/form_hooks.h"
+#include "image/bit_pixels.h"
+
+namespace {
+
+// A cell is at most this many times as tall as it is wide, and as wide as tall.
+constexpr double kMaxAspect = 2.0;
+// A side leans by at most this many pixels per pixel of length, beyond one pixel.
+constexpr double kMaxLean = 0.1;
+// Ends and corners meet within this many pixels plus this share of the cell.
+constexpr double kCornerSlack = 3.0;
+constexpr double kCornerShare = 0.12;
+// A letter written against a side cuts its chain: straight pieces need cover
+// only this share of a side when the page's ink lies along this share of it.
+constexpr double kMinPieceCover = 0.4;
+constexpr double kMinInkCover = 0.9;
+// The row piece of a group's first cell is at least this share of the least side.
+constexpr double kSeedShare = 0.6;
+// Pieces of a side lie within this many pixels beyond the ink's reach of its line
+// (the stem of a letter written beside a side does not).
+constexpr double kOnSide = 1.0;
+
+// One straight chain item of an extractor, as a span [t0, t1] at cross c.
+struct Piece {
+    int32_t item;
+    double t0, t1, c;
+};
+
+std::vector<Piece> StraightPieces(const CDirLine& set, double maxLength, double maxWidth) {
+    std::vector<Piece> pieces;
+    for (int32_t i = 0; i < set.itemCount && static_cast<size_t>(i) < set.items.size(); ++i) {
+        const ChainItem& it = set.items[static_cast<size_t>(i)];
+        const int32_t length = it.end - it.start + 1;
+        if (length > maxLength || it.pointCount < 2 || it.width >= maxWidth) continue;
+        if (std::abs(it.crossEnd - it.crossStart) > 1.0 + kMaxLean * length) continue;
+        pieces.push_back({i, static_cast<double>(it.start), static_cast<double>(it.end),
+                          0.5 * (it.crossStart + it.crossEnd)});
+    }
+    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.c < b.c; });
+    return pieces;
+}
+
+// How far the column pieces within `slack` of cross x reach from t on in the
+// direction of `step` (1: down, -1: up), across gaps up to `slack`.
+double ColumnReach(const std::vector<Piece>& columns, double x, double t, int32_t step, double slack) {
+    auto p = std::lower_bound(columns.begin(), columns.end(), x - slack, [](const Piece& q, double v) { return q.c < v; });
+    std::vector<std::pair<double, double>> spans;
+    for (; p != columns.end() && p->c <= x + slack; ++p)
+        spans.emplace_back(step > 0 ? p->t0 - t : t - p->t1, step > 0 ? p->t1 - t : t - p->t0);
+    std::sort(spans.begin(), spans.end());
+    double reach = 0.0;
+    for (const auto& [a, b] : spans) {
+        if (b <= reach) continue;
+        if (a > reach + slack) break;
+        if (a >= -slack) reach = b;
+    }
+    return reach;
+}
+
+// The first found line of `set` that runs through the item's middle and is
+// longer than `maxLength` (negative: any found line), or -1.
+int32_t FoundLineThrough(const CDirLine& set, const ChainItem& it, double slack, double maxLength) {
+    const double t = 0.5 * (it.start + it.end);
+    const double c = 0.5 * (it.crossStart + it.crossEnd);
+    for (int32_t i = 0; i < set.lineCount; ++i) {
+        const FrameLine& l = set.lines[static_cast<size_t>(i)];
+        const double a = set.direction == 1 ? std::min(l.x1, l.x2) : l.y1;
+        const double b = set.direction == 1 ? std::max(l.x1, l.x2) : l.y2;
+        if (t < a || t > b || b - a <= maxLength) continue;
+        if (std::fabs(set.CrossAt(l, t) - c) <= slack) return i;
+    }
+    return -1;
+}
+
+void Tag(LineTags& tags, const CDirLine& set, int32_t line) {
+    if (LineTag* t = tags.At(set.direction, set.lines[static_cast<size_t>(line)].candidate)) t->checkBoxSide = 1;
+}
+
+// Adds the chosen items of `set` that no found line covers as lines; the sides,
+// found before or added, are tagged.
+void AddSides(CDirLine& set, std::vector<int32_t> chosen, LineTags& tags) {
+    std::sort(chosen.begin(), chosen.end());
+    chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+    std::vector<int32_t> fresh;
+    for (int32_t item : chosen) {
+        const int32_t found = FoundLineThrough(set, set.items[static_cast<size_t>(item)], kCornerSlack, -1.0);
+        if (found < 0) fresh.push_back(item);
+        else Tag(tags, set, found);
+    }
+    for (int32_t item : fresh) {
+        const int32_t at = set.AddLineFromItem(item);
+        if (at >= 0) Tag(tags, set, at);
+    }
+}
+
+// The sides of one group: row pieces along its top and bottom, and the longest
+// column piece of every cell boundary.
+struct Group {
+    std::vector<int32_t> rows, columns;
+    double span = 0.0;  // its length along the rows
+};
+
+struct Limits {
+    int32_t maxCells;
+    double minSide, maxSide;
+};
+
+// Share of [t0, t1] that the pieces lying on the straight line through (t0, c0)
+// leaning `lean` pixels per pixel cover: their middles within `near` of it, none
+// running on past the span by more than `slack`. The pieces go to `out`.
+double PiecesOnLine(const std::vector<Piece>& pieces, double c0, double lean, double t0, double t1, double near,
+                    double slack, std::vector<int32_t>& out) {
+    const double lo = std::min(c0, c0 + lean * (t1 - t0)) - near;
+    const double hi = std::max(c0, c0 + lean * (t1 - t0)) + near;
+    auto p = std::lower_bound(pieces.begin(), pieces.end(), lo, [](const Piece& q, double v) { return q.c < v; });
+    std::vector<std::pair<double, double>> spans;
+    for (; p != pieces.end() && p->c <= hi; ++p) {
+        if (p->t0 < t0 - slack || p->t1 > t1 + slack || p->t1 < t0 || p->t0 > t1) continue;
+        const double mid = 0.5 * (p->t0 + p->t1);
+        if (std::fabs(p->c - (c0 + lean * (mid - t0))) > near) continue;
+        spans.emplace_back(std::max(p->t0, t0), std::min(p->t1, t1));
+        out.push_back(p->item);
+    }
+    std::sort(spans.begin(), spans.end());
+    double covered = 0.0, reach = t0;
+    for (const auto& [a, b] : spans) {
+        if (b > reach) covered += b - std::max(a, reach);
+        reach = std::max(reach, b);
+    }
+    return t1 > t0 ? covered / (t1 - t0) : 0.0;
+}
+
+// The cross nearest to `near` of the column pieces within [lo, hi] that overlap
+// [t0, t1]; `near` itself when none does.
+double NearestCross(const std::vector<Piece>& pieces, double lo, double hi, double t0, double t1, double near) {
+    auto p = std::lower_bound(pieces.begin(), pieces.end(), lo, [](const Piece& q, double v) { return q.c < v; });
+    double best = near, bestDistance = -1.0;
+    for (; p != pieces.end() && p->c <= hi; ++p) {
+        if (p->t1 < t0 || p->t0 > t1) continue;
+        const double d = std::fabs(p->c - near);
+        if (bestDistance < 0.0 || d < bestDistance) {
+            bestDistance = d;
+            best = p->c;
+        }
+    }
+    return best;
+}
+
+// Share of the rows (or columns) t0 .. t1 along which the page holds ink within
+// `reach` of the straight line through (t0, c0) leaning `lean` pixels per pixel,
+// in the direction of `set`.
+double InkAlong(const CRasterImage& page, int32_t direction, double c0, double lean, double t0, double t1,
+                int32_t reach) {
+    const int32_t first = TruncateToInt32(std::ceil(t0));
+    const int32_t last = TruncateToInt32(std::floor(t1));
+    if (last < first) return 0.0;
+    int32_t inked = 0;
+    for (int32_t t = first; t <= last; ++t) {
+        const int32_t c = TruncateToInt32(std::floor(c0 + lean * (t - t0) + 0.5));
+        for (int32_t d = -reach; d <= reach; ++d) {
+            if (direction == 1 ? BitBlackAt(page, t, c + d) : BitBlackAt(page, c + d, t)) {
+                ++inked;
+                break;
+            }
+        }
+    }
+    return static_cast<double>(inked) / (last - first + 1);
+}
+
+// The cell boundary near cross x from top to bottom: inked along kMinInkCover of
+// it on the columns' lean, where the straight column pieces are (a letter
+// touching the side merges its runs with the side's, so that stretch has none).
+// The pieces go to `out`; false when the boundary is not inked.
+bool BoundaryAt(const CRasterImage& page, const std::vector<Piece>& columns, double x, double top, double bottom,
+                double lean, double slack, int32_t reach, std::vector<int32_t>& out) {
+    if (InkAlong(page, 0, x, lean, top, bottom, reach) < kMinInkCover) return false;
+    (void)PiecesOnLine(columns, x, lean, top, bottom, reach + kOnSide, slack, out);
+    return true;
+}
+
+// The middle of the band of columns around x (within `slack`) inked from top to
+// bottom, on the columns' lean, for kMinInkCover of it: the side's centre. The
+// band nearest to x is taken; `found` is false when there is none.
+double InkedBandNear(const CRasterImage& page, double x, double slack, double top, double bottom, double lean,
+                     int32_t reach, bool& found) {
+    auto inked = [&](double c) { return InkAlong(page, 0, c, lean, top, bottom, reach) >= kMinInkCover; };
+    const int32_t span = TruncateToInt32(std::ceil(slack));
+    for (int32_t d = 0; d <= span; ++d) {
+        for (int32_t sign : {1, -1}) {
+            const double c = x + sign * d;
+            if (!inked(c)) continue;
+            double lo = c, hi = c;
+            while (hi - c < 2 * reach + slack && inked(hi + 1.0)) hi += 1.0;
+            while (c - lo < 2 * reach + slack && inked(lo - 1.0)) lo -= 1.0;
+            found = true;
+            return 0.5 * (lo + hi);
+        }
+    }
+    found = false;
+    return x;
+}
+
+// The first side of a long row piece's first cell: the inked band from
+// x0 + minSide to x0 + maxSide nearest its start, or x0 when there is none.
+double FirstInkedColumn(const CRasterImage& page, double x0, double top, double bottom, double lean, const Limits& k,
+                        int32_t reach) {
+    const double half = 0.5 * (k.maxSide - k.minSide);
+    for (double x = x0 + k.minSide; x <= x0 + k.maxSide; x += 1.0) {
+        if (InkAlong(page, 0, x, lean, top, bottom, reach) < kMinInkCover) continue;
+        bool found = false;
+        const double c = InkedBandNear(page, x, half, top, bottom, lean, reach, found);
+        return found ? c : x0;
+    }
+    return x0;
+}
+
+// The group of boxes that has row piece `seed` as the top or bottom of one of
+// its cells: columns standing at the seed's ends (one of them leaving it to the
+// cell's far row) give the cell; from it cells of the same pitch follow both ways
+// while their boundaries and rows are inked.
+Group GroupFrom(const CRasterImage& page, const CDirLine& horizontal, const std::vector<Piece>& rows,
+                const std::vector<Piece>& columns, const Piece& seed, const Limits& k) {
+    Group g;
+    const double w = seed.t1 - seed.t0;
+    if (w < kSeedShare * k.minSide || w > k.maxCells * k.maxSide) return g;
+    const double slack = kCornerSlack + kCornerShare * w;
+    const ChainItem& it = horizontal.items[static_cast<size_t>(seed.item)];
+    const double slope = it.end > it.start ? (FitCrossAt(it, it.end) - FitCrossAt(it, it.start)) / (it.end - it.start) : 0.0;
+    const int32_t reach = std::clamp(TruncateToInt32(it.width), 1, 16) / 2 + 1;
+    for (int32_t step : {1, -1}) {
+        const double h = std::max(ColumnReach(columns, seed.t0, seed.c, step, slack),
+                                  ColumnReach(columns, seed.t1, seed.c, step, slack));
+        if (h < k.minSide / kMaxAspect || h > k.maxSide * kMaxAspect) continue;
+        const double top = step > 0 ? seed.c : seed.c - h;
+        const double bottom = top + h;
+        bool found = false;
+        const double x0 = InkedBandNear(page, NearestCross(columns, seed.t0 - 2.0 * slack, seed.t0 + slack, top, bottom, seed.t0),
+                                        slack, top, bottom, -slope, reach, found);
+        if (!found) continue;
+        // A seed as long as a cell ends at the next boundary (the extractor splits
+        // rows where columns meet them); a longer one is the row of several cells,
+        // whose first boundary is the first inked column a cell's width on.
+        const double x1 = w <= k.maxSide
+                              ? InkedBandNear(page, seed.t1 + 0.5 * slack, 1.5 * slack, top + slope * w, bottom + slope * w,
+                                              -slope, reach, found)
+                              : FirstInkedColumn(page, x0, top, bottom, -slope, k, reach);
+        const double pitch = x1 - x0;
+        if (pitch < k.minSide || pitch > k.maxSide || h < pitch / kMaxAspect || h > pitch * kMaxAspect) continue;
+        const double cellSlack = kCornerSlack + kCornerShare * pitch;
+        // The columns lean against the rows: x drifts by -slope per row downwards.
+        const double lean = -slope;
+        std::vector<int32_t> boundaries;
+        if (!BoundaryAt(page, columns, x0, top, bottom, lean, cellSlack, reach, boundaries) ||
+            !BoundaryAt(page, columns, x1, top + slope * pitch, bottom + slope * pitch, lean, cellSlack, reach,
+                        boundaries))
+            continue;
+        double left = x0, right = x1;
+        int32_t cells = 1;
+        for (int32_t dir : {1, -1}) {
+            double at = dir > 0 ? x1 : x0;
+            while (cells < k.maxCells) {
+                const double guess = at + dir * pitch;
+                const double dy = slope * (guess - x0);
+                const double x = InkedBandNear(page, guess, cellSlack, top + dy, bottom + dy, lean, reach, found);
+                if (!found) break;
+                // The new cell's rows are inked too: a gap between two groups may be a pitch wide.
+                const double from = std::min(at, x), to = std::max(at, x);
+                const double rise = slope * (from - x0);
+                if (InkAlong(page, 1, top + rise, slope, from, to, reach) < kMinInkCover ||
+                    InkAlong(page, 1, bottom + rise, slope, from, to, reach) < kMinInkCover)
+                    break;
+                if (!BoundaryAt(page, columns, x, top + dy, bottom + dy, lean, cellSlack, reach, boundaries)) break;
+                at = x;
+                ++cells;
+            }
+            (dir > 0 ? right : left) = at;
+        }
+        if (cells < 2) continue;
+        // Both rows are inked from end to end, and straight pieces cover part of them.
+        const double dyLeft = slope * (left - x0);
+        std::vector<int32_t> rowPieces;
+        bool inked = true;
+        for (double c : {top, bottom}) {
+            const double c0 = c + dyLeft;
+            if (InkAlong(page, 1, c0, slope, left, right, reach) < kMinInkCover ||
+                PiecesOnLine(rows, c0, slope, left, right, reach + kOnSide, slack, rowPieces) < kMinPieceCover)
+                inked = false;
+        }
+        if (!inked) continue;
+        g.rows = std::move(rowPieces);
+        g.columns = std::move(boundaries);
+        g.span = std::max(right - left, h) + 2.0 * slack;
+        return g;
+    }
+    return g;
+}
+
+// True when one of the group's sides is part of a found line longer than the group.
+bool PartOfLongerLine(const CDirLine& horizontal, const CDirLine& vertical, const Group& g) {
+    auto longer = [&](const CDirLine& set, int32_t item) {
+        return FoundLineThrough(set, set.items[static_cast<size_t>(item)], kCornerSlack, g.span) >= 0;
+    };
+    for (int32_t r : g.rows)
+        if (longer(horizontal, r)) return true;
+    for (int32_t c : g.columns)
+        if (longer(vertical, c)) return true;
+    return false;
+}
+
+}  // namespace
+
+void AddBoxGroupSides(FormPage& f, int32_t maxCells, int32_t minSide, int32_t maxSide, int32_t maxWidth) {
+    if (maxCells < 2 || minSide <= 0 || maxSide < minSide || maxWidth <= 0) return;
+    if (f.image == nullptr || !f.image->HasPixels() || f.image->bitCount != 1) return;
+    const Limits k{std::min(maxCells, 64), static_cast<double>(minSide), static_cast<double>(maxSide)};
+    const double longestRow = k.maxCells * k.maxSide + 2.0 * (kCornerSlack + kCornerShare * k.maxSide);
+    const double longestColumn = k.maxSide * kMaxAspect + 2.0 * (kCornerSlack + kCornerShare * k.maxSide);
+    const std::vector<Piece> rows = StraightPieces(f.horizontal, longestRow, maxWidth + 0.5);
+    const std::vector<Piece> columns = StraightPieces(f.vertical, longestColumn, maxWidth + 0.5);
+    std::vector<int32_t> chosenRows, chosenColumns;
+    for (const Piece& seed : rows) {
+        const Group g = GroupFrom(*f.image, f.horizontal, rows, columns, seed, k);
+        if (g.columns.empty() || PartOfLongerLine(f.horizontal, f.vertical, g)) continue;
+        chosenRows.insert(chosenRows.end(), g.rows.begin(), g.rows.end());
+        chosenColumns.insert(chosenColumns.end(), g.columns.begin(), g.columns.end());
+    }
+    // Lines are added once all groups are chosen, since each addition moves the lines.
+    AddSides(f.horizontal, std::move(chosenRows), f.tags);
+    AddSides(f.vertical, std::move(chosenColumns), f.tags);
+}
