@@ -376,6 +376,45 @@ int32_t MixedCheckBoxes(CPageBuilder& b, Rng& rng, const Frame& f, int32_t y) {
     return y + side + b.Px(60);
 }
 
+// A row of separate character boxes (gaps between them) with a handprinted
+// character in most, some touching or crossing the sides.
+int32_t SeparateBoxes(CPageBuilder& b, Rng& rng, const Frame& f, int32_t y) {
+    const int32_t em = Em(b, rng.Range(8, 10));
+    const int32_t side = b.Px(rng.Range(40, 64)), gap = b.Px(rng.Range(8, 24)), w = b.Px(rng.Range(1, 3));
+    const int32_t labelEnd = b.Text(Pick(rng, kLabels), f.left, y + side / 2 + em / 3, em, kSans);
+    int32_t x = std::max(labelEnd + b.Px(30), f.left + b.Px(380));
+    const double pen = std::max(2.0, 3.0 * b.Scale());
+    for (int32_t k = rng.Range(6, 16); k > 0 && x + side < f.right; --k) {
+        b.Box(x, y, x + side, y + side, w, RuleRole::kBoxSide);
+        if (rng.Chance(0.75)) {
+            const double spill = rng.Chance(0.3) ? rng.Between(0.0, 0.12) : -rng.Between(0.1, 0.2);
+            BlockChar(b, rng, x + w, y + w, x + side - w, y + side - w, pen, spill);
+        }
+        x += side + gap;
+    }
+    return y + side + b.Px(60);
+}
+
+// A framed field: a rectangle 45 to 90 px tall around a typed or handwritten
+// value, the label above it.
+int32_t FramedField(CPageBuilder& b, Rng& rng, const Frame& f, int32_t y) {
+    const int32_t em = Em(b, rng.Range(8, 10));
+    const int32_t h = b.Px(rng.Range(45, 90)), w = b.Px(rng.Range(1, 3));
+    const int32_t x0 = f.left, x1 = std::min(f.right, x0 + b.Px(rng.Range(500, 1600)));
+    b.Text(Pick(rng, kLabels), x0, y + em, em, kSans);
+    const int32_t top = y + em + b.Px(12);
+    b.Box(x0, top, x1, top + h, w, RuleRole::kBoxSide);
+    const int32_t base = top + h - std::max(2, h / 4);
+    if (rng.Chance(0.5)) {
+        // Typed close to the frame's left side, descenders near the bottom.
+        b.Text(Value(rng) + " " + Pick(rng, kWords), x0 + b.Px(rng.Range(4, 14)), base, Em(b, rng.Range(9, 11)), kSans);
+    } else {
+        const double xh = std::max(6.0, h * 0.35), pen = std::max(2.0, 3.0 * b.Scale());
+        CursiveWord(b, rng, x0 + b.Px(10), base, xh, rng.Range(3, 6), pen);
+    }
+    return top + h + b.Px(50);
+}
+
 // Lines of a price list: a word, a dotted leader, a figure.
 int32_t Leaders(CPageBuilder& b, Rng& rng, const Frame& f, int32_t y, int32_t rows) {
     const int32_t em = Em(b, rng.Range(8, 10));
@@ -406,9 +445,10 @@ std::string LayoutName(Layout layout) {
     return "page";
 }
 
-// 36 pages of the four first layouts, then 9 of small boxes, combs, check boxes
-// and dotted leaders: every resolution with every depth.
-int32_t CorpusSize() { return 45; }
+// 36 pages of the four first layouts, then 18 of small and separate character
+// boxes, framed fields, short combs, check boxes and dotted leaders: every
+// resolution with every depth, twice.
+int32_t CorpusSize() { return 54; }
 
 PageRecipe CorpusRecipe(int32_t index) {
     static const int32_t kDpi[3] = {150, 200, 300};
@@ -482,11 +522,13 @@ CorpusPage DrawPage(const PageRecipe& recipe) {
             }
             break;
         case Layout::kSmallBoxes:
-            for (int32_t k = rng.Range(0, 3); fits(200); ++k) {
-                switch (k % 4) {
+            for (int32_t k = rng.Range(0, 5); fits(200); ++k) {
+                switch (k % 6) {
                     case 0: y = SmallCharBoxes(b, rng, f, y); break;
                     case 1: y = ShortComb(b, rng, f, y); break;
                     case 2: y = MixedCheckBoxes(b, rng, f, y); break;
+                    case 3: y = SeparateBoxes(b, rng, f, y); break;
+                    case 4: y = FramedField(b, rng, f, y); break;
                     default: y = Leaders(b, rng, f, y, 3); break;
                 }
             }

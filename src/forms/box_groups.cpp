@@ -31,6 +31,9 @@ constexpr double kSeedShare = 0.6;
 // Pieces of a side lie within this many pixels beyond the ink's reach of its line
 // (the stem of a letter written beside a side does not).
 constexpr double kOnSide = 1.0;
+// Cells a group has at least: a lone cell checked by its ink alone may be a
+// handprinted 0 drawn in straight strokes; lone boxes are the check-box pass's.
+constexpr int32_t kMinCells = 2;
 
 // One straight chain item of an extractor, as a span [t0, t1] at cross c.
 struct Piece {
@@ -287,7 +290,7 @@ Group GroupFrom(const CRasterImage& page, const CDirLine& horizontal, const std:
             }
             (dir > 0 ? right : left) = at;
         }
-        if (cells < 2) continue;
+        if (cells < kMinCells) continue;
         // Both rows are inked from end to end, and straight pieces cover part of them.
         const double dyLeft = slope * (left - x0);
         std::vector<int32_t> rowPieces;
