@@ -37,6 +37,15 @@ void RunBoxGroups(FormPage& f) {
     AddBoxGroupSides(f, ocr.boxGroupCells, ocr.Scaled(kCheckBoxMinSide), ocr.Scaled(ocr.checkBoxSide), thickWidth);
 }
 
+// The ends of framed fields: frames at least a check box's least side tall, sides
+// within the check-box width limits.
+void RunFrameSides(FormPage& f) {
+    const OcrDetectParams& ocr = f.ocr;
+    const int32_t maxWidth = std::min(f.params.maxLineWidth, ocr.Scaled(kCheckBoxMaxWidth));
+    const int32_t thickWidth = std::max(maxWidth, std::min(f.params.maxLineWidth, ocr.checkBoxWidthFloor));
+    AddFrameSides(f, ocr.Scaled(kCheckBoxMinSide), ocr.Scaled(ocr.frameSideHeight), thickWidth);
+}
+
 struct FormPass {
     FormStage stage;
     bool (*on)(const OcrDetectParams& ocr);
@@ -73,6 +82,8 @@ const FormPass kFormPasses[] = {
      [](const OcrDetectParams& o) { return o.checkBoxSide > 0; }, RunCheckBoxes},
     {FormStage::kAfterCleanup,  //
      [](const OcrDetectParams& o) { return o.checkBoxSide > 0 && o.boxGroupCells >= 2; }, RunBoxGroups},
+    {FormStage::kAfterCleanup,  //
+     [](const OcrDetectParams& o) { return o.frameSideHeight > 0; }, RunFrameSides},
 };
 
 }  // namespace

@@ -112,6 +112,8 @@ constexpr ProfileKey kRows[] = {
      "on gray and colour pages, cleared pixels this much darker than the rule's ink around them come back"},
     {"BoxGroupCells", P, kNum, 0, kAnyNumber, 0, "8", kFixed, kDetect, kBeyond, kText, &S::boxGroupCells,
      "with CheckBoxSide, groups of 2 to this many adjacent boxes have their sides found as lines"},
+    {"FrameSideHeight", P, kNum, 0, kAnyNumber, 0, "160", kScaled, kDetect, kBeyond, kText, &S::frameSideHeight,
+     "the ends of framed fields up to this tall are found as lines between the frame's rows"},
     // New keys: one row here.
 };
 

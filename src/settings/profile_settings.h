@@ -63,6 +63,7 @@ struct ProfileSettings {
     int32_t glyphStackLines;   // 1: lines made of the stems of stacked characters are dropped
     int32_t offToneInkMargin;  // > 0: cleared pixels this much darker than the rule's ink come back
     int32_t boxGroupCells;     // >= 2: rows of up to this many adjacent closed boxes give their sides
+    int32_t frameSideHeight;   // > 0: ends of framed fields up to this tall (at 300 dpi) become lines
     // New keys: one field here, at the place of their row in the key table.
 
     // `px300`, a length at 300 dpi, in pixels of this page (at least 1 for a
