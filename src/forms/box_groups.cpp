@@ -116,6 +116,9 @@ void AddSides(CDirLine& set, std::vector<int32_t> chosen, LineTags& tags) {
 struct Group {
     std::vector<int32_t> rows, columns;
     double span = 0.0;  // its length along the rows
+    // The cells walked from the seed, found a group or not: x from left to right,
+    // rows at top and bottom (at left) leaning `slope`; right < left when no walk ran.
+    double left = 0.0, right = -1.0, top = 0.0, bottom = 0.0, slope = 0.0;
 };
 
 struct Limits {
@@ -301,6 +304,11 @@ Group GroupFrom(const CRasterImage& page, const CDirLine& horizontal, const std:
             }
             (dir > 0 ? right : left) = at;
         }
+        g.left = left;
+        g.right = right;
+        g.top = top + slope * (left - x0);
+        g.bottom = bottom + slope * (left - x0);
+        g.slope = slope;
         if (cells < kMinCells) continue;
         // Both rows are inked from end to end, and straight pieces cover part of them.
         const double dyLeft = slope * (left - x0);
@@ -319,6 +327,21 @@ Group GroupFrom(const CRasterImage& page, const CDirLine& horizontal, const std:
         return g;
     }
     return g;
+}
+
+// Marks the row pieces along the top and bottom of the cells walked for `g`.
+void MarkWalked(const std::vector<Piece>& rows, const Group& g, std::vector<uint8_t>& taken) {
+    const double drift = std::fabs(g.slope) * (g.right - g.left) + kCornerSlack;
+    for (double c : {g.top, g.bottom}) {
+        const double lo = std::min(c, c + g.slope * (g.right - g.left)) - drift;
+        const double hi = std::max(c, c + g.slope * (g.right - g.left)) + drift;
+        auto p = std::lower_bound(rows.begin(), rows.end(), lo, [](const Piece& q, double v) { return q.c < v; });
+        for (; p != rows.end() && p->c <= hi; ++p) {
+            if (p->t0 < g.left - kCornerSlack || p->t1 > g.right + kCornerSlack) continue;
+            if (std::fabs(p->c - (c + g.slope * (0.5 * (p->t0 + p->t1) - g.left))) > kCornerSlack) continue;
+            taken[static_cast<size_t>(p->item)] = 1;
+        }
+    }
 }
 
 // True when one of the group's sides is part of a found line longer than the group.
@@ -399,8 +422,9 @@ void AddBoxGroupSides(FormPage& f, int32_t maxCells, int32_t minSide, int32_t ma
     for (const Piece& seed : rows) {
         if (taken[static_cast<size_t>(seed.item)] != 0) continue;
         const Group g = GroupFrom(*f.image, f.horizontal, rows, columns, seed, k);
+        // The other row pieces of the cells walked would walk the same cells again.
+        if (g.right > g.left) MarkWalked(rows, g, taken);
         if (g.columns.empty() || PartOfLongerLine(f.horizontal, f.vertical, g)) continue;
-        for (int32_t r : g.rows) taken[static_cast<size_t>(r)] = 1;
         chosenRows.insert(chosenRows.end(), g.rows.begin(), g.rows.end());
         chosenColumns.insert(chosenColumns.end(), g.columns.begin(), g.columns.end());
     }
