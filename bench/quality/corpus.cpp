@@ -311,6 +311,127 @@ int32_t Figures(CPageBuilder& b, Rng& rng, const Frame& f, int32_t y, int32_t ro
     return y + rows * lineH + b.Px(70);
 }
 
+// A row of small character boxes (3 to 5 mm, sides of 1 to 3 px at 300 dpi),
+// adjacent or in groups with gaps, with handprint in most of them.
+int32_t SmallCharBoxes(CPageBuilder& b, Rng& rng, const Frame& f, int32_t y) {
+    const int32_t em = Em(b, rng.Range(8, 10));
+    const int32_t boxW = b.Px(rng.Range(36, 56)), boxH = b.Px(rng.Range(42, 66));
+    const int32_t w = b.Px(rng.Range(1, 3));
+    const int32_t group = rng.Chance(0.5) ? 0 : rng.Range(2, 4);
+    const int32_t labelEnd = b.Text(Pick(rng, kLabels), f.left, y + boxH / 2 + em / 3, em, kSans);
+    int32_t x = std::max(labelEnd + b.Px(30), f.left + b.Px(380));
+    const double pen = std::max(2.0, 3.0 * b.Scale());
+    int32_t left = rng.Range(8, 26);
+    while (left > 0 && x + 2 * boxW < f.right) {
+        const int32_t count = std::min({group == 0 ? left : group, left, (f.right - x) / boxW});
+        if (count <= 0) break;
+        const int32_t x1 = x + count * boxW;
+        b.Rule(x, y, x1 + w - 1, y, w, RuleKind::kSolid, RuleRole::kBoxSide);
+        b.Rule(x, y + boxH, x1 + w - 1, y + boxH, w, RuleKind::kSolid, RuleRole::kBoxSide);
+        for (int32_t i = 0; i <= count; ++i) b.Rule(x + i * boxW, y, x + i * boxW, y + boxH + w - 1, w, RuleKind::kSolid, RuleRole::kBoxSide);
+        for (int32_t i = 0; i < count; ++i) {
+            if (rng.Chance(0.25)) continue;
+            const double bx = x + i * boxW + w, by = y + w;
+            const double spill = rng.Chance(0.2) ? rng.Between(0.05, 0.15) : -rng.Between(0.12, 0.22);
+            BlockChar(b, rng, bx, by, bx + boxW - w, by + boxH - w, pen, spill);
+        }
+        left -= count;
+        x = x1 + (group == 0 ? 0 : b.Px(rng.Range(30, 60)));
+    }
+    return y + boxH + b.Px(60);
+}
+
+// A comb with short ticks (10 to 20 px at 300 dpi) and narrow cells.
+int32_t ShortComb(CPageBuilder& b, Rng& rng, const Frame& f, int32_t y) {
+    const int32_t em = Em(b, rng.Range(8, 10));
+    const int32_t cellW = b.Px(rng.Range(40, 56)), tickH = b.Px(rng.Range(10, 20)), charH = b.Px(rng.Range(45, 60));
+    const int32_t w = b.Px(rng.Range(1, 3));
+    const int32_t base = y + charH;
+    const int32_t labelEnd = b.Text(Pick(rng, kLabels), f.left, base, em, kSans);
+    const int32_t x0 = std::max(labelEnd + b.Px(30), f.left + b.Px(380));
+    const int32_t count = std::min(rng.Range(8, 24), (f.right - x0) / cellW);
+    b.Rule(x0, base, x0 + count * cellW + w - 1, base, w, RuleKind::kSolid, RuleRole::kUnderline);
+    for (int32_t i = 0; i <= count; ++i) b.Rule(x0 + i * cellW, base - tickH, x0 + i * cellW, base - 1, w, RuleKind::kSolid, RuleRole::kCombTick);
+    const double pen = std::max(2.0, 3.0 * b.Scale());
+    for (int32_t i = 0; i < count; ++i) {
+        if (rng.Chance(0.25)) continue;
+        const double bx = x0 + i * cellW + w;
+        BlockChar(b, rng, bx, base - charH, bx + cellW - w, base - b.Px(4), pen, -0.15);
+    }
+    return base + b.Px(70);
+}
+
+// Check boxes from 24 to 60 px at 300 dpi with thin or thick sides, some ticked.
+int32_t MixedCheckBoxes(CPageBuilder& b, Rng& rng, const Frame& f, int32_t y) {
+    const int32_t em = Em(b, rng.Range(8, 10));
+    const int32_t side = b.Px(rng.Range(24, 60)), w = b.Px(rng.Range(1, 3));
+    const double pen = std::max(2.0, 3.0 * b.Scale());
+    int32_t x = f.left;
+    for (int32_t k = 0; k < rng.Range(3, 6); ++k) {
+        if (x + side + b.Px(350) > f.right) break;
+        b.Box(x, y, x + side, y + side, w, RuleRole::kCheckSide);
+        if (rng.Chance(0.4)) b.Pen({{x + side * 0.15, y + side * 0.5}, {x + side * 0.4, y + side * 0.85}, {x + side * 0.9, y + side * 0.1}}, pen);
+        x = b.Text(Pick(rng, kWords), x + side + b.Px(20), y + side / 2 + em / 3, em, kSans) + b.Px(70);
+    }
+    return y + side + b.Px(60);
+}
+
+// A row of separate character boxes (gaps between them) with a handprinted
+// character in most, some touching or crossing the sides.
+int32_t SeparateBoxes(CPageBuilder& b, Rng& rng, const Frame& f, int32_t y) {
+    const int32_t em = Em(b, rng.Range(8, 10));
+    const int32_t side = b.Px(rng.Range(40, 64)), gap = b.Px(rng.Range(8, 24)), w = b.Px(rng.Range(1, 3));
+    const int32_t labelEnd = b.Text(Pick(rng, kLabels), f.left, y + side / 2 + em / 3, em, kSans);
+    int32_t x = std::max(labelEnd + b.Px(30), f.left + b.Px(380));
+    const double pen = std::max(2.0, 3.0 * b.Scale());
+    for (int32_t k = rng.Range(6, 16); k > 0 && x + side < f.right; --k) {
+        b.Box(x, y, x + side, y + side, w, RuleRole::kBoxSide);
+        if (rng.Chance(0.75)) {
+            const double spill = rng.Chance(0.3) ? rng.Between(0.0, 0.12) : -rng.Between(0.1, 0.2);
+            BlockChar(b, rng, x + w, y + w, x + side - w, y + side - w, pen, spill);
+        }
+        x += side + gap;
+    }
+    return y + side + b.Px(60);
+}
+
+// A framed field: a rectangle 45 to 90 px tall around a typed or handwritten
+// value, the label above it.
+int32_t FramedField(CPageBuilder& b, Rng& rng, const Frame& f, int32_t y) {
+    const int32_t em = Em(b, rng.Range(8, 10));
+    const int32_t h = b.Px(rng.Range(45, 90)), w = b.Px(rng.Range(1, 3));
+    const int32_t x0 = f.left, x1 = std::min(f.right, x0 + b.Px(rng.Range(500, 1600)));
+    b.Text(Pick(rng, kLabels), x0, y + em, em, kSans);
+    const int32_t top = y + em + b.Px(12);
+    b.Box(x0, top, x1, top + h, w, RuleRole::kBoxSide);
+    const int32_t base = top + h - std::max(2, h / 4);
+    if (rng.Chance(0.5)) {
+        // Typed close to the frame's left side, descenders near the bottom.
+        b.Text(Value(rng) + " " + Pick(rng, kWords), x0 + b.Px(rng.Range(4, 14)), base, Em(b, rng.Range(9, 11)), kSans);
+    } else {
+        const double xh = std::max(6.0, h * 0.35), pen = std::max(2.0, 3.0 * b.Scale());
+        CursiveWord(b, rng, x0 + b.Px(10), base, xh, rng.Range(3, 6), pen);
+    }
+    return top + h + b.Px(50);
+}
+
+// Lines of a price list: a word, a dotted leader, a figure.
+int32_t Leaders(CPageBuilder& b, Rng& rng, const Frame& f, int32_t y, int32_t rows) {
+    const int32_t em = Em(b, rng.Range(8, 10));
+    const int32_t lineH = em * 15 / 10;
+    const int32_t w = b.Px(rng.Range(2, 4), 2);
+    const int32_t off = w + b.Px(rng.Range(4, 8));
+    for (int32_t r = 0; r < rows; ++r) {
+        const int32_t base = y + (r + 1) * lineH;
+        const int32_t end = b.Text(Pick(rng, kWords), f.left, base, em, kSans) + b.Px(12);
+        const std::string s = Amount(rng);
+        const int32_t start = f.left + (f.right - f.left) * 2 / 3 - b.MeasureText(s, em, kSans);
+        b.Text(s, start, base, em, kSans);
+        b.Rule(end, base - w / 2, start - b.Px(12), base - w / 2, w, RuleKind::kDotted, RuleRole::kSeparator, w, off);
+    }
+    return y + rows * lineH + b.Px(60);
+}
+
 }  // namespace
 
 std::string LayoutName(Layout layout) {
@@ -319,17 +440,30 @@ std::string LayoutName(Layout layout) {
         case Layout::kHandprint: return "handprint";
         case Layout::kFields: return "fields";
         case Layout::kStatement: return "statement";
+        case Layout::kSmallBoxes: return "smallboxes";
     }
     return "page";
 }
 
-int32_t CorpusSize() { return 36; }
+// 36 pages of the four first layouts, then 18 of small and separate character
+// boxes, framed fields, short combs, check boxes and dotted leaders: every
+// resolution with every depth, twice.
+int32_t CorpusSize() { return 54; }
 
 PageRecipe CorpusRecipe(int32_t index) {
     static const int32_t kDpi[3] = {150, 200, 300};
     static const int32_t kBits[3] = {1, 8, 24};
     static const double kSkew[9] = {0.0, 0.6, -1.2, 2.0, -3.0, 0.3, 3.0, -0.5, 1.4};
     PageRecipe r;
+    if (index >= 36) {
+        const int32_t k = index - 36;
+        r.layout = Layout::kSmallBoxes;
+        r.dpi = kDpi[k % 3];
+        r.bits = kBits[(k / 3 + k) % 3];
+        r.skewDegrees = kSkew[(k * 4 + 1) % 9];
+        r.seed = 5000u + static_cast<uint32_t>(k) * 6151u;
+        return r;
+    }
     r.layout = static_cast<Layout>(index % kLayoutCount);
     const int32_t k = index / kLayoutCount;  // 0..8: every resolution with every depth
     r.dpi = kDpi[k % 3];
@@ -385,6 +519,18 @@ CorpusPage DrawPage(const PageRecipe& recipe) {
                 else if (pick == 5) y = CheckBoxes(b, rng, f, y);
                 else if (pick == 6) y = Separator(b, rng, f, y, rng.Chance(0.5) ? RuleKind::kDashed : RuleKind::kDotted);
                 else if (fits(300)) y = Comb(b, rng, f, y);
+            }
+            break;
+        case Layout::kSmallBoxes:
+            for (int32_t k = rng.Range(0, 5); fits(200); ++k) {
+                switch (k % 6) {
+                    case 0: y = SmallCharBoxes(b, rng, f, y); break;
+                    case 1: y = ShortComb(b, rng, f, y); break;
+                    case 2: y = MixedCheckBoxes(b, rng, f, y); break;
+                    case 3: y = SeparateBoxes(b, rng, f, y); break;
+                    case 4: y = FramedField(b, rng, f, y); break;
+                    default: y = Leaders(b, rng, f, y, 3); break;
+                }
             }
             break;
         case Layout::kStatement:

@@ -12,7 +12,8 @@
 namespace quality {
 
 // Layouts of corpus pages.
-enum class Layout : int32_t { kTable = 0, kHandprint = 1, kFields = 2, kStatement = 3 };
+enum class Layout : int32_t { kTable = 0, kHandprint = 1, kFields = 2, kStatement = 3, kSmallBoxes = 4 };
+// The layouts that the first 36 pages cycle through; the small-box pages follow them.
 constexpr int32_t kLayoutCount = 4;
 
 struct PageRecipe {
@@ -28,7 +29,7 @@ struct PageRecipe {
 
 // Changes whenever the drawing changes, so that tables of different corpora are
 // never compared; printed in the bench's header.
-constexpr int32_t kCorpusVersion = 3;
+constexpr int32_t kCorpusVersion = 4;
 
 // Number of pages of the full corpus.
 int32_t CorpusSize();

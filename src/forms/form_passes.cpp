@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "detect/frame_detector.h"
+#include "forms/box_groups.h"
 #include "forms/box_row_pitch.h"
 #include "forms/broken_rule_extend.h"
 #include "forms/check_boxes.h"
@@ -26,6 +27,23 @@ void RunCheckBoxes(FormPage& f) {
     // at low ones, larger boxes may have sides up to the floor's width.
     const int32_t thickWidth = std::max(maxWidth, std::min(f.params.maxLineWidth, ocr.checkBoxWidthFloor));
     AddCheckBoxSides(f, minSide, maxSide, maxWidth, marked, thickWidth);
+}
+
+// Cells of groups of boxes take the limits of check boxes.
+void RunBoxGroups(FormPage& f) {
+    const OcrDetectParams& ocr = f.ocr;
+    const int32_t maxWidth = std::min(f.params.maxLineWidth, ocr.Scaled(kCheckBoxMaxWidth));
+    const int32_t thickWidth = std::max(maxWidth, std::min(f.params.maxLineWidth, ocr.checkBoxWidthFloor));
+    AddBoxGroupSides(f, ocr.boxGroupCells, ocr.Scaled(kCheckBoxMinSide), ocr.Scaled(ocr.checkBoxSide), thickWidth);
+}
+
+// The ends of framed fields: frames at least a check box's least side tall, sides
+// within the check-box width limits.
+void RunFrameSides(FormPage& f) {
+    const OcrDetectParams& ocr = f.ocr;
+    const int32_t maxWidth = std::min(f.params.maxLineWidth, ocr.Scaled(kCheckBoxMaxWidth));
+    const int32_t thickWidth = std::max(maxWidth, std::min(f.params.maxLineWidth, ocr.checkBoxWidthFloor));
+    AddFrameSides(f, ocr.Scaled(kCheckBoxMinSide), ocr.Scaled(ocr.frameSideHeight), thickWidth);
 }
 
 struct FormPass {
@@ -62,6 +80,10 @@ const FormPass kFormPasses[] = {
      [](FormPage& f) { KeepAnchoredShortHorizontals(f, f.ocr.Scaled(f.ocr.anchorHorLinesBelow)); }},
     {FormStage::kAfterCleanup,  //
      [](const OcrDetectParams& o) { return o.checkBoxSide > 0; }, RunCheckBoxes},
+    {FormStage::kAfterCleanup,  //
+     [](const OcrDetectParams& o) { return o.checkBoxSide > 0 && o.boxGroupCells >= 2; }, RunBoxGroups},
+    {FormStage::kAfterCleanup,  //
+     [](const OcrDetectParams& o) { return o.frameSideHeight > 0; }, RunFrameSides},
 };
 
 }  // namespace

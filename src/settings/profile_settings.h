@@ -62,6 +62,8 @@ struct ProfileSettings {
     int32_t alignRefine;
     int32_t glyphStackLines;   // 1: lines made of the stems of stacked characters are dropped
     int32_t offToneInkMargin;  // > 0: cleared pixels this much darker than the rule's ink come back
+    int32_t boxGroupCells;     // >= 2: rows of up to this many adjacent closed boxes give their sides
+    int32_t frameSideHeight;   // > 0: ends of framed fields up to this tall (at 300 dpi) become lines
     int32_t strokeEndDepth;    // > 0: percent of the band kept under a stroke ending on a rule
     int32_t slantedCornerStrokes;  // 1: slanted strokes ending on a rule's very end keep their end
     int32_t matchAgreement;    // > 0: least line agreement (per mille) of a registered match

@@ -624,3 +624,109 @@ TEST(PageSkewFallback, PagesWithoutLongRulesGetTheirSkewFromShortOnes) {
         }
     }
 }
+
+namespace {
+
+// A group of four boxes 22 x 27 pixels with 3-pixel sides at 150 dpi, as binarizing
+// a gray scan leaves them, whose letters are written against the sides between
+// them: the stems merge with those sides' runs over half their length, so
+// that no cell closes as a check box; the group's rows and every boundary are inked.
+// Stems of letters standing in a row at the same pitch, with no rows joining
+// them, give no group.
+TEST(BoxGroupCells, GroupsOfBoxesWithLettersTouchingTheirSidesGetTheirSides) {
+    fixtures::Page p(600, 200);
+    const int32_t x0 = 100, y0 = 60, cell = 22, h = 27, cells = 4;
+    fixtures::HLine(p, x0, x0 + cells * cell + 2, y0, 3);
+    fixtures::HLine(p, x0, x0 + cells * cell + 2, y0 + h, 3);
+    for (int32_t i = 0; i <= cells; ++i) fixtures::VLine(p, x0 + i * cell, y0, y0 + h + 2, 3);
+    for (int32_t i = 0; i < cells; ++i) {
+        // The stem of a letter written against the cell's right side, and its bar.
+        const int32_t cx = x0 + i * cell;
+        fixtures::VLine(p, cx + cell - 2, y0 + 3, y0 + 17, 2, fixtures::kTextInk);
+        fixtures::Segment(p, cx + 6, y0 + 13, cx + cell - 2, y0 + 13, 2, fixtures::kTextInk);
+    }
+    for (int32_t i = 0; i < 5; ++i) fixtures::VLine(p, 350 + i * 22, 60, 87, 3, fixtures::kTextInk);
+    CRasterImage page = fixtures::ToRaster(p, 1);
+    const Overrides base = {{"ScaleWithDpi", "1"},        {"PageDpi", "150"},         {"ShortLineLength", "34"},
+                            {"AnchorVerLinesBelow", "200"}, {"CheckBoxSide", "64"},     {"MarkedCheckBoxes", "1"},
+                            {"CheckBoxWidthFloor", "4"}};
+    Overrides groupKeys = base;
+    groupKeys.push_back({"BoxGroupCells", "8"});
+    Detection plain(page, base);
+    Detection grouped(page, groupKeys);
+    // Boundaries of the group with a line on them, and rows with lines along them.
+    auto columnsAt = [&](const CDirLine& set) {
+        int32_t n = 0;
+        for (int32_t i = 0; i <= cells; ++i) n += LinesNear(set, x0 + i * cell + 1.0) > 0 ? 1 : 0;
+        return n;
+    };
+    auto rowsAt = [&](const CDirLine& set) { return (LinesNear(set, y0 + 1.0) > 0 ? 1 : 0) + (LinesNear(set, y0 + h + 1.0) > 0 ? 1 : 0); };
+    EXPECT_LT(columnsAt(plain.det.vertical) + rowsAt(plain.det.horizontal), cells + 3);
+    EXPECT_EQ(columnsAt(grouped.det.vertical), cells + 1);
+    EXPECT_EQ(rowsAt(grouped.det.horizontal), 2);
+    for (const CDirLine* set : {&grouped.det.horizontal, &grouped.det.vertical})
+        for (int32_t i = 0; i < set->lineCount; ++i) {
+            const FrameLine& l = set->lines[static_cast<size_t>(i)];
+            const bool inGroup = std::max(l.x1, l.x2) <= x0 + cells * cell + 6;
+            // Every side of the group is tagged for erasure; the stems are no sides.
+            EXPECT_EQ(grouped.det.formTags.Of(set->direction, l).checkBoxSide != 0, inGroup) << l.x1 << "," << l.y1;
+        }
+}
+
+}  // namespace
+
+namespace {
+
+// A framed field 400 x 40 pixels at 150 dpi whose label stands right above its
+// left end: the label's first stem continues that end upwards, so the end joins
+// into a line that stands on nothing and goes. With FrameSideHeight the end is
+// found between the frame's two rows; a letter's stem standing between two rows
+// that it cuts stays what it was.
+TEST(FrameSideHeight, EndsOfFramedFieldsUnderTheirLabelsAreFound) {
+    fixtures::Page p(700, 300);
+    const int32_t x0 = 60, x1 = 460, y0 = 60, h = 40;
+    fixtures::HLine(p, x0, x1, y0, 2);
+    fixtures::HLine(p, x0, x1, y0 + h, 2);
+    fixtures::VLine(p, x0, y0, y0 + h + 1, 2);
+    fixtures::VLine(p, x1 - 1, y0, y0 + h + 1, 2);
+    // The label's stem, 3 pixels above the frame, and its bowl.
+    fixtures::VLine(p, x0, y0 - 24, y0 - 4, 3, fixtures::kTextInk);
+    fixtures::Segment(p, x0, y0 - 24, x0 + 12, y0 - 14, 2, fixtures::kTextInk);
+    fixtures::Segment(p, x0 + 12, y0 - 14, x0, y0 - 4, 2, fixtures::kTextInk);
+    // Two rows cut by a letter standing between them at x 300 (their ends meet it).
+    fixtures::HLine(p, 60, 296, 180, 2);
+    fixtures::HLine(p, 304, 560, 180, 2);
+    fixtures::HLine(p, 60, 296, 220, 2);
+    fixtures::HLine(p, 304, 560, 220, 2);
+    fixtures::VLine(p, 299, 176, 224, 4, fixtures::kTextInk);
+    CRasterImage page = fixtures::ToRaster(p, 1);
+    const Overrides base = {{"ScaleWithDpi", "1"},          {"PageDpi", "150"},      {"ShortLineLength", "34"},
+                            {"AnchorVerLinesBelow", "200"}, {"CheckBoxSide", "64"}, {"CheckBoxWidthFloor", "4"}};
+    Overrides frameKeys = base;
+    frameKeys.push_back({"FrameSideHeight", "160"});
+    Detection plain(page, base);
+    Detection framed(page, frameKeys);
+    auto endAt = [](const CDirLine& set, double x, double yMid) {
+        return CountLines(set, [&](const FrameLine& l) {
+            return std::fabs(0.5 * (l.x1 + l.x2) - x) <= 4.0 && l.y1 <= yMid && l.y2 >= yMid;
+        });
+    };
+    EXPECT_EQ(endAt(plain.det.vertical, x0 + 0.5, y0 + h / 2.0), 0);
+    ASSERT_EQ(endAt(framed.det.vertical, x0 + 0.5, y0 + h / 2.0), 1);
+    EXPECT_EQ(endAt(framed.det.vertical, x1 - 0.5, y0 + h / 2.0), 1);
+    EXPECT_EQ(endAt(framed.det.vertical, 300.5, 200.0), endAt(plain.det.vertical, 300.5, 200.0));
+    for (int32_t i = 0; i < framed.det.vertical.lineCount; ++i) {
+        const FrameLine& l = framed.det.vertical.lines[static_cast<size_t>(i)];
+        if (std::fabs(0.5 * (l.x1 + l.x2) - 300.0) <= 4.0) {
+            EXPECT_EQ(framed.det.formTags.Of(0, l).checkBoxSide, 0);
+        }
+    }
+    for (int32_t i = 0; i < framed.det.vertical.lineCount; ++i) {
+        const FrameLine& l = framed.det.vertical.lines[static_cast<size_t>(i)];
+        if (std::fabs(0.5 * (l.x1 + l.x2) - x0) <= 4.0 && l.y1 >= y0 - 4) {
+            EXPECT_NE(framed.det.formTags.Of(0, l).checkBoxSide, 0);
+        }
+    }
+}
+
+}  // namespace

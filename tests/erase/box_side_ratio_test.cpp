@@ -60,7 +60,13 @@ Result CleanRow(const fixtures::Page& p, int32_t bottom, int32_t thick, int32_t 
     d.profileSource.path = "/nonexistent/quillet-no-profile.ini";
     d.profileSource.overrides = *FindPreset("ocr");
     d.profileSource.overrides.push_back({"PageDpi", "200"});
-    if (!off.first.empty()) d.profileSource.overrides.push_back(off);
+    if (!off.first.empty()) {
+        d.profileSource.overrides.push_back(off);
+        // Box groups and frame ends find some of these sides by their ink whatever
+        // the key: off as well, so that the key's own part shows.
+        d.profileSource.overrides.push_back({"BoxGroupCells", "0"});
+        d.profileSource.overrides.push_back({"FrameSideHeight", "0"});
+    }
     EXPECT_EQ(d.Detect(img, 0, 0, img.width - 1, img.height - 1), kDetectDone);
     Result r;
     for (int32_t k = 0; k <= kBoxes; ++k) {
