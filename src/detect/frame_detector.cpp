@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "detect/detect_params.h"
+#include "platform/task_pool.h"
 #include "platform/try_alloc.h"
 
 namespace {
@@ -81,9 +82,43 @@ int32_t CFrameDetector::Detect(CRasterImage& page, int32_t left, int32_t top, in
 
 int32_t CFrameDetector::ExtractLines(bool stopOnFailure) {
     formTags.Clear();
+    horizontal.pool = pool;
+    vertical.pool = pool;
+    if (IsParallel(pool)) return ExtractLinesAtOnce(stopOnFailure);
     const int32_t h = horizontal.Detect(*image, area[0], area[1], area[2], area[3]);
     if (h != 0 && stopOnFailure) return h;
     const int32_t v = vertical.Detect(*image, area[0], area[1], area[2], area[3]);
+    return h != 0 ? h : v;
+}
+
+int32_t CFrameDetector::ExtractLinesAtOnce(bool stopOnFailure) {
+    // The vertical extractor reads the page as the horizontal one leaves it, with
+    // its gaps bridged: it gets a copy painted alike ahead, unless scanning paints
+    // nothing.
+    CRasterImage bridged;
+    const bool paints = horizontal.ScanPaintsImage(*image);
+    if (paints && bridged.CopyFrom(*image) == 0) {
+        pool = nullptr;  // no memory for the copy: this page on one thread
+        const int32_t status = ExtractLines(stopOnFailure);
+        pool = horizontal.pool;
+        return status;
+    }
+    int32_t h = 0;
+    int32_t v = 0;
+    pool->Run(2, [&](int32_t k) {
+        if (k == 0) {
+            h = horizontal.Detect(*image, area[0], area[1], area[2], area[3]);
+            return;
+        }
+        CRasterImage& page = paints ? bridged : *image;
+        if (paints && horizontal.PaintBridges(page, area[0], area[1], area[2], area[3]) != 0) {
+            v = -1;
+            return;
+        }
+        v = vertical.Detect(page, area[0], area[1], area[2], area[3]);
+    });
+    // A failed horizontal extraction fails the detection whatever the vertical one found.
+    if (h != 0 && stopOnFailure) return h;
     return h != 0 ? h : v;
 }
 

@@ -19,6 +19,8 @@
 #include "image/image_data.h"
 #include "platform/object_base.h"
 
+class CTaskPool;
+
 // Results of CFrameDetector::Detect.
 constexpr int32_t kDetectDone = 0;
 constexpr int32_t kDetectNoPixels = 514;
@@ -44,6 +46,8 @@ public:
     // `stopOnFailure` a failed horizontal extraction leaves the vertical one unrun.
     // Returns 0 when both extractions succeeded.
     int32_t ExtractLines(bool stopOnFailure);
+    // ExtractLines with both directions at once on `pool`, to the same lines.
+    int32_t ExtractLinesAtOnce(bool stopOnFailure);
     // Reads the settings record once from the profile named by `profileSource`
     // (or takes the record it carries) and fills `params` from it.
     void ReadParameters();
@@ -90,6 +94,10 @@ public:
     int32_t linesErased = 0;
     int32_t skewValid = 0;
     double skew = 0.0;
+
+    // With several threads the two directions and the strips of each are
+    // extracted on it. Not owned; null: one thread, as the exports run.
+    CTaskPool* pool = nullptr;
 
     // Where ReadParameters looks; the default is the profile file found by ProfilePath().
     ProfileSource profileSource;

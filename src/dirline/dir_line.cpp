@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/task_pool.h"
 #include "platform/try_alloc.h"
 
 QUILLET_IMPLEMENT_CLASS(CDirLine, CObjectBase)
@@ -111,19 +112,32 @@ int32_t CDirLine::Detect(CRasterImage& image, int32_t left, int32_t top, int32_t
     }
     stripItemEnd.swap(ends);
 
+    const bool parallel = IsParallel(pool) && stripCount > 1 && !ScanPaintsImage(image);
+    std::vector<int32_t> scanned;
+    if (parallel) {
+        // The strips' scans read the page and write their own trees only, so they
+        // run at once; the rest of each strip follows in strip order, as below.
+        if (paramsSet == 0) SetDefaultParameters();
+        if (!TryResize(scanned, static_cast<size_t>(stripCount))) return -1;
+        for (int32_t i = 0; i < stripCount; ++i)
+            if (MakeStripTree(i) != 0) return -1;
+        RunTasks(pool, stripCount, [&](int32_t i) {
+            const StripBounds s = StripAt(i, first, last);
+            scanned[static_cast<size_t>(i)] =
+                alongY ? ScanStripInto(*trees[static_cast<size_t>(i)], image, left, s.lo, right, s.hi)
+                       : ScanStripInto(*trees[static_cast<size_t>(i)], image, s.lo, top, s.hi, bottom);
+        });
+    }
     for (int32_t i = 0; i < stripCount; ++i) {
-        try {
-            trees[i] = std::make_unique<CConnTree>();
-        } catch (...) {
-            return -1;
-        }
-        trees[i]->direction = direction;
-        trees[i]->reusePool = true;
+        int32_t status = 0;
         currentStrip = i;
-        const int64_t offset = static_cast<int64_t>(kStripStep) * i;
-        const int32_t s0 = static_cast<int32_t>(first + offset);
-        const int32_t s1 = static_cast<int32_t>(first + std::min(offset + kStripReach, last - first));
-        const int32_t status = alongY ? ScanStrip(image, left, s0, right, s1) : ScanStrip(image, s0, top, s1, bottom);
+        if (parallel) {
+            status = scanned[static_cast<size_t>(i)];
+        } else {
+            if (MakeStripTree(i) != 0) return -1;
+            const StripBounds s = StripAt(i, first, last);
+            status = alongY ? ScanStrip(image, left, s.lo, right, s.hi) : ScanStrip(image, s.lo, top, s.hi, bottom);
+        }
         if (status != 0 && status != kStripTooDense) return -1;
         // A dropped strip has no tree: it adds no items, candidates or components.
         if (status == 0) (void)ExtractChains();
@@ -145,6 +159,32 @@ int32_t CDirLine::Detect(CRasterImage& image, int32_t left, int32_t top, int32_t
     if (options.shortMinLength > 0) minLength = std::min(minLength, options.shortMinLength);
     (void)BuildLines(image, BuildLength(minLength), kMinQuality, params.maxLineWidth);
     return 0;
+}
+
+int32_t CDirLine::MakeStripTree(int32_t i) {
+    try {
+        trees[static_cast<size_t>(i)] = std::make_unique<CConnTree>();
+    } catch (...) {
+        return -1;
+    }
+    trees[static_cast<size_t>(i)]->direction = direction;
+    trees[static_cast<size_t>(i)]->reusePool = true;
+    return 0;
+}
+
+int32_t CDirLine::StripCountOf(int64_t first, int64_t last) {
+    return last < first ? 0 : static_cast<int32_t>((last - first + kStripStep - 1) / kStripStep);
+}
+
+CDirLine::StripBounds CDirLine::StripAt(int32_t i, int64_t first, int64_t last) {
+    const int64_t offset = static_cast<int64_t>(kStripStep) * i;
+    return {static_cast<int32_t>(first + offset), static_cast<int32_t>(first + std::min(offset + kStripReach, last - first))};
+}
+
+bool CDirLine::ScanPaintsImage(const CRasterImage& image) const {
+    // Before the first scan an extractor without parameters takes the defaults.
+    const int32_t rls = paramsSet != 0 ? params.rls : kDefaultParams.rls;
+    return direction == 1 && image.bitCount == 1 && rls != 0;
 }
 
 int32_t CDirLine::StripOfItem(int32_t item) const {

@@ -22,6 +22,7 @@ struct GapSearchIndex;
 struct CandidateFit;
 struct JoinSpan;
 struct BestJoins;
+class CTaskPool;
 
 // ScanStrip's answer for a strip dropped by DirLineOptions::denseStripRuns.
 constexpr int32_t kStripTooDense = 1;
@@ -44,12 +45,30 @@ public:
     void Clear();
     // Strip whose chain extraction produced `item`, or -1.
     int32_t StripOfItem(int32_t item) const;
+    // With a pool of several threads the strips of a detection are scanned on it
+    // (when their scans do not paint the page). Not owned; null: one thread.
+    CTaskPool* pool = nullptr;
 
     // ---- strip scanning ----
     // Returns 0, kStripTooDense when options.denseStripRuns dropped the strip (its
     // tree released), -1 when the tree cannot be built, -2 for a depth other than
     // 1, 8 or 24, -3 for a rectangle outside the image.
     [[nodiscard]] int32_t ScanStrip(CRasterImage& image, int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // ScanStrip into `tree`, whatever strip is current; reads the extractor's
+    // settings only, so that strips whose scan does not paint the page
+    // (ScanPaintsImage) can be scanned at once on several threads.
+    [[nodiscard]] int32_t ScanStripInto(CConnTree& tree, CRasterImage& image, int32_t left, int32_t top, int32_t right,
+                                        int32_t bottom) const;
+    // Whether scanning `image` paints it: "RLS" bridging of 1-bit columns, which
+    // later strips and the other direction then read.
+    bool ScanPaintsImage(const CRasterImage& image) const;
+    // Paints into `image` what the strips of a detection over the rectangle would
+    // bridge when ScanPaintsImage, without building trees, so that the other
+    // direction can read the page as it will be while this one is still scanning.
+    // Returns 0, or -1 when the rectangle or the memory is refused (the page then
+    // may be partly painted).
+    [[nodiscard]] int32_t PaintBridges(CRasterImage& image, int32_t left, int32_t top, int32_t right,
+                                       int32_t bottom) const;
 
     // ---- chain items ----
     int32_t ExtractChains();
@@ -142,6 +161,18 @@ public:
     // PointsOf for the join costs of candidate formation: only items of the strip
     // being formed (the current tree's, whose chains ascend in t).
     const ItemPoints* KeptPointsOfStripItem(int32_t item) const;
+
+    // ---- helpers of the driver ----
+    // The scan-line range of strip i of a rectangle running from `first` to `last`.
+    struct StripBounds {
+        int32_t lo;
+        int32_t hi;
+    };
+    static StripBounds StripAt(int32_t i, int64_t first, int64_t last);
+    // The number of strips from `first` to `last` (0 when inverted).
+    static int32_t StripCountOf(int64_t first, int64_t last);
+    // A fresh run tree for strip i. Returns 0, or -1 without memory.
+    [[nodiscard]] int32_t MakeStripTree(int32_t i);
 
     // ---- helpers of the candidate, line, building and merging code (add below) ----
     // Start, end and length tables over the current strip's items. Return 0, or -1

@@ -88,14 +88,24 @@ int32_t DropDenseStrip(CConnTree& tree) {
 
 int32_t CDirLine::ScanStrip(CRasterImage& image, int32_t l, int32_t t, int32_t r, int32_t b) {
     if (paramsSet == 0) SetDefaultParameters();
+    if (currentStrip < 0 || static_cast<size_t>(currentStrip) >= trees.size() || !trees[currentStrip]) {
+        // The argument checks come first, as for a strip with a tree.
+        const int32_t depth = image.bitCount;
+        if (depth != 1 && depth != 8 && depth != 24) return -2;
+        if (!(0 <= t && t < image.height && 0 <= b && b < image.height && t <= b)) return -3;
+        if (!(0 <= l && l < image.width && 0 <= r && r < image.width && l <= r)) return -3;
+        return -1;
+    }
+    return ScanStripInto(*trees[currentStrip], image, l, t, r, b);
+}
+
+int32_t CDirLine::ScanStripInto(CConnTree& tree, CRasterImage& image, int32_t l, int32_t t, int32_t r, int32_t b) const {
     const int32_t depth = image.bitCount;
     if (depth != 1 && depth != 8 && depth != 24) return -2;
     const int32_t W = image.width;
     const int32_t H = image.height;
     if (!(0 <= t && t < H && 0 <= b && b < H && t <= b)) return -3;
     if (!(0 <= l && l < W && 0 <= r && r < W && l <= r)) return -3;
-    if (currentStrip < 0 || static_cast<size_t>(currentStrip) >= trees.size() || !trees[currentStrip]) return -1;
-    CConnTree& tree = *trees[currentStrip];
     if (tree.Init(l, t, r, b) == 0) return -1;
 
     const bool columns = direction == 1;
@@ -177,6 +187,43 @@ int32_t CDirLine::ScanStrip(CRasterImage& image, int32_t l, int32_t t, int32_t r
         if (depth == 1) ExtendRowRuns(image, s, l, r, out, n);
         if (tree.AddLine(out, n, s) != 0) return -1;
         if (depth != 1 && tooDense()) return DropDenseStrip(tree);
+    }
+    return 0;
+}
+
+int32_t CDirLine::PaintBridges(CRasterImage& image, int32_t l, int32_t t, int32_t r, int32_t b) const {
+    if (!ScanPaintsImage(image)) return 0;
+    if (l < 0 || t < 0 || r >= image.width || b >= image.height || r < l || b < t) return -1;
+    if (image.bits == nullptr || image.stride <= 0 || image.stride < (static_cast<int64_t>(image.width) + 7) / 8)
+        return -1;
+    const int32_t strips = StripCountOf(t, b);
+    const int32_t firstByte = l >> 3;
+    const int32_t byteCount = (r >> 3) - firstByte + 1;
+    const int32_t perMille = options.denseStripRuns;
+    std::vector<ScanRun> runs;
+    std::vector<uint64_t> block;
+    for (int32_t i = 0; i < strips; ++i) {
+        // The strip's columns as ScanStrip reads them: transposed from the page as
+        // the strips before it left it, dropped by the page guard alike.
+        const StripBounds s = StripAt(i, t, b);
+        const int32_t length = s.hi - s.lo + 1;
+        const int32_t words = ColumnWords(length);
+        if (!TryResize(runs, 2 * static_cast<size_t>(length)) ||
+            !TryResize(block, ColumnBitmapWords(byteCount, words)))
+            return -1;
+        TransposeStripColumns(image.bits, image.stride, firstByte, byteCount, s.lo, s.hi, block.data(), words);
+        if (perMille > 0) {
+            int64_t found = 0;
+            int32_t sampled = 0;
+            for (int32_t x = l; x <= r; x += kGuardStep, ++sampled)
+                found += CountColumnBitsRuns(block.data() + static_cast<size_t>(x - 8 * firstByte) * words, length);
+            if (SampledTooDense(found, sampled, length, perMille)) continue;
+        }
+        for (int32_t x = l; x <= r; ++x) {
+            const uint64_t* bitmap = block.data() + static_cast<size_t>(x - 8 * firstByte) * words;
+            int32_t n = RunsFromColumnBits(bitmap, length, s.lo, runs.data());
+            BridgeColumnRuns(image, x, runs.data(), n);
+        }
     }
     return 0;
 }

@@ -69,7 +69,7 @@ bool CLineEngine::CanLoadPageRows(uint8_t* const* hostRows, int32_t width, int32
 }
 
 int32_t CLineEngine::LoadPageRows(uint8_t* const* hostRows, int32_t width, int32_t height, int32_t bitsPerPixel,
-                                  CRasterImage& image) {
+                                  CRasterImage& image, CTaskPool* pool) {
     if (!CanLoadPageRows(hostRows, width, height, bitsPerPixel)) return -1;
     if (bitsPerPixel == 1) {
         // A black-and-white page is copied as it is, whole rows.
@@ -85,13 +85,20 @@ int32_t CLineEngine::LoadPageRows(uint8_t* const* hostRows, int32_t width, int32
     if (image.Create(width, height, 1, kHostResolution) == 0) return -1;
     if (bitsPerPixel != 24) {
         // A binarizer short of working memory leaves the page white, which is still a page.
-        (void)CBinarizer::RunMethod(kFrameBinarizer, hostRows, image.rows, width, height);
+        if (pool == nullptr) {
+            (void)CBinarizer::RunMethod(kFrameBinarizer, hostRows, image.rows, width, height);
+        } else {
+            CFrameBinarizer binarizer;
+            binarizer.pool = pool;
+            (void)binarizer.Run(hostRows, image.rows, width, height);
+        }
         return 0;
     }
     CRasterImage grayPage;
     // The conversion writes every pixel of every row.
     if (grayPage.CreateForOverwrite(width, height, 8, kHostResolution) == 0) return -1;
     CFrameBinarizer binarizer;
+    binarizer.pool = pool;
     binarizer.prepareRows = [&](int32_t first, int32_t end) {
         CGrayConverter::ConvertPixels(kGrayLuminance, hostRows + first, grayPage.rows + first, width, end - first);
     };
@@ -119,6 +126,7 @@ int32_t CLineEngine::DetectFrame(uint8_t* const* hostRows, int32_t width, int32_
         return 0;
     }
     detector->profileSource = profileSource;
+    detector->pool = pool;
     if (detector->Detect(*workImage, left, top, right, bottom) != 0) return 0;
     // The keys are known once the detector has read them.
     const OcrEraseParams erase = OcrEraseParamsFrom(detector->settings);
@@ -155,6 +163,7 @@ int32_t CLineEngine::DetectInWorkImage(uint8_t* const* hostRows, int32_t width, 
         return 0;
     }
     detector->profileSource = profileSource;
+    detector->pool = pool;
     if (detector->Detect(*workImage, left, top, right, bottom) != 0) return 0;
     skew = detector->EstimatePageSkew();
     frameDetected = 1;

@@ -11,6 +11,8 @@
 #include "image/image_data.h"
 #include "match/line_template.h"
 
+class CTaskPool;
+
 class CLineEngine {
 public:
     CLineEngine();
@@ -41,9 +43,10 @@ public:
     // Makes `image` the host's page at 1 bit per pixel: a copy of a 1-bit page, the
     // frame binarizer's result for an 8-bit page and, through gray luminance, for a
     // 24-bit page. Returns 0 on success, -1 for rows, sizes or depths that cannot
-    // be taken or a page that cannot be had in memory.
+    // be taken or a page that cannot be had in memory. With a pool of several
+    // threads the binarization runs in row bands on it, to the same page.
     static int32_t LoadPageRows(uint8_t* const* hostRows, int32_t width, int32_t height, int32_t bitsPerPixel,
-                                CRasterImage& image);
+                                CRasterImage& image, CTaskPool* pool = nullptr);
     // Whether LoadPageRows would take these rows (it may still run out of memory).
     static bool CanLoadPageRows(uint8_t* const* hostRows, int32_t width, int32_t height, int32_t bitsPerPixel);
 
@@ -55,6 +58,10 @@ public:
         uint8_t* const* rows = nullptr;
         int32_t width = 0, height = 0, bitsPerPixel = 0;
     } toneRows;
+
+    // Handed to the detector at every detection: with several threads the two
+    // directions and the strips of each run on it. Not owned; null in the exports.
+    CTaskPool* pool = nullptr;
 
     // Handed to the detector at every detection; the default reads the profile file
     // found by ProfilePath(), as the exports do.

@@ -24,6 +24,7 @@
 #include "platform/file_access.h"
 #include "platform/profile.h"
 #include "platform/profile_check.h"
+#include "platform/task_pool.h"
 #include "quillet/pipeline.hpp"
 #include "settings/key_table.h"
 #include "settings/profile_settings.h"
@@ -98,6 +99,9 @@ int32_t EffectiveDpi(int32_t optionDpi, const PageImage& page) {
 
 struct PagePipeline::Impl {
     PipelineOptions options;
+    // With options.threads above 1: the page's threads, started once; the engine
+    // hands it to the binarizer and the detector.
+    std::unique_ptr<CTaskPool> pool;
     CLineEngine engine;
     // The template file is read at the first page and kept for the next ones
     // until ReloadTemplates asks for it again.
@@ -245,7 +249,7 @@ void PagePipeline::Impl::Run(const PageImage& page, PageResult& r) {
     CRasterImage bwRaster;
     PageImage bw;
     if (CLineEngine::LoadPageRows(RowTable(*source).data(), source->width, source->height, source->bitsPerPixel,
-                                  bwRaster) != 0 ||
+                                  bwRaster, engine.pool) != 0 ||
         !CopyFromRaster(bwRaster, bw, page.dpi)) {
         Fail(r, Status::kOutOfMemory, "not enough memory for the black-and-white page");
         return;
@@ -392,6 +396,10 @@ void PagePipeline::Impl::Register(PageResult& r) {
 
 PagePipeline::PagePipeline(PipelineOptions options) : impl(std::make_unique<Impl>()) {
     impl->options = std::move(options);
+    if (impl->options.threads > 1) {
+        impl->pool = std::make_unique<CTaskPool>(impl->options.threads);
+        impl->engine.pool = impl->pool.get();
+    }
 }
 PagePipeline::~PagePipeline() = default;
 PagePipeline::PagePipeline(PagePipeline&&) noexcept = default;
