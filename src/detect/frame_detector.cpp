@@ -92,31 +92,33 @@ int32_t CFrameDetector::ExtractLines(bool stopOnFailure) {
 }
 
 int32_t CFrameDetector::ExtractLinesAtOnce(bool stopOnFailure) {
-    // The vertical extractor reads the page as the horizontal one leaves it, with
-    // its gaps bridged: it gets a copy painted alike ahead, unless scanning paints
-    // nothing.
-    CRasterImage bridged;
-    const bool paints = horizontal.ScanPaintsImage(*image);
-    if (paints && bridged.CopyFrom(*image) == 0) {
-        pool = nullptr;  // no memory for the copy: this page on one thread
-        const int32_t status = ExtractLines(stopOnFailure);
-        pool = horizontal.pool;
-        return status;
+    // Scanning for horizontal lines bridges gaps in the page, strip after strip,
+    // and the vertical extractor reads the page as it leaves it. So the bridges
+    // are painted first, as the strips would in order, keeping the columns each
+    // strip would read and a copy of the page as it was; then both directions, and
+    // the strips of each, run at once without painting.
+    CRasterImage unpainted;
+    CDirLine::PaintedStrips painted;
+    if (horizontal.ScanPaintsImage(*image)) {
+        if (unpainted.CopyFrom(*image) == 0 ||
+            horizontal.PaintBridges(*image, area[0], area[1], area[2], area[3], painted) != 0) {
+            // No memory for them (the page is left unpainted): this page on one thread.
+            CTaskPool* const own = pool;
+            pool = nullptr;
+            const int32_t status = ExtractLines(stopOnFailure);
+            pool = own;
+            return status;
+        }
+        painted.unpainted = &unpainted;
+        horizontal.painted_ = &painted;
     }
     int32_t h = 0;
     int32_t v = 0;
     pool->Run(2, [&](int32_t k) {
-        if (k == 0) {
-            h = horizontal.Detect(*image, area[0], area[1], area[2], area[3]);
-            return;
-        }
-        CRasterImage& page = paints ? bridged : *image;
-        if (paints && horizontal.PaintBridges(page, area[0], area[1], area[2], area[3]) != 0) {
-            v = -1;
-            return;
-        }
-        v = vertical.Detect(page, area[0], area[1], area[2], area[3]);
+        if (k == 0) h = horizontal.Detect(*image, area[0], area[1], area[2], area[3]);
+        else v = vertical.Detect(*image, area[0], area[1], area[2], area[3]);
     });
+    horizontal.painted_ = nullptr;
     // A failed horizontal extraction fails the detection whatever the vertical one found.
     if (h != 0 && stopOnFailure) return h;
     return h != 0 ? h : v;

@@ -112,7 +112,20 @@ int32_t CDirLine::Detect(CRasterImage& image, int32_t left, int32_t top, int32_t
     }
     stripItemEnd.swap(ends);
 
-    const bool parallel = IsParallel(pool) && stripCount > 1 && !ScanPaintsImage(image);
+    // Over a page PaintBridges painted, every strip reads the columns it kept.
+    const bool keptColumns = painted_ != nullptr && painted_->unpainted != nullptr &&
+                             painted_->columns.size() == static_cast<size_t>(stripCount);
+    const bool parallel = IsParallel(pool) && stripCount > 1 && (!ScanPaintsImage(image) || keptColumns);
+    if (keptColumns && paramsSet == 0) SetDefaultParameters();
+    const auto scan = [&](int32_t i) {
+        const StripBounds s = StripAt(i, first, last);
+        if (!keptColumns && !parallel)
+            return alongY ? ScanStrip(image, left, s.lo, right, s.hi) : ScanStrip(image, s.lo, top, s.hi, bottom);
+        CConnTree& tree = *trees[static_cast<size_t>(i)];
+        return alongY ? ScanStripInto(tree, image, left, s.lo, right, s.hi,
+                                      keptColumns ? &painted_->columns[static_cast<size_t>(i)] : nullptr)
+                      : ScanStripInto(tree, image, s.lo, top, s.hi, bottom, nullptr);
+    };
     std::vector<int32_t> scanned;
     if (parallel) {
         // The strips' scans read the page and write their own trees only, so they
@@ -121,12 +134,7 @@ int32_t CDirLine::Detect(CRasterImage& image, int32_t left, int32_t top, int32_t
         if (!TryResize(scanned, static_cast<size_t>(stripCount))) return -1;
         for (int32_t i = 0; i < stripCount; ++i)
             if (MakeStripTree(i) != 0) return -1;
-        RunTasks(pool, stripCount, [&](int32_t i) {
-            const StripBounds s = StripAt(i, first, last);
-            scanned[static_cast<size_t>(i)] =
-                alongY ? ScanStripInto(*trees[static_cast<size_t>(i)], image, left, s.lo, right, s.hi)
-                       : ScanStripInto(*trees[static_cast<size_t>(i)], image, s.lo, top, s.hi, bottom);
-        });
+        RunTasks(pool, stripCount, [&](int32_t i) { scanned[static_cast<size_t>(i)] = scan(i); });
     }
     for (int32_t i = 0; i < stripCount; ++i) {
         int32_t status = 0;
@@ -135,8 +143,7 @@ int32_t CDirLine::Detect(CRasterImage& image, int32_t left, int32_t top, int32_t
             status = scanned[static_cast<size_t>(i)];
         } else {
             if (MakeStripTree(i) != 0) return -1;
-            const StripBounds s = StripAt(i, first, last);
-            status = alongY ? ScanStrip(image, left, s.lo, right, s.hi) : ScanStrip(image, s.lo, top, s.hi, bottom);
+            status = scan(i);
         }
         if (status != 0 && status != kStripTooDense) return -1;
         // A dropped strip has no tree: it adds no items, candidates or components.

@@ -57,18 +57,30 @@ public:
     // ScanStrip into `tree`, whatever strip is current; reads the extractor's
     // settings only, so that strips whose scan does not paint the page
     // (ScanPaintsImage) can be scanned at once on several threads.
+    // With `paintedColumns` (the strip's columns kept by PaintBridges, and
+    // `painted_` set) the scan paints nothing, so those strips too can run at once.
     [[nodiscard]] int32_t ScanStripInto(CConnTree& tree, CRasterImage& image, int32_t left, int32_t top, int32_t right,
-                                        int32_t bottom) const;
+                                        int32_t bottom, const std::vector<uint64_t>* paintedColumns) const;
     // Whether scanning `image` paints it: "RLS" bridging of 1-bit columns, which
     // later strips and the other direction then read.
     bool ScanPaintsImage(const CRasterImage& image) const;
+    // What PaintBridges keeps for the scans of a page it painted: each strip's
+    // columns as the scan would have transposed them, and the page as it was.
+    struct PaintedStrips {
+        std::vector<std::vector<uint64_t>> columns;
+        const CRasterImage* unpainted = nullptr;
+    };
     // Paints into `image` what the strips of a detection over the rectangle would
-    // bridge when ScanPaintsImage, without building trees, so that the other
-    // direction can read the page as it will be while this one is still scanning.
-    // Returns 0, or -1 when the rectangle or the memory is refused (the page then
-    // may be partly painted).
-    [[nodiscard]] int32_t PaintBridges(CRasterImage& image, int32_t left, int32_t top, int32_t right,
-                                       int32_t bottom) const;
+    // bridge when ScanPaintsImage, in strip order and without building trees, and
+    // keeps each strip's columns in `keep`, so that the other direction can read
+    // the page as it will be and the strips can then be scanned at once. Returns
+    // 0, or -1 (nothing painted, nothing kept) when the rectangle or the memory is
+    // refused.
+    [[nodiscard]] int32_t PaintBridges(CRasterImage& image, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                       PaintedStrips& keep) const;
+    // Set while a detection runs over a page PaintBridges painted (with `unpainted`
+    // set): its strips read the kept columns. Not owned.
+    const PaintedStrips* painted_ = nullptr;
 
     // ---- chain items ----
     int32_t ExtractChains();
