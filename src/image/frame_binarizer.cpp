@@ -85,8 +85,10 @@ bool CFrameBinarizer::AllocateWorkingMemory(size_t blocks, size_t w) {
 
 int32_t CFrameBinarizer::BandCount() const {
     if (!IsParallel(pool)) return 1;
-    // Bands of at least 16 block rows, so that a band's work outweighs handing it out.
-    return std::max(1, std::min(pool->Threads(), blockRows / 16));
+    // Four bands a thread, since blank margins make some bands far lighter than
+    // others; bands of at least 16 block rows, so that a band's work outweighs
+    // handing it out.
+    return std::max(1, std::min(4 * pool->Threads(), blockRows / 16));
 }
 
 void CFrameBinarizer::PrepareAllRows(int32_t height) {
