@@ -5,7 +5,10 @@
 #include "dirline/dir_line.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 
 #include "platform/task_pool.h"
 #include "platform/try_alloc.h"
@@ -39,6 +42,55 @@ template <class T>
 void Free(std::vector<T>& v) {
     std::vector<T>().swap(v);
 }
+
+// The scans of a detection's strips, taken in strip order by whichever thread
+// asks next; each strip's status is kept until the strip is finished. `Scan`
+// scans strip i and returns its status; it must outlive the object.
+template <class Scan>
+class StripScans {
+public:
+    StripScans(int32_t count, const Scan& scan) : count(count), scan(scan) {
+        ready = TryResize(status, static_cast<size_t>(count)) && TryResize(done, static_cast<size_t>(count));
+    }
+    bool Ready() const { return ready; }
+    // Scans the next strip no thread has taken. False when every strip is taken.
+    bool ScanNext() {
+        const int32_t i = next.fetch_add(1);
+        if (i >= count) return false;
+        const int32_t s = scan(i);
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            status[static_cast<size_t>(i)] = s;
+            done[static_cast<size_t>(i)] = 1;
+        }
+        scanned.notify_all();
+        return true;
+    }
+    // The status of strip i once scanned; scans strips not yet taken meanwhile.
+    int32_t WaitFor(int32_t i) {
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> hold(mutex);
+                if (done[static_cast<size_t>(i)] != 0) return status[static_cast<size_t>(i)];
+            }
+            if (!ScanNext()) break;
+        }
+        // Strip i is being scanned by another thread.
+        std::unique_lock<std::mutex> lock(mutex);
+        scanned.wait(lock, [&] { return done[static_cast<size_t>(i)] != 0; });
+        return status[static_cast<size_t>(i)];
+    }
+
+private:
+    const int32_t count;
+    const Scan& scan;
+    bool ready = false;
+    std::atomic<int32_t> next{0};
+    std::mutex mutex;
+    std::condition_variable scanned;
+    std::vector<int32_t> status;
+    std::vector<uint8_t> done;
+};
 
 }  // namespace
 
@@ -126,26 +178,11 @@ int32_t CDirLine::Detect(CRasterImage& image, int32_t left, int32_t top, int32_t
                                       keptColumns ? &painted_->columns[static_cast<size_t>(i)] : nullptr)
                       : ScanStripInto(tree, image, s.lo, top, s.hi, bottom, nullptr);
     };
-    std::vector<int32_t> scanned;
-    if (parallel) {
-        // The strips' scans read the page and write their own trees only, so they
-        // run at once; the rest of each strip follows in strip order, as below.
-        if (paramsSet == 0) SetDefaultParameters();
-        if (!TryResize(scanned, static_cast<size_t>(stripCount))) return -1;
-        for (int32_t i = 0; i < stripCount; ++i)
-            if (MakeStripTree(i) != 0) return -1;
-        RunTasks(pool, stripCount, [&](int32_t i) { scanned[static_cast<size_t>(i)] = scan(i); });
-    }
-    for (int32_t i = 0; i < stripCount; ++i) {
-        int32_t status = 0;
+    // The rest of strip i after its scan, in strip order: chains, candidates and
+    // the size estimate. False when the strip's scan failed.
+    const auto finish = [&](int32_t i, int32_t status) {
         currentStrip = i;
-        if (parallel) {
-            status = scanned[static_cast<size_t>(i)];
-        } else {
-            if (MakeStripTree(i) != 0) return -1;
-            status = scan(i);
-        }
-        if (status != 0 && status != kStripTooDense) return -1;
+        if (status != 0 && status != kStripTooDense) return false;
         // A dropped strip has no tree: it adds no items, candidates or components.
         if (status == 0) (void)ExtractChains();
         stripItemEnd[i] = itemCount;
@@ -159,6 +196,32 @@ int32_t CDirLine::Detect(CRasterImage& image, int32_t left, int32_t top, int32_t
             trees[i]->ReleaseComponentBoxes();
         }
         stripFirstItem = itemCount;
+        return true;
+    };
+    if (!parallel) {
+        for (int32_t i = 0; i < stripCount; ++i) {
+            currentStrip = i;
+            if (MakeStripTree(i) != 0 || !finish(i, scan(i))) return -1;
+        }
+    } else {
+        // The strips' scans read the page and write their own trees only, so they
+        // run at once on the pool; one task finishes the strips in order as their
+        // scans come in, scanning the next strip itself when none is free.
+        if (paramsSet == 0) SetDefaultParameters();
+        for (int32_t i = 0; i < stripCount; ++i)
+            if (MakeStripTree(i) != 0) return -1;
+        StripScans<decltype(scan)> scans(stripCount, scan);
+        if (!scans.Ready()) return -1;
+        bool finished = true;
+        pool->Run(pool->Threads(), [&](int32_t k) {
+            if (k != 0) {
+                while (scans.ScanNext()) {
+                }
+                return;
+            }
+            for (int32_t i = 0; i < stripCount && finished; ++i) finished = finish(i, scans.WaitFor(i));
+        });
+        if (!finished) return -1;
     }
     if (params.minHorLineLength != 0) minHorLength = params.minHorLineLength;
     if (params.minVerLineLength != 0) minVerLength = params.minVerLineLength;

@@ -43,7 +43,7 @@ void CTaskPool::WorkerLoop() {
     }
 }
 
-void CTaskPool::Run(int32_t count, const std::function<void(int32_t)>& task) {
+void CTaskPool::Run(int32_t count, TaskRef task) {
     if (count <= 0) return;
     if (workers.empty() || count == 1) {
         for (int32_t i = 0; i < count; ++i) task(i);
@@ -67,7 +67,7 @@ void CTaskPool::Run(int32_t count, const std::function<void(int32_t)>& task) {
     finished.wait(lock, [&batch] { return batch.done == batch.count; });
 }
 
-void RunTasks(CTaskPool* pool, int32_t count, const std::function<void(int32_t)>& task) {
+void RunTasks(CTaskPool* pool, int32_t count, TaskRef task) {
     if (IsParallel(pool)) {
         pool->Run(count, task);
         return;

@@ -6,11 +6,24 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <list>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+// A task to run: a callable taken by reference (it must outlive the call), so
+// that handing it over allocates nothing.
+class TaskRef {
+public:
+    template <class F>
+    TaskRef(const F& f)  // implicit: a lambda is handed over as it is
+        : object(&f), call([](const void* o, int32_t i) { (*static_cast<const F*>(o))(i); }) {}
+    void operator()(int32_t i) const { call(object, i); }
+
+private:
+    const void* object;
+    void (*call)(const void*, int32_t);
+};
 
 class CTaskPool {
 public:
@@ -26,12 +39,12 @@ public:
     int32_t Threads() const { return static_cast<int32_t>(workers.size()) + 1; }
     // Runs task(0) .. task(count - 1), each once, on the workers and the calling
     // thread, and returns when all have returned. Tasks must not throw.
-    void Run(int32_t count, const std::function<void(int32_t)>& task);
+    void Run(int32_t count, TaskRef task);
 
 private:
     // The tasks of one Run call.
     struct Batch {
-        const std::function<void(int32_t)>* task = nullptr;
+        const TaskRef* task = nullptr;
         int32_t count = 0;
         int32_t next = 0;  // the first task no thread has taken
         int32_t done = 0;
@@ -51,7 +64,7 @@ private:
 
 // Runs task(0) .. task(count - 1): on `pool` when there is one with more than one
 // thread, else one after the other, in order, on the calling thread.
-void RunTasks(CTaskPool* pool, int32_t count, const std::function<void(int32_t)>& task);
+void RunTasks(CTaskPool* pool, int32_t count, TaskRef task);
 
 // True when `pool` runs tasks on more than one thread.
 inline bool IsParallel(const CTaskPool* pool) { return pool != nullptr && pool->Threads() > 1; }
