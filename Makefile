@@ -44,16 +44,18 @@ run: build
 	@echo "fields of the sample form: $(OUT)/fields (crops, form-a4-300dpi.fields.json; description: $(OUT)/forms.json)"
 	@echo "with --preset none (the detector's own defaults): $(OUT)/form-clean-none.tif, overlay: $(OUT)/form-overlay-none.png"
 
-# The batch runner's workers under ThreadSanitizer: a small build of the pipeline tests only.
+# The batch runner's workers, one page on several threads and the task pool under
+# ThreadSanitizer: a small build of the pipeline and platform tests only.
 build-tsan: deps
 	cmake -S . -B $(TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLET_SANITIZE_THREAD=ON -DQUILLET_BUILD_BENCH=OFF >/dev/null
-	cmake --build $(TSAN) -j $(JOBS) --target test_pipeline
+	cmake --build $(TSAN) -j $(JOBS) --target test_pipeline test_platform
 
 # The Python module loads into a plain interpreter, so its tests use the release
 # build (in the tree, then installed by pip into a venv), not the sanitizer builds.
 test: build build-asan build-tsan
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
-	TSAN_OPTIONS=halt_on_error=1 $(TSAN)/tests/test_pipeline --gtest_filter='BatchTest.*'
+	TSAN_OPTIONS=halt_on_error=1 $(TSAN)/tests/test_pipeline --gtest_filter='BatchTest.*:PageThreadsTest.*'
+	TSAN_OPTIONS=halt_on_error=1 $(TSAN)/tests/test_platform --gtest_filter='TaskPoolTest.*'
 	PYTHONPATH=$(RELEASE)/python $(PYTHON) -m pytest -q -p no:cacheprovider python/tests
 	JOBS=$(JOBS) PYTHON=$(PYTHON) bash scripts/check-pip-install.sh
 

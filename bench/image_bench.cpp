@@ -16,6 +16,7 @@
 #include "image/reference/reference_frame_binarizer.h"
 #include "image/reference/reference_gray_converter.h"
 #include "morph_reference.h"
+#include "platform/task_pool.h"
 
 namespace {
 
@@ -109,6 +110,24 @@ void FrameBinarizerKernels(benchmark::State& state) {
     state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(FrameBinarizerKernels)->ArgName("vector")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The frame binarizer in row bands on a pool of 1, 2 or 4 threads.
+void FrameBinarizerBands(benchmark::State& state) {
+    const CRasterImage& src = Gray8();
+    CRasterImage dst;
+    if (dst.Create(src.width, src.height, 1, 300) != 1) {
+        state.SkipWithError("no room for the page");
+        return;
+    }
+    CTaskPool pool(static_cast<int32_t>(state.range(0)));
+    CFrameBinarizer binarizer;
+    binarizer.pool = &pool;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(binarizer.Run(src.rows, dst.rows, src.width, src.height));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(FrameBinarizerBands)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Gray conversion of the 24-bit page: Args (type, 1 = vector kernels / 0 = the
 // per-pixel reference::ConvertToGray).

@@ -151,6 +151,35 @@ BENCHMARK(BM_PipelinePage)
     ->ArgsProduct({{1, 8, 24}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
+// The 8-bit page (and the others) on a pipeline of several threads, against 1:
+// compare the medians of one run.
+void BM_PipelinePageThreads(benchmark::State& state) {
+    quillet::PipelineOptions options;
+    options.preset = quillet::kNoPreset;
+    options.threads = static_cast<int32_t>(state.range(1));
+    const quillet::PageImage page = PageOf(static_cast<int32_t>(state.range(0)));
+    quillet::PagePipeline pipeline(options);
+    quillet::StageTimes sum;
+    for (auto _ : state) {
+        const quillet::PageResult r = pipeline.Run(page);
+        sum.grayMs += r.times.grayMs;
+        sum.binarizeMs += r.times.binarizeMs;
+        sum.detectMs += r.times.detectMs;
+        sum.eraseMs += r.times.eraseMs;
+    }
+    // The stages' mean milliseconds, to show which of them bound the ratio.
+    const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["binarize_ms"] = (sum.grayMs + sum.binarizeMs) / n;
+    state.counters["detect_ms"] = sum.detectMs / n;
+    state.counters["erase_ms"] = sum.eraseMs / n;
+    PagesPerSecond(state);
+}
+BENCHMARK(BM_PipelinePageThreads)
+    ->ArgNames({"bpp", "threads"})
+    ->ArgsProduct({{8, 1, 24}, {1, 2, 4}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 // The 8-bit page ranked against the 1,000 templates as well.
 void BM_PipelineStore1000(benchmark::State& state) {
     if (StorePath().empty()) {

@@ -2,10 +2,11 @@
 // page and profile: each found line to 17 digits, the skew, the erased count and
 // a hash of the cleaned page. Two builds that print the same text give the same
 // results; speed work compares its output with that of the build before it.
-//   result-digest [SAMPLES_DIR] [--preset NAME] [--quick]
+//   result-digest [SAMPLES_DIR] [--preset NAME] [--quick] [--threads N]
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -90,10 +91,12 @@ void PrintLines(const char* tag, const std::vector<quillet::Line>& lines) {
 int main(int argc, char** argv) {
     std::string samples;
     std::string preset;
+    int32_t threads = 1;
     bool quick = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--preset") == 0 && i + 1 < argc) preset = argv[++i];
         else if (std::strcmp(argv[i], "--quick") == 0) quick = true;
+        else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) threads = std::atoi(argv[++i]);
         else samples = argv[i];
     }
     std::vector<NamedPage> pages;
@@ -101,6 +104,7 @@ int main(int argc, char** argv) {
     if (!samples.empty()) AddSamplePages(pages, samples);
     quillet::PipelineOptions options;
     options.preset = preset;
+    options.threads = threads;
     quillet::PagePipeline pipeline(options);
     for (const auto& np : pages) {
         const quillet::PageResult r = pipeline.Run(np.page);

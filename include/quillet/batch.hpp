@@ -32,7 +32,8 @@ struct BatchFile {
 
 struct BatchOptions {
     PipelineOptions pipeline;  // erase and keepBinarized are set as the outputs need
-    int32_t jobs = 0;          // workers; 0: one per hardware thread
+    int32_t jobs = 0;          // workers; 0: one per hardware thread, or per pipeline.threads of them
+                               // (each worker's page runs on pipeline.threads threads)
     bool skipExisting = false; // leave pages whose output file is already there
     int32_t window = 0;        // files in work or waiting to be reported, per job; 0: 2
     int32_t thumbnailWidth = 0; // > 0: each page's report carries thumbnails at most this wide

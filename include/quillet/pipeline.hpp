@@ -153,6 +153,11 @@ struct PipelineOptions {
     int64_t maxFileSize = kDefaultMaxFileSize;
     int64_t maxMemory = DefaultMaxMemory();
     double minScore = 0.0;     // with templates: a best score below it gives kNoMatch (as a best of 0.0 does)
+    // Threads one page runs on: above 1 the binarization runs in row bands and the
+    // two directions' extraction and the strips of each at once, on a pool the
+    // pipeline starts once and keeps. The results are the same as on 1 thread.
+    // 1 or less: the calling thread alone.
+    int32_t threads = 1;
 };
 
 // Milliseconds per stage, without reading or writing files. A colour page is
@@ -219,7 +224,8 @@ std::vector<std::string> ProfileKeyNames();
 bool IsProfileKey(const std::string& name);
 
 // One engine and its options; Run takes pages one after the other. Not for use
-// from two threads at once: give every thread its own PagePipeline.
+// from two threads at once: give every thread its own PagePipeline. With
+// options.threads above 1 it owns a pool of that many threads for its pages.
 class PagePipeline {
 public:
     explicit PagePipeline(PipelineOptions options = {});

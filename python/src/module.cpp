@@ -112,11 +112,14 @@ std::vector<std::pair<std::string, std::string>> ProfileKeysFrom(const py::kwarg
     return out;
 }
 
+// The most threads one page may ask for.
+constexpr int64_t kMaxThreads = 256;
+
 quillet::PipelineOptions MakeOptions(const std::optional<std::filesystem::path>& templates,
                                      const std::optional<std::filesystem::path>& profile,
                                      const std::optional<std::string>& preset, const std::optional<RectTuple>& rect,
                                      int32_t grayType, bool deskew, bool erase, bool keepBinarized, int64_t dpi,
-                                     int64_t maxPixels, double minScore, const py::kwargs& keys) {
+                                     int64_t maxPixels, double minScore, int64_t threads, const py::kwargs& keys) {
     quillet::PipelineOptions o;
     o.profileKeys = ProfileKeysFrom(keys);
     if (templates) {
@@ -148,6 +151,9 @@ quillet::PipelineOptions MakeOptions(const std::optional<std::filesystem::path>&
     o.dpi = static_cast<int32_t>(dpi);
     o.maxPixels = maxPixels;
     o.minScore = minScore;
+    if (threads < 1 || threads > kMaxThreads)
+        throw py::value_error("threads must be 1.." + std::to_string(kMaxThreads) + ", got " + std::to_string(threads));
+    o.threads = static_cast<int32_t>(threads);
     return o;
 }
 
@@ -261,7 +267,7 @@ constexpr const char* kPipelineDoc = R"doc(One engine with its options and templ
 
 Pipeline(templates=None, *, profile=None, preset="ocr", rect=None, gray_type=0,
          deskew=False, erase=True, keep_binarized=False, dpi=0,
-         max_pixels=300000000, min_score=0.0, **keys)
+         max_pixels=300000000, min_score=0.0, threads=1, **keys)
 
 templates      template file (records of lines of stored forms); None: no matching.
                A file that cannot be opened raises OSError here.
@@ -279,6 +285,9 @@ keep_binarized also hand back the black-and-white page the detector saw.
 dpi            resolution to assume, 1..100000; 0: the page's own.
 max_pixels     larger pages raise ValueError; 0: no limit.
 min_score      with templates: a best score below it gives status "no_match" (as a best of 0.0 does).
+threads        threads each page runs on, 1..256: above 1 the binarization, both
+               directions and their strips run at once on a pool the Pipeline
+               keeps; the results are the same as with 1.
 **keys         profile keys of section [Parameters] by name (see profile_keys()),
                e.g. MaxGap=20, ScaleWithDpi=True: an int, a bool (1/0) or a str,
                as a profile file would hold it. They win over the profile file
@@ -340,14 +349,15 @@ PYBIND11_MODULE(_quillet, m) {
         .def(py::init([](std::optional<std::filesystem::path> templates, std::optional<std::filesystem::path> profile,
                          std::optional<std::string> preset, std::optional<RectTuple> rect, int32_t grayType,
                          bool deskew, bool erase, bool keepBinarized, int64_t dpi, int64_t maxPixels,
-                         double minScore, const py::kwargs& keys) {
+                         double minScore, int64_t threads, const py::kwargs& keys) {
                  return std::make_unique<Pipeline>(MakeOptions(templates, profile, preset, rect, grayType, deskew,
-                                                               erase, keepBinarized, dpi, maxPixels, minScore, keys));
+                                                               erase, keepBinarized, dpi, maxPixels, minScore,
+                                                               threads, keys));
              }),
              "templates"_a = py::none(), py::kw_only(), "profile"_a = py::none(), "preset"_a = quillet::kDefaultPreset,
              "rect"_a = py::none(), "gray_type"_a = 0, "deskew"_a = false, "erase"_a = true,
              "keep_binarized"_a = false, "dpi"_a = 0, "max_pixels"_a = quillet::kDefaultMaxPixels,
-             "min_score"_a = 0.0)
+             "min_score"_a = 0.0, "threads"_a = 1)
         .def("process", &Pipeline::Process, kProcessDoc, "image"_a, py::kw_only(), "dpi"_a = 0, "bw"_a = false)
         .def("_extract", &Pipeline::Extract, "image"_a, "forms"_a, py::kw_only(), "dpi"_a = 0, "bw"_a = false,
              "ocr"_a = false, "mark_share"_a = quillet::kDefaultMarkSharePerMille)
@@ -363,7 +373,8 @@ PYBIND11_MODULE(_quillet, m) {
                 py::dict options("templates"_a = orNone(o.templatesPath), "profile"_a = orNone(o.profilePath),
                                  "preset"_a = o.preset.empty() ? py::object(py::none()) : py::str(o.preset), "rect"_a = rect, "gray_type"_a = o.grayType,
                                  "deskew"_a = o.deskew, "erase"_a = o.erase, "keep_binarized"_a = o.keepBinarized,
-                                 "dpi"_a = o.dpi, "max_pixels"_a = o.maxPixels, "min_score"_a = o.minScore);
+                                 "dpi"_a = o.dpi, "max_pixels"_a = o.maxPixels, "min_score"_a = o.minScore,
+                                 "threads"_a = o.threads);
                 for (const auto& [key, value] : o.profileKeys) options[py::str(key)] = value;
                 return options;
             },

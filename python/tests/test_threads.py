@@ -62,3 +62,25 @@ def test_processing_releases_the_gil():
     finally:
         sys.setswitchinterval(interval)
     assert woke_during_the_call
+
+
+def test_one_page_on_several_threads_gives_what_one_thread_gives():
+    # Pages of several strips each way (the strips are 400 pixels), gray and colour.
+    gray = draw_form(2000, 1700, seed=3)
+    pages = [gray, np.stack([gray] * 3, axis=-1)]
+    for preset in ("none", "ocr"):
+        one = quillet.Pipeline(preset=preset)
+        expected = [_summary(one.process(p, dpi=300)) for p in pages]
+        for threads in (2, 4, 7):
+            pipeline = quillet.Pipeline(preset=preset, threads=threads)
+            assert pipeline.options["threads"] == threads
+            assert [_summary(pipeline.process(p, dpi=300)) for p in pages] == expected
+
+
+def test_threads_out_of_range_are_refused():
+    import pytest
+
+    for threads in (0, -1, 257):
+        with pytest.raises(ValueError, match="threads"):
+            quillet.Pipeline(threads=threads)
+    assert quillet.Pipeline().options["threads"] == 1

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "detect/detect_params.h"
+#include "platform/task_pool.h"
 #include "platform/try_alloc.h"
 
 namespace {
@@ -81,9 +82,45 @@ ResultCode CFrameDetector::Detect(CRasterImage& page, int32_t left, int32_t top,
 
 int32_t CFrameDetector::ExtractLines(bool stopOnFailure) {
     formTags.Clear();
+    horizontal.pool = pool;
+    vertical.pool = pool;
+    if (IsParallel(pool)) return ExtractLinesAtOnce(stopOnFailure);
     const int32_t h = horizontal.Detect(*image, area[0], area[1], area[2], area[3]);
     if (h != 0 && stopOnFailure) return h;
     const int32_t v = vertical.Detect(*image, area[0], area[1], area[2], area[3]);
+    return h != 0 ? h : v;
+}
+
+int32_t CFrameDetector::ExtractLinesAtOnce(bool stopOnFailure) {
+    // Scanning for horizontal lines bridges gaps in the page, strip after strip,
+    // and the vertical extractor reads the page as it leaves it. So the bridges
+    // are painted first, as the strips would in order, keeping the columns each
+    // strip would read and a copy of the page as it was; then both directions, and
+    // the strips of each, run at once without painting.
+    CRasterImage unpainted;
+    CDirLine::PaintedStrips painted;
+    if (horizontal.ScanPaintsImage(*image)) {
+        if (unpainted.CopyFrom(*image) == 0 ||
+            horizontal.PaintBridges(*image, area[0], area[1], area[2], area[3], painted) != 0) {
+            // No memory for them (the page is left unpainted): this page on one thread.
+            CTaskPool* const own = pool;
+            pool = nullptr;
+            const int32_t status = ExtractLines(stopOnFailure);
+            pool = own;
+            return status;
+        }
+        painted.unpainted = &unpainted;
+        horizontal.painted_ = &painted;
+    }
+    int32_t h = 0;
+    int32_t v = 0;
+    pool->Run(2, [&](int32_t k) {
+        if (k == 0) h = horizontal.Detect(*image, area[0], area[1], area[2], area[3]);
+        else v = vertical.Detect(*image, area[0], area[1], area[2], area[3]);
+    });
+    horizontal.painted_ = nullptr;
+    // A failed horizontal extraction fails the detection whatever the vertical one found.
+    if (h != 0 && stopOnFailure) return h;
     return h != 0 ? h : v;
 }
 

@@ -20,6 +20,8 @@
 #include "platform/object_base.h"
 #include "platform/result_code.h"
 
+class CTaskPool;
+
 // The answers of CFrameDetector::Detect, under the names its callers know them by.
 constexpr ResultCode kDetectDone = ResultCode::kOk;
 constexpr ResultCode kDetectNoPixels = ResultCode::kNoPixels;
@@ -45,6 +47,8 @@ public:
     // `stopOnFailure` a failed horizontal extraction leaves the vertical one unrun.
     // Returns 0 when both extractions succeeded.
     int32_t ExtractLines(bool stopOnFailure);
+    // ExtractLines with both directions at once on `pool`, to the same lines.
+    int32_t ExtractLinesAtOnce(bool stopOnFailure);
     // Reads the settings record once from the profile named by `profileSource`
     // (or takes the record it carries) and fills `params` from it.
     void ReadParameters();
@@ -91,6 +95,10 @@ public:
     int32_t linesErased = 0;
     int32_t skewValid = 0;
     double skew = 0.0;
+
+    // With several threads the two directions and the strips of each are
+    // extracted on it. Not owned; null: one thread, as the exports run.
+    CTaskPool* pool = nullptr;
 
     // Where ReadParameters looks; the default is the profile file found by ProfilePath().
     ProfileSource profileSource;

@@ -5,8 +5,12 @@
 #include "dirline/dir_line.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 
+#include "platform/task_pool.h"
 #include "platform/try_alloc.h"
 
 QUILLET_IMPLEMENT_CLASS(CDirLine, CObjectBase)
@@ -38,6 +42,55 @@ template <class T>
 void Free(std::vector<T>& v) {
     std::vector<T>().swap(v);
 }
+
+// The scans of a detection's strips, taken in strip order by whichever thread
+// asks next; each strip's status is kept until the strip is finished. `Scan`
+// scans strip i and returns its status; it must outlive the object.
+template <class Scan>
+class StripScans {
+public:
+    StripScans(int32_t count, const Scan& scan) : count(count), scan(scan) {
+        ready = TryResize(status, static_cast<size_t>(count)) && TryResize(done, static_cast<size_t>(count));
+    }
+    bool Ready() const { return ready; }
+    // Scans the next strip no thread has taken. False when every strip is taken.
+    bool ScanNext() {
+        const int32_t i = next.fetch_add(1);
+        if (i >= count) return false;
+        const ResultCode s = scan(i);
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            status[static_cast<size_t>(i)] = s;
+            done[static_cast<size_t>(i)] = 1;
+        }
+        scanned.notify_all();
+        return true;
+    }
+    // The status of strip i once scanned; scans strips not yet taken meanwhile.
+    ResultCode WaitFor(int32_t i) {
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> hold(mutex);
+                if (done[static_cast<size_t>(i)] != 0) return status[static_cast<size_t>(i)];
+            }
+            if (!ScanNext()) break;
+        }
+        // Strip i is being scanned by another thread.
+        std::unique_lock<std::mutex> lock(mutex);
+        scanned.wait(lock, [&] { return done[static_cast<size_t>(i)] != 0; });
+        return status[static_cast<size_t>(i)];
+    }
+
+private:
+    const int32_t count;
+    const Scan& scan;
+    bool ready = false;
+    std::atomic<int32_t> next{0};
+    std::mutex mutex;
+    std::condition_variable scanned;
+    std::vector<ResultCode> status;
+    std::vector<uint8_t> done;
+};
 
 }  // namespace
 
@@ -120,24 +173,31 @@ int32_t CDirLine::Detect(CRasterImage& image, int32_t left, int32_t top, int32_t
         ~DropSpans() { std::vector<BlackSpan>().swap(spans); }
     } dropSpans{columnSpans};
 
-    for (int32_t i = 0; i < stripCount; ++i) {
-        try {
-            trees[i] = std::make_unique<CConnTree>();
-        } catch (...) {
-            return -1;
-        }
-        trees[i]->direction = direction;
-        trees[i]->reusePool = true;
-        if (i == 0 && keepColumnSpans && direction == 1 && image.bitCount == 1 &&
-            TryResize(columnSpans, static_cast<size_t>(image.width)))
-            std::fill(columnSpans.begin(), columnSpans.end(), BlackSpan{1, 0});
+    // Over a page PaintBridges painted, every strip reads the columns it kept.
+    const bool keptColumns = painted_ != nullptr && painted_->unpainted != nullptr &&
+                             painted_->columns.size() == static_cast<size_t>(stripCount);
+    const bool parallel = IsParallel(pool) && stripCount > 1 && (!ScanPaintsImage(image) || keptColumns);
+    if (keptColumns && paramsSet == 0) SetDefaultParameters();
+    // Strips scanned one after another on the page itself pass over the black
+    // spans earlier strips followed in each column; at once, or over kept
+    // columns, each strip follows its runs pixel by pixel.
+    if (!parallel && !keptColumns && keepColumnSpans && direction == 1 && image.bitCount == 1 &&
+        TryResize(columnSpans, static_cast<size_t>(image.width)))
+        std::fill(columnSpans.begin(), columnSpans.end(), BlackSpan{1, 0});
+    const auto scan = [&](int32_t i) {
+        const StripBounds s = StripAt(i, first, last);
+        if (!keptColumns && !parallel)
+            return alongY ? ScanStrip(image, left, s.lo, right, s.hi) : ScanStrip(image, s.lo, top, s.hi, bottom);
+        CConnTree& tree = *trees[static_cast<size_t>(i)];
+        return alongY ? ScanStripInto(tree, image, left, s.lo, right, s.hi,
+                                      keptColumns ? &painted_->columns[static_cast<size_t>(i)] : nullptr, nullptr)
+                      : ScanStripInto(tree, image, s.lo, top, s.hi, bottom, nullptr, nullptr);
+    };
+    // The rest of strip i after its scan, in strip order: chains, candidates and
+    // the size estimate. False when the strip's scan failed.
+    const auto finish = [&](int32_t i, ResultCode status) {
         currentStrip = i;
-        const int64_t offset = static_cast<int64_t>(kStripStep) * i;
-        const int32_t s0 = static_cast<int32_t>(first + offset);
-        const int32_t s1 = static_cast<int32_t>(first + std::min(offset + kStripReach, last - first));
-        const ResultCode status =
-            alongY ? ScanStrip(image, left, s0, right, s1) : ScanStrip(image, s0, top, s1, bottom);
-        if (status != ResultCode::kOk && status != ResultCode::kStripTooDense) return -1;
+        if (status != ResultCode::kOk && status != ResultCode::kStripTooDense) return false;
         // A dropped strip has no tree: it adds no items, candidates or components.
         if (status == ResultCode::kOk) (void)ExtractChains();
         stripItemEnd[i] = itemCount;
@@ -151,6 +211,32 @@ int32_t CDirLine::Detect(CRasterImage& image, int32_t left, int32_t top, int32_t
             trees[i]->ReleaseComponentBoxes();
         }
         stripFirstItem = itemCount;
+        return true;
+    };
+    if (!parallel) {
+        for (int32_t i = 0; i < stripCount; ++i) {
+            currentStrip = i;
+            if (MakeStripTree(i) != 0 || !finish(i, scan(i))) return -1;
+        }
+    } else {
+        // The strips' scans read the page and write their own trees only, so they
+        // run at once on the pool; one task finishes the strips in order as their
+        // scans come in, scanning the next strip itself when none is free.
+        if (paramsSet == 0) SetDefaultParameters();
+        for (int32_t i = 0; i < stripCount; ++i)
+            if (MakeStripTree(i) != 0) return -1;
+        StripScans<decltype(scan)> scans(stripCount, scan);
+        if (!scans.Ready()) return -1;
+        bool finished = true;
+        pool->Run(pool->Threads(), [&](int32_t k) {
+            if (k != 0) {
+                while (scans.ScanNext()) {
+                }
+                return;
+            }
+            for (int32_t i = 0; i < stripCount && finished; ++i) finished = finish(i, scans.WaitFor(i));
+        });
+        if (!finished) return -1;
     }
     if (params.minHorLineLength != 0) minHorLength = params.minHorLineLength;
     if (params.minVerLineLength != 0) minVerLength = params.minVerLineLength;
@@ -164,6 +250,32 @@ int32_t CDirLine::Detect(CRasterImage& image, int32_t left, int32_t top, int32_t
     std::vector<int32_t>().swap(itemPoints);
     KeepRunsOfLinesOnly();
     return 0;
+}
+
+int32_t CDirLine::MakeStripTree(int32_t i) {
+    try {
+        trees[static_cast<size_t>(i)] = std::make_unique<CConnTree>();
+    } catch (...) {
+        return -1;
+    }
+    trees[static_cast<size_t>(i)]->direction = direction;
+    trees[static_cast<size_t>(i)]->reusePool = true;
+    return 0;
+}
+
+int32_t CDirLine::StripCountOf(int64_t first, int64_t last) {
+    return last < first ? 0 : static_cast<int32_t>((last - first + kStripStep - 1) / kStripStep);
+}
+
+CDirLine::StripBounds CDirLine::StripAt(int32_t i, int64_t first, int64_t last) {
+    const int64_t offset = static_cast<int64_t>(kStripStep) * i;
+    return {static_cast<int32_t>(first + offset), static_cast<int32_t>(first + std::min(offset + kStripReach, last - first))};
+}
+
+bool CDirLine::ScanPaintsImage(const CRasterImage& image) const {
+    // Before the first scan an extractor without parameters takes the defaults.
+    const int32_t rls = paramsSet != 0 ? params.rls : kDefaultParams.rls;
+    return direction == 1 && image.bitCount == 1 && rls != 0;
 }
 
 int32_t CDirLine::StripOfItem(int32_t item) const {

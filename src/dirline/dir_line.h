@@ -23,6 +23,7 @@ struct GapSearchIndex;
 struct CandidateFit;
 struct JoinSpan;
 struct BestJoins;
+class CTaskPool;
 
 class CDirLine : public CObjectBase {
     QUILLET_DECLARE_CLASS(CDirLine)
@@ -42,13 +43,51 @@ public:
     void Clear();
     // Strip whose chain extraction produced `item`, or -1.
     int32_t StripOfItem(int32_t item) const;
+    // With a pool of several threads the strips of a detection are scanned on it
+    // (when their scans do not paint the page). Not owned; null: one thread.
+    CTaskPool* pool = nullptr;
 
     // ---- strip scanning ----
+    // Rows first .. last of a column, all black.
+    struct BlackSpan {
+        int32_t from;
+        int32_t to;
+    };
     // Returns kOk, kStripTooDense when options.denseStripRuns dropped the strip (its
     // tree released), kBadArguments when the current strip has no tree, kNoMemory
     // when it cannot be built, kNoPixels for rows that cannot be read, kBadDepth for a depth other than 1, 8
     // or 24, kOutsideImage for a rectangle outside the image.
     [[nodiscard]] ResultCode ScanStrip(CRasterImage& image, int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // ScanStrip into `tree`, whatever strip is current; reads the extractor's
+    // settings only, so that strips whose scan does not paint the page
+    // (ScanPaintsImage) can be scanned at once on several threads.
+    // With `paintedColumns` (the strip's columns kept by PaintBridges, and
+    // `painted_` set) the scan paints nothing, so those strips too can run at once.
+    // `spans`, given only while strips are scanned one after another on the page
+    // itself, are the columns' black spans (see columnSpans).
+    [[nodiscard]] ResultCode ScanStripInto(CConnTree& tree, CRasterImage& image, int32_t left, int32_t top,
+                                           int32_t right, int32_t bottom, const std::vector<uint64_t>* paintedColumns,
+                                           std::vector<BlackSpan>* spans) const;
+    // Whether scanning `image` paints it: "RLS" bridging of 1-bit columns, which
+    // later strips and the other direction then read.
+    bool ScanPaintsImage(const CRasterImage& image) const;
+    // What PaintBridges keeps for the scans of a page it painted: each strip's
+    // columns as the scan would have transposed them, and the page as it was.
+    struct PaintedStrips {
+        std::vector<std::vector<uint64_t>> columns;
+        const CRasterImage* unpainted = nullptr;
+    };
+    // Paints into `image` what the strips of a detection over the rectangle would
+    // bridge when ScanPaintsImage, in strip order and without building trees, and
+    // keeps each strip's columns in `keep`, so that the other direction can read
+    // the page as it will be and the strips can then be scanned at once. Returns
+    // 0, or -1 (nothing painted, nothing kept) when the rectangle or the memory is
+    // refused.
+    [[nodiscard]] int32_t PaintBridges(CRasterImage& image, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                       PaintedStrips& keep) const;
+    // Set while a detection runs over a page PaintBridges painted (with `unpainted`
+    // set): its strips read the kept columns. Not owned.
+    const PaintedStrips* painted_ = nullptr;
 
     // ---- chain items ----
     int32_t ExtractChains();
@@ -110,11 +149,6 @@ public:
     std::vector<int32_t> stripItemEnd;
 
     // ---- helpers of the scanning, tree and chain code (add below) ----
-    // Rows first .. last of a column, all black.
-    struct BlackSpan {
-        int32_t from;
-        int32_t to;
-    };
     // While Detect scans the strips of a 1-bit page in columns: for each column of
     // the page, the extent of the last run followed past a strip's edge. Pixels
     // only turn black while the strips are scanned (bridging paints them), so the
@@ -192,6 +226,17 @@ public:
     // alone, in arrays of their own size. The other items' entries are dropped
     // (their erasure, rare, walks the runs).
     void KeepRunsOfLinesOnly();
+    // ---- helpers of the driver ----
+    // The scan-line range of strip i of a rectangle running from `first` to `last`.
+    struct StripBounds {
+        int32_t lo;
+        int32_t hi;
+    };
+    static StripBounds StripAt(int32_t i, int64_t first, int64_t last);
+    // The number of strips from `first` to `last` (0 when inverted).
+    static int32_t StripCountOf(int64_t first, int64_t last);
+    // A fresh run tree for strip i. Returns 0, or -1 without memory.
+    [[nodiscard]] int32_t MakeStripTree(int32_t i);
 
     // ---- helpers of the candidate, line, building and merging code (add below) ----
     // Start, end and length tables over the current strip's items. Return 0, or -1

@@ -19,11 +19,14 @@ inline bool Black(const CRasterImage& img, int32_t x, int32_t y) {
 }
 
 // Follows runs that touch the strip's first or last coordinate of a column on into
-// the image. Only start and end change: lo and hi keep the part inside the strip.
-// `span`, when given, is the column's known black span: the walks pass over it at
-// once, and it becomes the extent of the last run followed.
-void ExtendColumnRuns(const CRasterImage& img, int32_t x, int32_t t, int32_t b, ScanRun* runs, int32_t count,
-                      CDirLine::BlackSpan* span) {
+// the image: upwards in `img`, downwards in `below` (the page as it was before the
+// strips after this one bridged it; `img` itself when they have not run yet). Only
+// start and end change: lo and hi keep the part inside the strip. `span`, when
+// given (strips scanned one after another on the page itself, so `below` is
+// `img`), is the column's known black span: the walks pass over it at once, and
+// it becomes the extent of the last run followed.
+void ExtendColumnRuns(const CRasterImage& img, const CRasterImage& below, int32_t x, int32_t t, int32_t b,
+                      ScanRun* runs, int32_t count, CDirLine::BlackSpan* span) {
     const int32_t lastRow = img.height - 1;
     for (int32_t i = 0; i < count; ++i) {
         ScanRun& r = runs[i];
@@ -32,7 +35,7 @@ void ExtendColumnRuns(const CRasterImage& img, int32_t x, int32_t t, int32_t b, 
             followed = true;
             while (r.end < lastRow) {
                 if (span != nullptr && span->from <= r.end + 1 && r.end + 1 <= span->to) r.end = span->to;
-                if (r.end >= lastRow || !Black(img, x, r.end + 1)) break;
+                if (r.end >= lastRow || !Black(below, x, r.end + 1)) break;
                 ++r.end;
             }
         }
@@ -105,15 +108,25 @@ ResultCode DropDenseStrip(CConnTree& tree) {
 
 ResultCode CDirLine::ScanStrip(CRasterImage& image, int32_t l, int32_t t, int32_t r, int32_t b) {
     if (paramsSet == 0) SetDefaultParameters();
+    if (currentStrip < 0 || static_cast<size_t>(currentStrip) >= trees.size() || !trees[currentStrip]) {
+        // The argument checks come first, as for a strip with a tree.
+        const int32_t depth = image.bitCount;
+        if (depth != 1 && depth != 8 && depth != 24) return ResultCode::kBadDepth;
+        if (!(0 <= t && t < image.height && 0 <= b && b < image.height && t <= b)) return ResultCode::kOutsideImage;
+        if (!(0 <= l && l < image.width && 0 <= r && r < image.width && l <= r)) return ResultCode::kOutsideImage;
+        return ResultCode::kBadArguments;
+    }
+    return ScanStripInto(*trees[currentStrip], image, l, t, r, b, nullptr, &columnSpans);
+}
+
+ResultCode CDirLine::ScanStripInto(CConnTree& tree, CRasterImage& image, int32_t l, int32_t t, int32_t r, int32_t b,
+                                   const std::vector<uint64_t>* paintedColumns, std::vector<BlackSpan>* spans) const {
     const int32_t depth = image.bitCount;
     if (depth != 1 && depth != 8 && depth != 24) return ResultCode::kBadDepth;
     const int32_t W = image.width;
     const int32_t H = image.height;
     if (!(0 <= t && t < H && 0 <= b && b < H && t <= b)) return ResultCode::kOutsideImage;
     if (!(0 <= l && l < W && 0 <= r && r < W && l <= r)) return ResultCode::kOutsideImage;
-    if (currentStrip < 0 || static_cast<size_t>(currentStrip) >= trees.size() || !trees[currentStrip])
-        return ResultCode::kBadArguments;
-    CConnTree& tree = *trees[currentStrip];
     if (tree.Init(l, t, r, b) == 0) return ResultCode::kNoMemory;
 
     const bool columns = direction == 1;
@@ -150,24 +163,36 @@ ResultCode CDirLine::ScanStrip(CRasterImage& image, int32_t l, int32_t t, int32_
         const int32_t words = ColumnWords(length);
         const int32_t firstByte = l >> 3;
         const int32_t byteCount = (r >> 3) - firstByte + 1;
-        std::vector<uint64_t> block;
-        if (!TryResize(block, ColumnBitmapWords(byteCount, words))) return ResultCode::kNoMemory;
-        TransposeStripColumns(bits, stride, firstByte, byteCount, t, b, block.data(), words);
+        // With the columns as PaintBridges kept them, the page is bridged already:
+        // the runs are joined alike without painting, and runs are followed down
+        // in the page as it was before.
+        const bool painted = paintedColumns != nullptr && painted_ != nullptr &&
+                             paintedColumns->size() == ColumnBitmapWords(byteCount, words);
+        std::vector<uint64_t> own;
+        if (!painted) {
+            if (!TryResize(own, ColumnBitmapWords(byteCount, words))) return ResultCode::kNoMemory;
+            TransposeStripColumns(bits, stride, firstByte, byteCount, t, b, own.data(), words);
+        }
+        const uint64_t* block = painted ? paintedColumns->data() : own.data();
+        const CRasterImage& below = painted ? *painted_->unpainted : image;
         if (perMille > 0) {
             int64_t found = 0;
             int32_t sampled = 0;
             for (int32_t x = l; x <= r; x += kGuardStep, ++sampled)
-                found += CountColumnBitsRuns(block.data() + static_cast<size_t>(x - 8 * firstByte) * words, length);
+                found += CountColumnBitsRuns(block + static_cast<size_t>(x - 8 * firstByte) * words, length);
             if (SampledTooDense(found, sampled, length, perMille)) return DropDenseStrip(tree);
         }
         for (int32_t x = l; x <= r; ++x) {
-            const uint64_t* bitmap = block.data() + static_cast<size_t>(x - 8 * firstByte) * words;
+            const uint64_t* bitmap = block + static_cast<size_t>(x - 8 * firstByte) * words;
             int32_t n = RunsFromColumnBits(bitmap, length, t, out);
-            if (params.rls != 0) BridgeColumnRuns(image, x, out, n);
+            if (params.rls != 0) {
+                if (painted) BridgeRowRuns(out, n);
+                else BridgeColumnRuns(image, x, out, n);
+            }
             for (int32_t i = 0; i < n; ++i) out[i].line = x;
             CDirLine::BlackSpan* span =
-                static_cast<size_t>(x) < columnSpans.size() ? &columnSpans[static_cast<size_t>(x)] : nullptr;
-            ExtendColumnRuns(image, x, t, b, out, n, span);
+                spans != nullptr && static_cast<size_t>(x) < spans->size() ? &(*spans)[static_cast<size_t>(x)] : nullptr;
+            ExtendColumnRuns(image, below, x, t, b, out, n, span);
             if (tree.AddLine(out, n, x) != 0) return ResultCode::kNoMemory;
         }
         return ResultCode::kOk;
@@ -199,4 +224,50 @@ ResultCode CDirLine::ScanStrip(CRasterImage& image, int32_t l, int32_t t, int32_
         if (depth != 1 && tooDense()) return DropDenseStrip(tree);
     }
     return ResultCode::kOk;
+}
+
+int32_t CDirLine::PaintBridges(CRasterImage& image, int32_t l, int32_t t, int32_t r, int32_t b,
+                               PaintedStrips& keep) const {
+    keep.columns.clear();
+    if (!ScanPaintsImage(image)) return 0;
+    if (l < 0 || t < 0 || r >= image.width || b >= image.height || r < l || b < t) return -1;
+    if (image.bits == nullptr || image.stride <= 0 || image.stride < (static_cast<int64_t>(image.width) + 7) / 8)
+        return -1;
+    const int32_t strips = StripCountOf(t, b);
+    const int32_t firstByte = l >> 3;
+    const int32_t byteCount = (r >> 3) - firstByte + 1;
+    const int32_t perMille = options.denseStripRuns;
+    std::vector<ScanRun> runs;
+    // All memory first, so that a page is painted whole or not at all.
+    if (!TryResize(keep.columns, static_cast<size_t>(strips)) || !TryResize(runs, 2 * (static_cast<size_t>(b - t) + 1)))
+        return -1;
+    for (int32_t i = 0; i < strips; ++i) {
+        const StripBounds s = StripAt(i, t, b);
+        if (!TryResize(keep.columns[static_cast<size_t>(i)], ColumnBitmapWords(byteCount, ColumnWords(s.hi - s.lo + 1)))) {
+            keep.columns.clear();
+            return -1;
+        }
+    }
+    for (int32_t i = 0; i < strips; ++i) {
+        // The strip's columns as ScanStrip reads them: transposed from the page as
+        // the strips before it left it, dropped by the page guard alike.
+        const StripBounds s = StripAt(i, t, b);
+        const int32_t length = s.hi - s.lo + 1;
+        const int32_t words = ColumnWords(length);
+        uint64_t* block = keep.columns[static_cast<size_t>(i)].data();
+        TransposeStripColumns(image.bits, image.stride, firstByte, byteCount, s.lo, s.hi, block, words);
+        if (perMille > 0) {
+            int64_t found = 0;
+            int32_t sampled = 0;
+            for (int32_t x = l; x <= r; x += kGuardStep, ++sampled)
+                found += CountColumnBitsRuns(block + static_cast<size_t>(x - 8 * firstByte) * words, length);
+            if (SampledTooDense(found, sampled, length, perMille)) continue;
+        }
+        for (int32_t x = l; x <= r; ++x) {
+            const uint64_t* bitmap = block + static_cast<size_t>(x - 8 * firstByte) * words;
+            int32_t n = RunsFromColumnBits(bitmap, length, s.lo, runs.data());
+            BridgeColumnRuns(image, x, runs.data(), n);
+        }
+    }
+    return 0;
 }

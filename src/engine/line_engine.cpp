@@ -87,17 +87,18 @@ bool CLineEngine::CanLoadPageRows(uint8_t* const* hostRows, int32_t width, int32
 }
 
 ResultCode CLineEngine::LoadPageRows(uint8_t* const* hostRows, int32_t width, int32_t height, int32_t bitsPerPixel,
-                                     CRasterImage& image, int32_t grayType) {
+                                     CRasterImage& image, int32_t grayType, CTaskPool* pool) {
     if (!CanLoadPageRows(hostRows, width, height, bitsPerPixel)) return ResultCode::kBadRows;
     // A black-and-white page is copied whole, so its image need not be cleared first.
     const int32_t made = bitsPerPixel == 1 ? image.CreateForOverwrite(width, height, 1, kHostResolution)
                                            : image.Create(width, height, 1, kHostResolution);
     if (made == 0) return ResultCode::kNoMemory;
-    return WritePageRows(hostRows, width, height, bitsPerPixel, image.rows, image.stride, grayType);
+    return WritePageRows(hostRows, width, height, bitsPerPixel, image.rows, image.stride, grayType, pool);
 }
 
 ResultCode CLineEngine::WritePageRows(uint8_t* const* hostRows, int32_t width, int32_t height, int32_t bitsPerPixel,
-                                      uint8_t* const* out, int32_t outStride, int32_t grayType) {
+                                      uint8_t* const* out, int32_t outStride, int32_t grayType,
+                                      CTaskPool* pool) {
     if (bitsPerPixel == 1) {
         // A black-and-white page is copied as it is, whole rows.
         for (int32_t i = 0; i < height; ++i) std::memcpy(out[i], hostRows[i], static_cast<size_t>(outStride));
@@ -109,13 +110,20 @@ ResultCode CLineEngine::WritePageRows(uint8_t* const* hostRows, int32_t width, i
     // Neither conversion changes its source, so no private copy is made.
     if (bitsPerPixel != 24) {
         // A binarizer short of working memory leaves the page white, which is still a page.
-        (void)CBinarizer::RunMethod(kFrameBinarizer, hostRows, out, width, height);
+        if (pool == nullptr) {
+            (void)CBinarizer::RunMethod(kFrameBinarizer, hostRows, out, width, height);
+        } else {
+            CFrameBinarizer binarizer;
+            binarizer.pool = pool;
+            (void)binarizer.Run(hostRows, out, width, height);
+        }
         return ResultCode::kOk;
     }
     CRasterImage grayPage;
     // The conversion writes every pixel of every row.
     if (grayPage.CreateForOverwrite(width, height, 8, kHostResolution) == 0) return ResultCode::kNoMemory;
     CFrameBinarizer binarizer;
+    binarizer.pool = pool;
     if (grayType == kRunningGrayType) {
         CGrayConverter::ConvertPixels(grayType, hostRows, grayPage.rows, width, height);
     } else {
@@ -165,7 +173,7 @@ ResultCode CLineEngine::LoadPage(const HostPage& page, int32_t grayType, const H
 ResultCode CLineEngine::LoadKeepingCopy(const HostPage& page, int32_t grayType) {
     std::unique_ptr<CRasterImage> copy = TryMakeUnique<CRasterImage>();
     if (!copy) return ResultCode::kNoMemory;
-    const ResultCode loaded = LoadPageRows(page.rows, page.width, page.height, page.bitsPerPixel, *copy, grayType);
+    const ResultCode loaded = LoadPageRows(page.rows, page.width, page.height, page.bitsPerPixel, *copy, grayType, pool);
     if (loaded != ResultCode::kOk) return loaded;
     binarizedPage.reset();
     tonePage.reset();
@@ -194,9 +202,9 @@ ResultCode CLineEngine::LoadIntoWorkImage(const HostPage& page, int32_t grayType
     if (callerBits != nullptr && callerStride == CImageData::StrideFor(page.width, 1)) {
         ViewCallerBuffer(page.width, page.height);
         loaded = WritePageRows(page.rows, page.width, page.height, page.bitsPerPixel, workImage->rows,
-                               workImage->stride, grayType);
+                               workImage->stride, grayType, pool);
     } else {
-        loaded = LoadPageRows(page.rows, page.width, page.height, page.bitsPerPixel, *workImage, grayType);
+        loaded = LoadPageRows(page.rows, page.width, page.height, page.bitsPerPixel, *workImage, grayType, pool);
     }
     if (loaded != ResultCode::kOk) workImage->FreeBits();
     return loaded;
@@ -205,6 +213,7 @@ ResultCode CLineEngine::LoadIntoWorkImage(const HostPage& page, int32_t grayType
 ResultCode CLineEngine::DetectLoaded(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     if (!HasDetector()) return ResultCode::kNoDetector;
     detector->profileSource = profileSource;
+    detector->pool = pool;
     const ResultCode detected = detector->Detect(*workImage, left, top, right, bottom);
     if (detected == ResultCode::kOk) {
         if (loadedCopy) KeepForErasure();

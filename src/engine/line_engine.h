@@ -42,6 +42,8 @@ struct DetectedPage {
     double skew = 0.0;
 };
 
+class CTaskPool;
+
 class CLineEngine {
 public:
     CLineEngine();
@@ -65,6 +67,8 @@ public:
     void SetProfileSource(ProfileSource source);
     // The keys read ahead, taken by the next detections as they are.
     void SetSettings(const ProfileSettings& settings);
+    // The pool the next pages are binarized and detected on (null: one thread).
+    void SetPool(CTaskPool* taskPool) { pool = taskPool; }
     const ProfileSource& Profile() const { return profileSource; }
 
     // ---- one page ----
@@ -146,13 +150,16 @@ public:
     // frame binarizer's result for an 8-bit page and, through gray conversion
     // `grayType` (0: luminance, the exports'), for a 24-bit page. kBadRows for rows,
     // sizes or depths that cannot be taken, kNoMemory for a page that cannot be had.
+    // With a pool of several threads the binarization runs in row bands on it, to
+    // the same page.
     static ResultCode LoadPageRows(uint8_t* const* hostRows, int32_t width, int32_t height, int32_t bitsPerPixel,
-                                   CRasterImage& image, int32_t grayType = 0);
+                                   CRasterImage& image, int32_t grayType = 0, CTaskPool* pool = nullptr);
     // Writes the host's page into the rows of a white 1-bit page of its size (as
     // LoadPageRows makes it, without making the image). kNoMemory when the gray
     // page a colour page goes through cannot be had.
     static ResultCode WritePageRows(uint8_t* const* hostRows, int32_t width, int32_t height, int32_t bitsPerPixel,
-                                    uint8_t* const* out, int32_t outStride, int32_t grayType);
+                                    uint8_t* const* out, int32_t outStride, int32_t grayType,
+                                    CTaskPool* pool = nullptr);
     // Whether LoadPageRows would take these rows (it may still run out of memory).
     static bool CanLoadPageRows(uint8_t* const* hostRows, int32_t width, int32_t height, int32_t bitsPerPixel);
 
@@ -176,6 +183,10 @@ private:
     // null for a 1-bit page, a size that is not the working image's, or no memory.
     void KeepTonePage(const HostPage& page);
 
+    // Handed to the binarizer and the detector of every page: with several threads
+    // the binarizer's rows, the two directions and the strips of each run on it.
+    // Not owned; null in the exports.
+    CTaskPool* pool = nullptr;
     ProfileSource profileSource;
     int32_t frameDetected = 0;
     double skew = 0.0;

@@ -14,6 +14,7 @@
 
 #include "image/frame_binarizer_kernels.h"
 #include "image/threshold_tools.h"
+#include "platform/task_pool.h"
 #include "platform/try_alloc.h"
 
 const int32_t CFrameBinarizer::kKernel[7][7] = {
@@ -60,6 +61,7 @@ int32_t CFrameBinarizer::Run(const uint8_t* const* gray, uint8_t* const* out, in
     const size_t w = static_cast<size_t>(width);
     // All working memory is had before any pixel is written; without it the output stays white.
     if (!AllocateWorkingMemory(blocks, w)) return 0;
+    if (BandCount() > 1) PrepareAllRows(height);
     BlockStatistics(gray, width, height);
     BlockThresholds();
     PrepareRowsBefore(height);
@@ -68,11 +70,38 @@ int32_t CFrameBinarizer::Run(const uint8_t* const* gray, uint8_t* const* out, in
 }
 
 bool CFrameBinarizer::AllocateWorkingMemory(size_t blocks, size_t w) {
-    return TryResize(blockMin, blocks) && TryResize(blockMax, blocks) && TryResize(threshold, blocks) &&
-           TryResize(spare, blocks) && TryReserve(frontier, blocks) && TryReserve(kept, blocks) &&
-           TryReserve(filled, blocks) && TryResize(rowBytes, 3 * w) && TryResize(mapSums, 2 * static_cast<size_t>(blockCols) + 4) && TryResize(rowScratch, 4 * w + 2) &&
-           TryResize(bordered, 3 * BorderedSize()) && TryResize(pixelRange, 4 * w + 12) &&
-           TryReserve(spans, 2 * static_cast<size_t>(blockCols));
+    if (!TryResize(blockMin, blocks) || !TryResize(blockMax, blocks) || !TryResize(threshold, blocks) ||
+        !TryResize(spare, blocks) || !TryReserve(frontier, blocks) || !TryReserve(kept, blocks) ||
+        !TryReserve(filled, blocks) || !TryResize(mapSums, 2 * static_cast<size_t>(blockCols) + 4) ||
+        !TryResize(bordered, 3 * BorderedSize()) || !TryResize(bandScratch, static_cast<size_t>(BandCount())))
+        return false;
+    for (BandScratch& b : bandScratch) {
+        if (!TryResize(b.rowBytes, 3 * w) || !TryResize(b.rowScratch, 4 * w + 2) ||
+            !TryResize(b.pixelRange, 4 * w + 12) || !TryReserve(b.spans, 2 * static_cast<size_t>(blockCols)))
+            return false;
+    }
+    return true;
+}
+
+int32_t CFrameBinarizer::BandCount() const {
+    if (!IsParallel(pool)) return 1;
+    // Four bands a thread, since blank margins make some bands far lighter than
+    // others; bands of at least 16 block rows, so that a band's work outweighs
+    // handing it out.
+    return std::max(1, std::min(4 * pool->Threads(), blockRows / 16));
+}
+
+void CFrameBinarizer::PrepareAllRows(int32_t height) {
+    if (preparedRows >= height) return;
+    if (prepareRows) {
+        const int32_t bands = BandCount();
+        RunTasks(pool, bands, [&](int32_t k) {
+            const int32_t first = static_cast<int32_t>(int64_t{height} * k / bands);
+            const int32_t end = static_cast<int32_t>(int64_t{height} * (k + 1) / bands);
+            if (end > first) prepareRows(first, end);
+        });
+    }
+    preparedRows = height;
 }
 
 void CFrameBinarizer::PrepareRowsBefore(int32_t end) {
@@ -142,12 +171,29 @@ constexpr int32_t kSpanGap = 64;
 // smoothed and keep 0 and 0; the others are smoothed in spans of whole blocks, which
 // give them the very values of smoothing every window over the whole row.
 void CFrameBinarizer::BlockStatistics(const uint8_t* const* gray, int32_t width, int32_t height) {
+    std::fill(blockMin.begin(), blockMin.end(), uint8_t{0});
+    std::fill(blockMax.begin(), blockMax.end(), uint8_t{0});
+    // Windows start every 8 rows up to height - 7; each band takes whole block rows,
+    // which read the gray rows only and write their own rows of the statistics.
+    const int32_t windows = height >= 7 ? (height - 7) / 8 + 1 : 0;
+    const int32_t bands = BandCount();
+    RunTasks(pool, bands, [&](int32_t k) {
+        const int32_t first = static_cast<int32_t>(int64_t{windows} * k / bands);
+        const int32_t end = static_cast<int32_t>(int64_t{windows} * (k + 1) / bands);
+        BlockStatisticsRows(gray, width, height, first, end, bandScratch[static_cast<size_t>(k)]);
+    });
+}
+
+void CFrameBinarizer::BlockStatisticsRows(const uint8_t* const* gray, int32_t width, int32_t height, int32_t first,
+                                          int32_t end, BandScratch& scratch) {
     const size_t w = static_cast<size_t>(width);
-    uint8_t* v = rowBytes.data();
+    uint8_t* v = scratch.rowBytes.data();
     uint8_t* colMin = v + w;
     uint8_t* colMax = colMin + w;
+    std::vector<int32_t>& spans = scratch.spans;
+    int16_t* rowScratch = scratch.rowScratch.data();
     // Column extremes with 3 columns at each side that change nothing, then spread.
-    uint8_t* pixelMin = pixelRange.data() + 3;
+    uint8_t* pixelMin = scratch.pixelRange.data() + 3;
     uint8_t* pixelMax = pixelMin + w + 6;
     uint8_t* nearMin = pixelMax + w + 3;
     uint8_t* nearMax = nearMin + w;
@@ -155,11 +201,9 @@ void CFrameBinarizer::BlockStatistics(const uint8_t* const* gray, int32_t width,
     std::memset(pixelMin + w, 255, 3);
     std::memset(pixelMax - 3, 0, 3);
     std::memset(pixelMax + w, 0, 3);
-    std::fill(blockMin.begin(), blockMin.end(), uint8_t{0});
-    std::fill(blockMax.begin(), blockMax.end(), uint8_t{0});
     const SmoothedBounds& bounds = Bounds();
     const int32_t lastWindow = height - 7;
-    for (int32_t j0 = 0; j0 <= lastWindow; j0 += 8) {
+    for (int32_t j0 = 8 * first; j0 <= lastWindow && j0 < 8 * end; j0 += 8) {
         const int32_t j1 = std::min(j0 + 7, lastWindow);
         uint8_t* lo = blockMin.data() + static_cast<size_t>(j0 / 8) * static_cast<size_t>(blockCols);
         uint8_t* hi = blockMax.data() + static_cast<size_t>(j0 / 8) * static_cast<size_t>(blockCols);
@@ -189,7 +233,7 @@ void CFrameBinarizer::BlockStatistics(const uint8_t* const* gray, int32_t width,
             for (size_t s = 0; s < spans.size(); s += 2) {
                 const int32_t x0 = spans[s];
                 const int32_t x1 = spans[s + 1];
-                SmoothWindowVector(win, rowScratch.data(), v, width, x0, x1);
+                SmoothWindowVector(win, rowScratch, v, width, x0, x1);
                 for (int32_t x = x0; x < std::min(x1, 3); ++x)
                     v[x] = static_cast<uint8_t>(EdgeSmoothedSymmetric(win, x, width));
                 for (int32_t x = std::max(x0, width - 3); x < x1; ++x)
@@ -315,5 +359,24 @@ void CFrameBinarizer::FinishThresholds(const uint8_t* map) {
 
 void CFrameBinarizer::PixelDecisions(const uint8_t* const* gray, uint8_t* const* out, int32_t width,
                                      int32_t height) {
-    DecideRowsVector(gray, out, width, height, threshold.data(), blockCols, rowScratch.data());
+    const int32_t bands = BandCount();
+    if (bands == 1) {
+        DecideRowsVector(gray, out, width, height, threshold.data(), blockCols, bandScratch[0].rowScratch.data());
+        return;
+    }
+    // Rows 1 .. H - 2 are decided; band k takes rows from cut k to cut k + 1, cuts
+    // one past a multiple of 8, so that the kernel, handed the rows from the one
+    // before its first, finds each row's block row and refills its limits where the
+    // whole page would.
+    const int32_t blockRowsDecided = (height - 2) / 8;
+    RunTasks(pool, bands, [&](int32_t k) {
+        const int32_t first = k == 0 ? 1 : 8 * static_cast<int32_t>(int64_t{blockRowsDecided} * k / bands) + 1;
+        const int32_t end =
+            k == bands - 1 ? height - 1 : 8 * static_cast<int32_t>(int64_t{blockRowsDecided} * (k + 1) / bands) + 1;
+        if (end <= first) return;
+        const int32_t shift = first - 1;
+        DecideRowsVector(gray + shift, out + shift, width, end - shift + 1,
+                         threshold.data() + static_cast<size_t>(shift / 8) * static_cast<size_t>(blockCols), blockCols,
+                         bandScratch[static_cast<size_t>(k)].rowScratch.data());
+    });
 }

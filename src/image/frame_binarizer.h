@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+class CTaskPool;
+
 class CFrameBinarizer {
 public:
     // Binarizes W x H gray rows into 1-bit rows that start all white. Pages
@@ -36,9 +38,30 @@ public:
     // When set, called with rows [first, end) of the gray page before the run first
     // reads any of them, in order and together covering the page, so that a caller
     // can make each gray row just before it is needed (while it is still in cache).
+    // With a pool of several threads the rows are prepared in bands at once, before
+    // the run reads any row, and the callback must take disjoint bands on several
+    // threads.
     std::function<void(int32_t first, int32_t end)> prepareRows;
 
+    // When set and of several threads, the block statistics and the pixel decisions
+    // run in bands of rows on it; the output is the same byte for byte. Not owned.
+    CTaskPool* pool = nullptr;
+
 private:
+    // The scratch rows of one band of block statistics or pixel decisions.
+    struct BandScratch {
+        std::vector<uint8_t> rowBytes;   // smoothed row, column minima, column maxima
+        std::vector<int16_t> rowScratch; // pair sums of a window, limits and sums of a row
+        std::vector<uint8_t> pixelRange; // column extremes of a block row, bordered, and spread
+        std::vector<int32_t> spans;      // column spans of a block row that are smoothed
+    };
+    // Number of row bands the run cuts the page into (1 without a pool).
+    int32_t BandCount() const;
+    // Has every gray row prepared, in bands on the pool.
+    void PrepareAllRows(int32_t height);
+    // The statistics of the block rows whose windows start at j0 = 8 * k, first <= k < end.
+    void BlockStatisticsRows(const uint8_t* const* gray, int32_t width, int32_t height, int32_t first, int32_t end,
+                             BandScratch& scratch);
     // The smoothed minimum and maximum of every block, smoothing only the blocks
     // whose pixels leave room for more than the minimum contrast; the others keep
     // minimum and maximum 0.
@@ -55,6 +78,8 @@ private:
     void PixelDecisions(const uint8_t* const* gray, uint8_t* const* out, int32_t width, int32_t height);
 
     int32_t preparedRows = 0;
+    // The scratch of each band (one without a pool).
+    std::vector<BandScratch> bandScratch;
     int32_t blockCols = 0;
     int32_t blockRows = 0;
     std::vector<uint8_t> blockMin;
@@ -63,10 +88,6 @@ private:
     // Working memory, all allocated before the run starts.
     std::vector<uint8_t> spare;      // the other threshold plane
     std::vector<int32_t> frontier, kept, filled;
-    std::vector<uint8_t> rowBytes;   // smoothed row, column minima, column maxima
     std::vector<uint16_t> mapSums;   // per-column counts and sums of the map
-    std::vector<int16_t> rowScratch; // pair sums of a window, limits and sums of a row
     std::vector<uint8_t> bordered;   // two map planes and the frontier marks, bordered
-    std::vector<uint8_t> pixelRange; // column extremes of a block row, bordered, and spread
-    std::vector<int32_t> spans;      // column spans of a block row that are smoothed
 };

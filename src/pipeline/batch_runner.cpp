@@ -259,7 +259,10 @@ BatchSummary RunBatch(const std::vector<BatchFile>& files, const BatchOptions& o
                       const ProgressCallback& onProgress) {
     BatchSummary summary;
     if (files.empty()) return summary;
-    int32_t jobs = options.jobs > 0 ? options.jobs : static_cast<int32_t>(std::thread::hardware_concurrency());
+    // Without a job count, pages of several threads each share the machine's threads.
+    const int32_t pageThreads = std::max(options.pipeline.threads, 1);
+    int32_t jobs = options.jobs > 0 ? options.jobs
+                                    : static_cast<int32_t>(std::thread::hardware_concurrency()) / pageThreads;
     jobs = std::max(1, std::min<int32_t>(jobs, static_cast<int32_t>(std::min<size_t>(files.size(), 4096))));
     const int32_t perJob = options.window > 0 ? options.window : kDefaultWindowPerJob;
     const PipelineOptions pipelineOptions = OptionsForOutputs(files, options.pipeline, options.thumbnailWidth > 0);

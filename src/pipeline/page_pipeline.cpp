@@ -20,6 +20,7 @@
 #include "platform/file_access.h"
 #include "platform/profile.h"
 #include "platform/profile_check.h"
+#include "platform/task_pool.h"
 #include "quillet/pipeline.hpp"
 #include "settings/key_table.h"
 #include "settings/profile_settings.h"
@@ -92,6 +93,9 @@ int32_t EffectiveDpi(int32_t optionDpi, const PageImage& page) {
 
 struct PagePipeline::Impl {
     PipelineOptions options;
+    // With options.threads above 1: the page's threads, started once; the engine
+    // hands it to the binarizer and the detector.
+    std::unique_ptr<CTaskPool> pool;
     CLineEngine engine;
     // The template file is read at the first page and kept for the next ones
     // until ReloadTemplates asks for it again.
@@ -310,7 +314,7 @@ void PagePipeline::Impl::Erase(const PageImage& page, PageResult& r) {
         std::fill(r.cleaned.pixels.begin(), r.cleaned.pixels.end(), uint8_t{0});
         if (r.cleaned.Empty() || CLineEngine::WritePageRows(RowTable(page).data(), page.width, page.height,
                                                             page.bitsPerPixel, RowTable(r.cleaned).data(),
-                                                            r.cleaned.stride, grayType) != ResultCode::kOk) {
+                                                            r.cleaned.stride, grayType, pool.get()) != ResultCode::kOk) {
             DropCleaned(r);
             Fail(r, Status::kOutOfMemory, "not enough memory for the cleaned page");
             return;
@@ -420,6 +424,10 @@ void PagePipeline::Impl::Register(PageResult& r) {
 
 PagePipeline::PagePipeline(PipelineOptions options) : impl(std::make_unique<Impl>()) {
     impl->options = std::move(options);
+    if (impl->options.threads > 1) {
+        impl->pool = std::make_unique<CTaskPool>(impl->options.threads);
+        impl->engine.SetPool(impl->pool.get());
+    }
 }
 PagePipeline::~PagePipeline() = default;
 PagePipeline::PagePipeline(PagePipeline&&) noexcept = default;

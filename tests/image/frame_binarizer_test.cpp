@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "image/binarizer.h"
 #include "image/frame_binarizer.h"
 #include "image/reference/reference_frame_binarizer.h"
+#include "platform/task_pool.h"
 
 namespace {
 
@@ -336,6 +338,38 @@ TEST(FrameBinarizerTest, RowsPreparedJustInTimeGiveTheSamePage) {
         {
             SCOPED_TRACE("plain");
             ExpectRowsPreparedJustInTime<reference::FrameBinarizer>(page);
+        }
+    }
+}
+
+// Row bands on a pool: the same page as the plain loops, for pages of one band
+// and of several, with the gray rows made by the bands at once, each row once.
+TEST(FrameBinarizerTest, RowBandsOnAPoolGiveThePageOfThePlainLoops) {
+    const struct {
+        int32_t w, h;
+    } sizes[] = {{9, 13}, {77, 300}, {301, 263}, {600, 847}, {1241, 1754}, {333, 2049}};
+    for (const int32_t threads : {2, 4, 7}) {
+        CTaskPool pool(threads);
+        for (const auto& size : sizes) {
+            SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << " on " << threads << " threads");
+            const CRasterImage page =
+                fixtures::ToRaster(fixtures::DrawDenseForm(size.w, size.h, 11), 8, 35, 225, 20, 5);
+            const std::vector<uint8_t> want = PlainFrameBinarize(page);
+            CRasterImage got, gray;
+            ASSERT_EQ(got.Create(size.w, size.h, 1, 300), 1);
+            ASSERT_EQ(gray.Create(size.w, size.h, 8, 300), 1);
+            std::vector<std::atomic<int32_t>> prepared(static_cast<size_t>(size.h));
+            CFrameBinarizer binarizer;
+            binarizer.pool = &pool;
+            binarizer.prepareRows = [&](int32_t first, int32_t end) {
+                for (int32_t y = first; y < end; ++y) {
+                    std::memcpy(gray.rows[y], page.rows[y], static_cast<size_t>(size.w));
+                    prepared[static_cast<size_t>(y)].fetch_add(1);
+                }
+            };
+            ASSERT_EQ(binarizer.Run(gray.rows, got.rows, size.w, size.h), 1);
+            for (int32_t y = 0; y < size.h; ++y) ASSERT_EQ(prepared[static_cast<size_t>(y)].load(), 1) << "row " << y;
+            EXPECT_EQ(std::vector<uint8_t>(got.bits, got.bits + static_cast<size_t>(got.stride) * size.h), want);
         }
     }
 }

@@ -41,6 +41,27 @@ std::vector<PageReport> RunAll(const std::vector<BatchFile>& files, int32_t jobs
     return reports;
 }
 
+TEST(BatchTest, WorkersOfSeveralThreadsEachGiveTheReportsAndBytesOfOne) {
+    pipeline_test::BatchFolder folder;
+    const std::string one = folder.dir.Path("one"), threaded = folder.dir.Path("threaded");
+    fs::create_directories(one);
+    fs::create_directories(threaded);
+    const std::vector<PageReport> a = RunAll(ErasedInto(folder.inputs, one), 1);
+    quillet::BatchOptions options;
+    options.pipeline.threads = 3;
+    const std::vector<PageReport> b = RunAll(ErasedInto(folder.inputs, threaded), 3, false, options);
+    ASSERT_EQ(b.size(), a.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(a[i].file, b[i].file);
+        EXPECT_EQ(a[i].result.status, b[i].result.status);
+        EXPECT_EQ(a[i].result.erased, b[i].result.erased);
+        EXPECT_EQ(a[i].result.skew, b[i].result.skew);
+    }
+    for (const std::string name : {"a-gray.tif", "b-bw.tif", "c-colour.tif", "d-two.tif"})
+        EXPECT_EQ(pipeline_test::ReadAll(one + "/" + name), pipeline_test::ReadAll(threaded + "/" + name)) << name;
+}
+
 TEST(BatchTest, ManyWorkersGiveTheSameReportsAndBytesAsOne) {
     pipeline_test::BatchFolder folder;
     ASSERT_EQ(folder.inputs.size(), 6u);

@@ -201,6 +201,25 @@ TEST_F(ToolTest, EraseWritesACleanOneBitPage) {
     EXPECT_EQ(Tool("erase " + dir + "form.png " + dir + "clean.xyz").code, 2);
 }
 
+TEST_F(ToolTest, ThreadsGiveTheResultsOfOneThread) {
+    const Result one = Tool("detect " + dir + "form.png --json");
+    ASSERT_EQ(one.code, 0);
+    auto want = nlohmann::json::parse(one.out);
+    for (const char* threads : {"2", "4"}) {
+        const Result r = Tool("detect " + dir + "form.png --json --threads " + threads);
+        ASSERT_EQ(r.code, 0) << r.out;
+        auto got = nlohmann::json::parse(r.out);
+        EXPECT_EQ(got["horizontal"], want["horizontal"]);
+        EXPECT_EQ(got["vertical"], want["vertical"]);
+        EXPECT_EQ(got["skew"], want["skew"]);
+    }
+    ASSERT_EQ(Tool("erase " + dir + "form.png " + dir + "clean-one.tif").code, 0);
+    ASSERT_EQ(Tool("erase " + dir + "form.png " + dir + "clean-four.tif --threads 4").code, 0);
+    EXPECT_EQ(ReadAll(dir + "clean-four.tif"), ReadAll(dir + "clean-one.tif"));
+    EXPECT_EQ(Tool("detect " + dir + "form.png --threads 0").code, 2);
+    EXPECT_EQ(Tool("detect " + dir + "form.png --threads many").code, 2);
+}
+
 TEST_F(ToolTest, TemplatesMadeFromPagesMatchThem) {
     const std::string tpl = dir + "forms.tpl";
     std::remove(tpl.c_str());

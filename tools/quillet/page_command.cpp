@@ -108,6 +108,7 @@ int PipelineOptionsFor(const PageCommandOptions& opts, PageCommand command, quil
     pipeline.templatesPath = opts.templates;
     pipeline.grayType = opts.gray;
     pipeline.dpi = opts.dpi;
+    pipeline.threads = opts.threads;
     pipeline.maxPixels = opts.maxPixels;
     pipeline.maxFileSize = opts.maxFileSize;
     if (opts.maxMemory >= 0) pipeline.maxMemory = opts.maxMemory;
@@ -171,6 +172,10 @@ void AddDetectionOptions(CLI::App& sub, PageCommandOptions& opts) {
     AddProfileKeyOption(sub, opts.profileKeys);
     sub.add_option("--dpi", opts.dpi, "page resolution in dpi (default: from the file; none, or one that makes the page larger than 17 inches: estimated from the page with the ocr preset, else 300)")
         ->check(WholeNumber(0, 100000));
+    sub.add_option("--threads", opts.threads,
+                   "threads each page runs on: binarization, both directions and their strips at once, "
+                   "same results (default: 1; in a batch each of the --jobs workers has this many)")
+        ->check(WholeNumber(1, 256));
 }
 
 void AddPageCommandOptions(CLI::App& sub, PageCommandOptions& opts, PageCommand command) {
@@ -186,7 +191,7 @@ void AddPageCommandOptions(CLI::App& sub, PageCommandOptions& opts, PageCommand 
     sub.add_option("--overlay", opts.overlay,
                    "write the page with the found lines drawn over it (PNG); with several inputs a directory");
     sub.add_flag("-r,--recursive", opts.recursive, "take the image files of directories at every depth");
-    sub.add_option("-j,--jobs", opts.jobs, "workers, each with its own engine (default: the number of cores)")
+    sub.add_option("-j,--jobs", opts.jobs, "workers, each with its own engine (default: the number of cores, divided by --threads)")
         ->check(WholeNumber(0, 4096));
     sub.add_option("--report", opts.report, "write one JSON line per page to this file");
     sub.add_flag("-q,--quiet", opts.quiet, "no progress bar and no summary");

@@ -29,6 +29,7 @@ struct PageCommandOptions {
     int gray = 0;
     int dpi = 0;
     int jobs = 0;
+    int threads = 1;
     int top = 1;
     double minScore = 0.0;
     int64_t maxPixels = 300000000;
