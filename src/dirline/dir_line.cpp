@@ -179,11 +179,13 @@ int32_t CDirLine::Detect(CRasterImage& image, int32_t left, int32_t top, int32_t
     const bool parallel = IsParallel(pool) && stripCount > 1 && (!ScanPaintsImage(image) || keptColumns);
     if (keptColumns && paramsSet == 0) SetDefaultParameters();
     // Strips scanned one after another on the page itself pass over the black
-    // spans earlier strips followed in each column; at once, or over kept
-    // columns, each strip follows its runs pixel by pixel.
-    if (!parallel && !keptColumns && keepColumnSpans && direction == 1 && image.bitCount == 1 &&
-        TryResize(columnSpans, static_cast<size_t>(image.width)))
-        std::fill(columnSpans.begin(), columnSpans.end(), BlackSpan{1, 0});
+    // spans earlier strips followed in each column (taken after the first strip's
+    // tree); at once, or over kept columns, each strip follows its runs pixel by pixel.
+    const auto keepSpans = [&]() {
+        if (!keptColumns && keepColumnSpans && direction == 1 && image.bitCount == 1 &&
+            TryResize(columnSpans, static_cast<size_t>(image.width)))
+            std::fill(columnSpans.begin(), columnSpans.end(), BlackSpan{1, 0});
+    };
     const auto scan = [&](int32_t i) {
         const StripBounds s = StripAt(i, first, last);
         if (!keptColumns && !parallel)
@@ -216,7 +218,9 @@ int32_t CDirLine::Detect(CRasterImage& image, int32_t left, int32_t top, int32_t
     if (!parallel) {
         for (int32_t i = 0; i < stripCount; ++i) {
             currentStrip = i;
-            if (MakeStripTree(i) != 0 || !finish(i, scan(i))) return -1;
+            if (MakeStripTree(i) != 0) return -1;
+            if (i == 0) keepSpans();
+            if (!finish(i, scan(i))) return -1;
         }
     } else {
         // The strips' scans read the page and write their own trees only, so they
