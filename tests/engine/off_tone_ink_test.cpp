@@ -185,7 +185,9 @@ TEST(OffToneInk, RestoreMatchesTheReference) {
             const int64_t restored = RestoreOffToneInk(fast, binarized, scanned, margin);
             EXPECT_EQ(restored, reference::RestoreOffToneInk(plain, binarized, scanned, margin));
             EXPECT_EQ(std::memcmp(fast.bits, plain.bits, static_cast<size_t>(fast.stride) * fast.height), 0);
-            if (p == 0 && margin == 30) EXPECT_GT(restored, 0);
+            if (p == 0 && margin == 30) {
+                EXPECT_GT(restored, 0);
+            }
         }
     }
 }
