@@ -62,6 +62,23 @@ bool AnyAtMost(const std::array<int32_t, kLevels>& hist, int32_t limit) {
     return false;
 }
 
+// The cleared pixels (black on `binarized`, white on `page`) of tile columns
+// 2 p and 2 p + 1 of row y, the first pixel in the top bit; both columns lie in
+// the row's stride, and pixels beyond the page's width read as not cleared.
+uint64_t ClearedPair(const CRasterImage& page, const CRasterImage& binarized, int32_t y, int32_t p) {
+    uint64_t black = 0;
+    uint64_t white = 0;
+    std::memcpy(&black, binarized.rows[y] + static_cast<size_t>(p) * 8, 8);
+    std::memcpy(&white, page.rows[y] + static_cast<size_t>(p) * 8, 8);
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    black = __builtin_bswap64(black);
+    white = __builtin_bswap64(white);
+#endif
+    const uint64_t cleared = black & ~white;
+    const int32_t left = page.width - p * 2 * kTile;
+    return left >= 2 * kTile ? cleared : cleared & ~(~uint64_t{0} >> left);
+}
+
 // Calls f(x, y, px) for every cleared pixel of tile column j of the tile row at
 // y0 (`rows` scan lines), row by row, left to right; px is its value on the page
 // as scanned, kChannels bytes.
@@ -119,9 +136,20 @@ bool MarkTileRow(const CRasterImage& page, const CRasterImage& binarized, const 
     const int32_t rows = std::min(page.height - y0, kTile);
     const int32_t columns = static_cast<int32_t>(counts.size());
     std::fill(counts.begin(), counts.end(), 0);
-    for (int32_t y = y0; y < y0 + rows; ++y)
-        for (int32_t j = 0; j < columns; ++j)
-            counts[static_cast<size_t>(j)] += BitCount(TileWord(binarized, y, j) & ~TileWord(page, y, j));
+    // Two tiles a word; an odd last tile column (the stride is a whole number of
+    // tiles, not of pairs) on its own.
+    const int32_t pairs = columns / 2;
+    for (int32_t y = y0; y < y0 + rows; ++y) {
+        for (int32_t p = 0; p < pairs; ++p) {
+            const uint64_t cleared = ClearedPair(page, binarized, y, p);
+            if (cleared == 0) continue;
+            counts[static_cast<size_t>(2 * p)] += BitCount(static_cast<uint32_t>(cleared >> 32));
+            counts[static_cast<size_t>(2 * p + 1)] += BitCount(static_cast<uint32_t>(cleared));
+        }
+        if (columns % 2 != 0)
+            counts[static_cast<size_t>(columns - 1)] +=
+                BitCount(TileWord(binarized, y, columns - 1) & ~TileWord(page, y, columns - 1));
+    }
     for (int32_t j = 0; j < columns; ++j) {
         const int32_t count = counts[static_cast<size_t>(j)];
         if (count >= kMinToneSamples &&

@@ -162,14 +162,18 @@ CRasterImage ErasedWithoutRestore(const CRasterImage& scanned) {
 }
 
 // The word-wise restore against the plain one, pixel for pixel: the crossed rule
-// in gray and colour, and a dense form with noise whose width is no whole number
-// of tiles (its last tile column is partly off the page), at several margins.
+// in gray and colour (22 tile columns, the last partly off the page), and a dense
+// form with noise 39 tile columns wide (an odd count: the last is read on its
+// own, not as half of a pair), at several margins.
 TEST(OffToneInk, RestoreMatchesTheReference) {
     const Drawn d = CrossedRule();
     std::vector<CRasterImage> pages;
     pages.push_back(Scanned(d, 8, {235, 232, 225}, {110, 110, 110}, {20, 20, 20}));
     pages.push_back(Scanned(d, 24, {235, 232, 225}, {240, 150, 140}, {30, 45, 150}));
-    const fixtures::Page dense = fixtures::DrawDenseForm(1250, 900, 7);
+    fixtures::Page dense = fixtures::DrawDenseForm(1230, 900, 7);
+    // A rule to the page's right edge, crossed there, so the odd last column has a tone.
+    fixtures::HLine(dense, 0, 1229, 860, 4);
+    fixtures::Segment(dense, 1212, 830, 1218, 890, 3, fixtures::kTextInk);
     pages.push_back(fixtures::ToRaster(dense, 8, 30, 225, 40, 5));
     pages.push_back(fixtures::ToRaster(dense, 24, 60, 230, 45, 9));
     for (size_t p = 0; p < pages.size(); ++p) {
