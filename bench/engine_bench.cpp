@@ -5,7 +5,8 @@
 // run, as the reference, the classic morphological line removal (openings with long
 // line elements) on the same page; after the run a table gives each median against
 // the reference's median. The same pipeline on A5, A3 and A4 at 600 dpi shows how
-// the time scales with the page's area (ms per megapixel).
+// the time scales with the page's area (ms per megapixel). The ocr preset on the
+// same pages, beside the specified mode, gives the preset's own cost.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "detect/detect_params.h"
 #include "detect/frame_detector.h"
+#include "detect/presets.h"
 #include "engine/line_engine.h"
 #include "fixtures/page_drawing.h"
 #include "morph_reference.h"
@@ -130,8 +133,7 @@ BENCHMARK(BM_EraseLine)->ArgName("bpp")->Arg(1)->Arg(8)->Arg(24)->Iterations(40)
 
 // What a host pays per page: DetectFrame and EraseLine (a fresh detector, loaded
 // with the timer paused, for each page).
-void EndToEnd(benchmark::State& state, const CRasterImage& page) {
-    CLineEngine engine;
+void EndToEnd(benchmark::State& state, CLineEngine& engine, const CRasterImage& page) {
     OutputRows out(page);
     (void)engine.LoadLineTemplate("/dev/null");
     if (Detect(engine, page) != 1) {
@@ -150,8 +152,24 @@ void EndToEnd(benchmark::State& state, const CRasterImage& page) {
     PagesPerSecond(state);
 }
 
-void BM_DetectAndErase(benchmark::State& state) { EndToEnd(state, PageOf(static_cast<int32_t>(state.range(0)))); }
+void BM_DetectAndErase(benchmark::State& state) {
+    CLineEngine engine;
+    EndToEnd(state, engine, PageOf(static_cast<int32_t>(state.range(0))));
+}
 BENCHMARK(BM_DetectAndErase)->ArgName("bpp")->Arg(1)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
+
+// The same pages with the ocr preset's keys, given ahead as the pipeline gives
+// them (the settings record of the preset at 300 dpi, no profile file read).
+void BM_DetectAndErasePreset(benchmark::State& state) {
+    CLineEngine engine;
+    ProfileSource source;
+    source.noFile = true;
+    source.defaults = *FindPreset("ocr");
+    source.overrides = {{"PageDpi", "300"}};
+    engine.profileSource.settings = SettingsFromProfile(LayerProfile(CProfileFile(), source));
+    EndToEnd(state, engine, PageOf(static_cast<int32_t>(state.range(0))));
+}
+BENCHMARK(BM_DetectAndErasePreset)->ArgName("bpp")->Arg(1)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);
 
 // ---- stages ----
 
@@ -224,7 +242,8 @@ void BM_Scaling(benchmark::State& state) {
     const int32_t size = static_cast<int32_t>(state.range(0));
     const CRasterImage& page = PageOf(1, size);
     state.SetLabel(kSizes[size].name);
-    EndToEnd(state, page);
+    CLineEngine engine;
+    EndToEnd(state, engine, page);
     state.counters["megapixels"] = static_cast<double>(page.width) * page.height / 1e6;
 }
 BENCHMARK(BM_Scaling)->ArgName("size")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
@@ -261,6 +280,7 @@ public:
             for (const Median& m : medians_)
                 std::printf("  %-34s %9.2f ms  %6.3f x\n", m.name.c_str(), m.ms, m.ms / reference);
         }
+        PrintPresetRatios();
         if (a4 > 0.0) {
             std::printf("\nscaling, 1-bit DetectFrame + EraseLine:\n");
             for (const Median& m : medians_) {
@@ -272,6 +292,23 @@ public:
     }
 
 private:
+    // Each preset case against the specified mode's case of the same depth.
+    void PrintPresetRatios() const {
+        static const std::string kPreset = "BM_DetectAndErasePreset";
+        static const std::string kSpecified = "BM_DetectAndErase";
+        bool header = false;
+        for (const Median& p : medians_) {
+            if (p.name.rfind(kPreset, 0) != 0) continue;
+            const std::string specified = kSpecified + p.name.substr(kPreset.size());
+            for (const Median& m : medians_) {
+                if (m.name != specified || m.ms <= 0.0) continue;
+                if (!header) std::printf("\nthe ocr preset against the specified mode, DetectFrame + EraseLine:\n");
+                header = true;
+                std::printf("  %-34s %9.2f ms  %9.2f ms  %6.3f x\n", p.name.c_str(), p.ms, m.ms, p.ms / m.ms);
+            }
+        }
+    }
+
     struct Median {
         std::string name;
         double ms;

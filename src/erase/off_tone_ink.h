@@ -18,5 +18,6 @@
 // a cleared pixel at least `margin` levels darker than it in some channel is put
 // back when it touches (8-connected, through other such pixels) ink of `page`.
 // Returns the number of pixels put back, or -1 (page unchanged) when the images
-// do not fit together or memory runs out.
+// do not fit together or memory runs out. reference::RestoreOffToneInk
+// (erase/reference/reference_off_tone_ink.h) reads every tile a pixel at a time.
 int64_t RestoreOffToneInk(CRasterImage& page, const CRasterImage& binarized, const CRasterImage& tone, int32_t margin);

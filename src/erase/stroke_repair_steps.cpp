@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "dirline/candidate_fit.h"
 #include "erase/erase_geometry.h"
 #include "erase/try_append.h"
 #include "image/bit_pixels.h"
@@ -363,11 +364,22 @@ bool SizeBandWindow(const CDirLine& ex, const CRasterImage& img, int32_t index, 
     if (!TryResize(w.base, static_cast<size_t>(w.count)) ||
         !TryResize(w.before, static_cast<size_t>(w.count) * static_cast<size_t>(w.span)))
         return false;
-    for (int32_t i = 0; i < w.count; ++i) {
-        const double c = ex.CrossAt(line, static_cast<double>(from + i));
-        // Windows off the page read as white; the clamp only keeps the sums in range.
-        const double centre = std::clamp(std::floor(c + 0.5), -2.0 * w.span, static_cast<double>(acrossLines) + w.span);
-        w.base[static_cast<size_t>(i)] = (centre == centre ? static_cast<int32_t>(centre) : 0) - reach;
+    auto setBases = [&](auto crossAt) {
+        for (int32_t i = 0; i < w.count; ++i) {
+            const double c = crossAt(static_cast<double>(from + i));
+            // Windows off the page read as white; the clamp only keeps the sums in range.
+            const double centre =
+                std::clamp(std::floor(c + 0.5), -2.0 * w.span, static_cast<double>(acrossLines) + w.span);
+            w.base[static_cast<size_t>(i)] = (centre == centre ? static_cast<int32_t>(centre) : 0) - reach;
+        }
+    };
+    // The line's fit, its terms computed once: CandidateFit gives CrossAt's value to the bit.
+    if (line.candidate >= 0 && line.candidate < ex.candidateCount &&
+        static_cast<size_t>(line.candidate) < ex.candidates.size()) {
+        const CandidateFit fit(ex.candidates[static_cast<size_t>(line.candidate)]);
+        setBases([&fit](double t) { return fit.At(t); });
+    } else {
+        setBases([&](double t) { return ex.CrossAt(line, t); });
     }
     window = std::move(w);
     return true;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "dirline/candidate_fit.h"
 #include "image/bit_pixels.h"
 
 namespace {
@@ -36,7 +37,8 @@ bool BlackAtLine(const CRasterImage& page, const CDirLine& set, int32_t along, i
     return set.direction == 1 ? BitBlackAt(page, along, cross) : BitBlackAt(page, cross, along);
 }
 
-StackMeasure MeasureStack(const CRasterImage& page, const CDirLine& set, const FrameLine& l) {
+template <class CrossAt>
+StackMeasure MeasureStackAlong(const CRasterImage& page, const CDirLine& set, const FrameLine& l, CrossAt crossAt) {
     StackMeasure m;
     const bool horizontal = set.direction == 1;
     const int32_t a1 = horizontal ? std::min(l.x1, l.x2) : std::min(l.y1, l.y2);
@@ -53,7 +55,7 @@ StackMeasure MeasureStack(const CRasterImage& page, const CDirLine& set, const F
     };
     for (int32_t t = a1; t <= a2; ++t) {
         ++m.length;
-        const int32_t c = static_cast<int32_t>(std::floor(set.CrossAt(l, t) + 0.5));
+        const int32_t c = static_cast<int32_t>(std::floor(crossAt(t) + 0.5));
         bool inked = false;
         for (int32_t d = -half; d <= half && !inked; ++d) inked = BlackAtLine(page, set, t, c + d);
         if (!inked) {
@@ -69,6 +71,17 @@ StackMeasure MeasureStack(const CRasterImage& page, const CDirLine& set, const F
     }
     closePiece();
     return m;
+}
+
+// The line's centre at each position from its fit, whose terms are computed once
+// (CandidateFit gives CDirLine::CrossAt's value to the bit).
+StackMeasure MeasureStack(const CRasterImage& page, const CDirLine& set, const FrameLine& l) {
+    if (l.candidate >= 0 && l.candidate < set.candidateCount &&
+        static_cast<size_t>(l.candidate) < set.candidates.size()) {
+        const CandidateFit fit(set.candidates[static_cast<size_t>(l.candidate)]);
+        return MeasureStackAlong(page, set, l, [&fit](int32_t t) { return fit.At(t); });
+    }
+    return MeasureStackAlong(page, set, l, [&](int32_t t) { return set.CrossAt(l, t); });
 }
 
 // The median width of the lines whose bands are inked over most of their length

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "engine/line_engine.h"
 #include "erase/ocr_erase_params.h"
 #include "erase/off_tone_ink.h"
+#include "erase/reference/reference_off_tone_ink.h"
 #include "fixtures/page_drawing.h"
 
 namespace {
@@ -143,6 +145,57 @@ TEST(OffToneInk, RefusesImagesThatDoNotFit) {
     EXPECT_EQ(RestoreOffToneInk(page, binarized, oneBit, 30), -1);
     CRasterImage empty;
     EXPECT_EQ(RestoreOffToneInk(page, binarized, empty, 30), -1);
+}
+
+// The page as the preset erases it with the margin off: what the restore starts from.
+CRasterImage ErasedWithoutRestore(const CRasterImage& scanned) {
+    CLineEngine engine;
+    EXPECT_EQ(engine.LoadLineTemplate("/dev/null"), 1);
+    engine.profileSource.path = "/dev/null";
+    engine.profileSource.overrides = *FindPreset("ocr");
+    engine.profileSource.overrides.push_back({"OffToneInkMargin", "0"});
+    (void)engine.DetectFrame(scanned.rows, scanned.width, scanned.height, scanned.bitCount, 0, 0, scanned.width - 1,
+                             scanned.height - 1);
+    CRasterImage out;
+    EXPECT_NE(out.Create(scanned.width, scanned.height, 1, 300), 0);
+    double skew = 0.0;
+    (void)engine.EraseLine(out.rows, 0, out.height, &skew);
+    return out;
+}
+
+// The word-wise restore against the plain one, pixel for pixel: the crossed rule
+// in gray and colour (22 tile columns, the last partly off the page), and a dense
+// form with noise 39 tile columns wide (an odd count: the last is read on its
+// own, not as half of a pair), at several margins.
+TEST(OffToneInk, RestoreMatchesTheReference) {
+    const Drawn d = CrossedRule();
+    std::vector<CRasterImage> pages;
+    pages.push_back(Scanned(d, 8, {235, 232, 225}, {110, 110, 110}, {20, 20, 20}));
+    pages.push_back(Scanned(d, 24, {235, 232, 225}, {240, 150, 140}, {30, 45, 150}));
+    fixtures::Page dense = fixtures::DrawDenseForm(1230, 900, 7);
+    // A rule to the page's right edge, crossed there, so the odd last column has a tone.
+    fixtures::HLine(dense, 0, 1229, 860, 4);
+    fixtures::Segment(dense, 1212, 830, 1218, 890, 3, fixtures::kTextInk);
+    pages.push_back(fixtures::ToRaster(dense, 8, 30, 225, 40, 5));
+    pages.push_back(fixtures::ToRaster(dense, 24, 60, 230, 45, 9));
+    for (size_t p = 0; p < pages.size(); ++p) {
+        const CRasterImage& scanned = pages[p];
+        CRasterImage binarized;
+        ASSERT_EQ(CLineEngine::LoadPageRows(scanned.rows, scanned.width, scanned.height, scanned.bitCount, binarized), 0);
+        const CRasterImage erased = ErasedWithoutRestore(scanned);
+        for (const int32_t margin : {1, 12, 30, 70}) {
+            SCOPED_TRACE("page " + std::to_string(p) + ", margin " + std::to_string(margin));
+            CRasterImage fast, plain;
+            ASSERT_NE(fast.CopyFrom(erased), 0);
+            ASSERT_NE(plain.CopyFrom(erased), 0);
+            const int64_t restored = RestoreOffToneInk(fast, binarized, scanned, margin);
+            EXPECT_EQ(restored, reference::RestoreOffToneInk(plain, binarized, scanned, margin));
+            EXPECT_EQ(std::memcmp(fast.bits, plain.bits, static_cast<size_t>(fast.stride) * fast.height), 0);
+            if (p == 0 && margin == 30) {
+                EXPECT_GT(restored, 0);
+            }
+        }
+    }
 }
 
 }  // namespace
