@@ -6,7 +6,7 @@
 // line elements) on the same page; after the run a table gives each median against
 // the reference's median. The same pipeline on A5, A3 and A4 at 600 dpi shows how
 // the time scales with the page's area (ms per megapixel). The ocr preset on the
-// same pages, beside the specified mode, gives the preset's own cost.
+// same pages, beside the detector's own defaults (preset none), gives the preset's own cost.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -292,17 +292,17 @@ public:
     }
 
 private:
-    // Each preset case against the specified mode's case of the same depth.
+    // Each preset case against the same depth's case with the detector's own defaults.
     void PrintPresetRatios() const {
         static const std::string kPreset = "BM_DetectAndErasePreset";
-        static const std::string kSpecified = "BM_DetectAndErase";
+        static const std::string kDefaults = "BM_DetectAndErase";
         bool header = false;
         for (const Median& p : medians_) {
             if (p.name.rfind(kPreset, 0) != 0) continue;
-            const std::string specified = kSpecified + p.name.substr(kPreset.size());
+            const std::string plain = kDefaults + p.name.substr(kPreset.size());
             for (const Median& m : medians_) {
-                if (m.name != specified || m.ms <= 0.0) continue;
-                if (!header) std::printf("\nthe ocr preset against the specified mode, DetectFrame + EraseLine:\n");
+                if (m.name != plain || m.ms <= 0.0) continue;
+                if (!header) std::printf("\nthe ocr preset against preset none, DetectFrame + EraseLine:\n");
                 header = true;
                 std::printf("  %-34s %9.2f ms  %9.2f ms  %6.3f x\n", p.name.c_str(), p.ms, m.ms, p.ms / m.ms);
             }
