@@ -166,7 +166,7 @@ void BM_DetectAndErasePreset(benchmark::State& state) {
     source.noFile = true;
     source.defaults = *FindPreset("ocr");
     source.overrides = {{"PageDpi", "300"}};
-    engine.profileSource.settings = SettingsFromProfile(LayerProfile(CProfileFile(), source));
+    engine.SetSettings(SettingsFromProfile(LayerProfile(CProfileFile(), source)));
     EndToEnd(state, engine, PageOf(static_cast<int32_t>(state.range(0))));
 }
 BENCHMARK(BM_DetectAndErasePreset)->ArgName("bpp")->Arg(1)->Arg(8)->Arg(24)->Unit(benchmark::kMillisecond);

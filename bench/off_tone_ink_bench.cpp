@@ -40,7 +40,7 @@ const Prepared& PageOf(int32_t bpp) {
     source.noFile = true;
     source.defaults = *FindPreset("ocr");
     source.overrides = {{"PageDpi", "300"}, {"OffToneInkMargin", "0"}};
-    engine.profileSource.settings = SettingsFromProfile(LayerProfile(CProfileFile(), source));
+    engine.SetSettings(SettingsFromProfile(LayerProfile(CProfileFile(), source)));
     (void)engine.DetectFrame(p.scanned.rows, p.scanned.width, p.scanned.height, bpp, 0, 0, p.scanned.width - 1,
                              p.scanned.height - 1);
     (void)p.erased.Create(p.scanned.width, p.scanned.height, 1, 300);

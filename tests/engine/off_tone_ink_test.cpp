@@ -151,9 +151,11 @@ TEST(OffToneInk, RefusesImagesThatDoNotFit) {
 CRasterImage ErasedWithoutRestore(const CRasterImage& scanned) {
     CLineEngine engine;
     EXPECT_EQ(engine.LoadLineTemplate("/dev/null"), 1);
-    engine.profileSource.path = "/dev/null";
-    engine.profileSource.overrides = *FindPreset("ocr");
-    engine.profileSource.overrides.push_back({"OffToneInkMargin", "0"});
+    ProfileSource profile;
+    profile.path = "/dev/null";
+    profile.overrides = *FindPreset("ocr");
+    profile.overrides.push_back({"OffToneInkMargin", "0"});
+    engine.SetProfileSource(profile);
     (void)engine.DetectFrame(scanned.rows, scanned.width, scanned.height, scanned.bitCount, 0, 0, scanned.width - 1,
                              scanned.height - 1);
     CRasterImage out;
@@ -181,7 +183,7 @@ TEST(OffToneInk, RestoreMatchesTheReference) {
     for (size_t p = 0; p < pages.size(); ++p) {
         const CRasterImage& scanned = pages[p];
         CRasterImage binarized;
-        ASSERT_EQ(CLineEngine::LoadPageRows(scanned.rows, scanned.width, scanned.height, scanned.bitCount, binarized), 0);
+        ASSERT_EQ(CLineEngine::LoadPageRows(scanned.rows, scanned.width, scanned.height, scanned.bitCount, binarized), ResultCode::kOk);
         const CRasterImage erased = ErasedWithoutRestore(scanned);
         for (const int32_t margin : {1, 12, 30, 70}) {
             SCOPED_TRACE("page " + std::to_string(p) + ", margin " + std::to_string(margin));
