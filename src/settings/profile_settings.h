@@ -64,6 +64,7 @@ struct ProfileSettings {
     int32_t offToneInkMargin;  // > 0: cleared pixels this much darker than the rule's ink come back
     int32_t strokeEndDepth;    // > 0: percent of the band kept under a stroke ending on a rule
     int32_t slantedCornerStrokes;  // 1: slanted strokes ending on a rule's very end keep their end
+    int32_t barsAlongRules;        // 1: bars of letters lying along a rule keep their cells in its band
     // New keys: one field here, at the place of their row in the key table.
 
     // `px300`, a length at 300 dpi, in pixels of this page (at least 1 for a
