@@ -121,15 +121,11 @@ void MarkBarsInBand(const Repair& r, const std::vector<uint8_t>& restored, std::
         if (!r.Bar(i) || !r.BandKnown(i)) continue;
         const int32_t b0 = r.b0[static_cast<size_t>(i)];
         const int32_t b1 = r.b1[static_cast<size_t>(i)];
-        const int32_t size = b1 - b0 + 1;
-        const int32_t depth = std::max(r.strokeEndDepth > 0 ? size * r.strokeEndDepth / 100 : (size + 1) / 2, 1);
         // The band leaves a cell on each side (SetBand), so the edge rows lie in the window.
         const bool above = r.clearedLo[static_cast<size_t>(i)] < b0 && restored[r.At(i, b0 - 1)] != 0;
         const bool below = r.clearedHi[static_cast<size_t>(i)] > b1 && restored[r.At(i, b1 + 1)] != 0;
-        for (int32_t step = 0; step < depth; ++step) {
-            if (above) keep[r.At(i, b0 + step)] = 1;
-            if (below) keep[r.At(i, b1 - step)] = 1;
-        }
+        if (!above && !below) continue;
+        for (int32_t k = b0; k <= b1; ++k) keep[r.At(i, k)] = 1;
     }
 }
 

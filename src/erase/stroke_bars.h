@@ -28,8 +28,9 @@ bool SetAsideBars(Repair& r, std::vector<int32_t>& lo, std::vector<int32_t>& hi)
 bool RestoreBars(Repair& r, std::vector<uint8_t>& restored);
 
 // Marks in `keep` the band cells under each bar whose cells beyond the band were
-// restored (`restored`, joined to the glyph), from the bar's side over
-// r.strokeEndDepth percent of the band (half when 0), as for a stroke ending there.
+// restored (`restored`, joined to the glyph): the whole band, also on pages whose
+// tones bring back ink, since the bar's ink and the rule's there are one run and
+// the rule under the bar is hidden by it.
 void MarkBarsInBand(const Repair& r, const std::vector<uint8_t>& restored, std::vector<uint8_t>& keep);
 
 }  // namespace stroke_repair

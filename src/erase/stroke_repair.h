@@ -34,8 +34,8 @@ struct StrokeRepairOptions {
     // all ink there is taken for the corner's vertical rule, erased later.
     bool slantedCornerStrokes = false;
     // The bar of a letter lying along the rule (a 7, Z or E on a box top, an L on
-    // its bottom) keeps its cells in the band as a stroke ending there does, and
-    // its thin part beyond the band stays (erase/stroke_bars.h).
+    // its bottom) keeps the band's cells under it, and its thin part beyond the
+    // band stays (erase/stroke_bars.h).
     bool barsAlongRules = false;
 };
 
