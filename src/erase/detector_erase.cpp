@@ -54,6 +54,7 @@ int32_t CFrameDetector::EraseDetectedLines() {
             StrokeRepairOptions repairOptions;
             repairOptions.strokeEndDepth = ocr.strokeEndDepth;
             repairOptions.slantedCornerStrokes = ocr.slantedCornerStrokes != 0;
+            repairOptions.barsAlongRules = ocr.barsAlongRules != 0;
             for (int32_t s = 0; s < count; ++s) {
                 const LinePiece& piece = pieceList[static_cast<size_t>(s)];
                 const int32_t e = piece.line;

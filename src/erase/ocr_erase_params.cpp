@@ -30,5 +30,6 @@ OcrEraseParams OcrEraseParamsFrom(const ProfileSettings& settings) {
     p.offToneInkMargin = settings.offToneInkMargin;
     p.strokeEndDepth = settings.strokeEndDepth;
     p.slantedCornerStrokes = settings.slantedCornerStrokes;
+    p.barsAlongRules = settings.barsAlongRules;
     return p;
 }

@@ -60,6 +60,9 @@ struct OcrEraseParams {
     // 1: with repairStrokes, a slanted stroke ending on a horizontal rule at its
     // very end (a tick or cross through a box's corner) keeps its end in the band.
     int32_t slantedCornerStrokes = 0;
+    // 1: with repairStrokes, the bar of a letter lying along a rule inside its
+    // band keeps its cells there (erase/stroke_bars.h).
+    int32_t barsAlongRules = 0;
 };
 
 // The erasure keys of `settings`. "MinVerEraseSpan" is given in rows at 300 dpi

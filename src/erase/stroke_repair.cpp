@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "erase/erase_geometry.h"
+#include "erase/stroke_bars.h"
 #include "erase/stroke_repair_steps.h"
 
 using stroke_repair::HistogramRank;
@@ -82,6 +83,7 @@ bool FindBand(Repair& r, const std::vector<uint8_t>& after, int32_t limit) {
     std::vector<int32_t> lo;
     std::vector<int32_t> hi;
     if (!stroke_repair::NoteClearedColumns(r, limit, lo, hi)) return false;
+    if (r.barsAlongRules && !stroke_repair::SetAsideBars(r, lo, hi)) return false;
     std::vector<int32_t> loHist(static_cast<size_t>(w.span), 0);
     std::vector<int32_t> hiHist(static_cast<size_t>(w.span), 0);
     RunningRank loRank(loHist);
@@ -185,6 +187,7 @@ int32_t RepairStrokesAfter(CRasterImage& img, const BandWindow& window, double w
     Repair r{window, c.cur, {}, {}, -1, -1, {}, {}, {}};
     r.strokeEndDepth = options.strokeEndDepth;
     r.slantedCornerStrokes = options.slantedCornerStrokes;
+    r.barsAlongRules = options.barsAlongRules;
     if (!stroke_repair::PrepareRepair(r, c)) return -1;
     if (cleared != nullptr && cleared->complete)
         ClearRunCells(window, *cleared, r.cur.data());
@@ -192,7 +195,10 @@ int32_t RepairStrokesAfter(CRasterImage& img, const BandWindow& window, double w
         ReadBandCells(img, window, r.cur.data());
     // Until restoring begins the cells are as erasure left them.
     if (!FindBand(r, r.cur, RunLimit(width) + stroke_repair::kCleanExtra)) return 0;
-    if (!RestoreOutsideBand(r, c.restored) || !stroke_repair::MarkCrossingStrokes(r, c.keep)) return -1;
+    if (!RestoreOutsideBand(r, c.restored)) return -1;
+    if (r.barsAlongRules && !stroke_repair::RestoreBars(r, c.restored)) return -1;
+    if (!stroke_repair::MarkCrossingStrokes(r, c.keep)) return -1;
+    if (r.barsAlongRules) stroke_repair::MarkBarsInBand(r, c.restored, c.keep);
     int32_t changed = 0;
     auto write = [&](int32_t i, int32_t k) {
         stroke_repair::WriteCell(img, r, i, k);

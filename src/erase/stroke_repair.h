@@ -33,6 +33,10 @@ struct StrokeRepairOptions {
     // cross through a box's corner) keeps its end in the band too; without it
     // all ink there is taken for the corner's vertical rule, erased later.
     bool slantedCornerStrokes = false;
+    // The bar of a letter lying along the rule (a 7, Z or E on a box top, an L on
+    // its bottom) keeps the band's cells under it, and its thin part beyond the
+    // band stays (erase/stroke_bars.h).
+    bool barsAlongRules = false;
 };
 
 // Erases the stretch `piece` of line `index` of ex's set as EraseLinePiece does,

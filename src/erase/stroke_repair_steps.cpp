@@ -154,7 +154,8 @@ bool BandRestorer::Grow() {
 
 void BandRestorer::DropRidges() {
     for (int32_t i = From(); i <= To(); ++i) {
-        if (!r_.BandKnown(i)) continue;
+        // A bar's cells beyond the band are the glyph's, however thin.
+        if (!r_.BandKnown(i) || r_.Bar(i)) continue;
         const int32_t above = r_.b0[static_cast<size_t>(i)] - 1;
         const int32_t below = r_.b1[static_cast<size_t>(i)] + 1;
         if (restored_[r_.At(i, above)] != 0 && !InkAcross(r_, i, above - 1)) r_.cur[r_.At(i, above)] = 0;

@@ -40,6 +40,8 @@ struct Repair {
     std::vector<int32_t> clearedHi;
     int32_t strokeEndDepth = 0;        // StrokeRepairOptions
     bool slantedCornerStrokes = false;  // StrokeRepairOptions
+    bool barsAlongRules = false;        // StrokeRepairOptions
+    std::vector<uint8_t> bar{};         // with barsAlongRules: 1 for the columns of a bar (stroke_bars.h)
 
     size_t At(int32_t i, int32_t k) const {
         return static_cast<size_t>(i) * static_cast<size_t>(w.span) + static_cast<size_t>(k);
@@ -49,6 +51,7 @@ struct Repair {
         return i >= 0 && i < w.count && k >= 0 && k < w.span && cur[At(i, k)] != 0;
     }
     bool BandKnown(int32_t i) const { return i >= 0 && i < w.count && b0[static_cast<size_t>(i)] >= 0; }
+    bool Bar(int32_t i) const { return !bar.empty() && bar[static_cast<size_t>(i)] != 0; }
     bool Outside(int32_t i, int32_t k) const {
         return !BandKnown(i) || k < b0[static_cast<size_t>(i)] || k > b1[static_cast<size_t>(i)];
     }

@@ -118,6 +118,8 @@ constexpr ProfileKey kRows[] = {
      "with RepairStrokes, on pages without tones, a stroke ending on a rule keeps this percent of the band under it (half without)"},
     {"SlantedCornerStrokes", P, kSw, 0, 1, 0, "1", kFixed, kErase, kBeyond, kText, &S::slantedCornerStrokes,
      "with RepairStrokes, a slanted stroke ending on a horizontal rule at its very end (a box corner) keeps its end"},
+    {"BarsAlongRules", P, kSw, 0, 1, 0, "1", kFixed, kErase, kBeyond, kText, &S::barsAlongRules,
+     "with RepairStrokes, the bar of a letter lying along a rule in its band (a 7 or an E on a box top) keeps its cells"},
     {"MatchAgreement", P, kNum, 0, 1000, 0, "440", kFixed, kMatch, kBeyond, kText, &S::matchAgreement,
      "a page is a match only when its registered lines and the best template's cover each other to this per mille"},
     // New keys: one row here.

@@ -66,6 +66,7 @@ struct ProfileSettings {
     int32_t frameSideHeight;   // > 0: ends of framed fields up to this tall (at 300 dpi) become lines
     int32_t strokeEndDepth;    // > 0: percent of the band kept under a stroke ending on a rule
     int32_t slantedCornerStrokes;  // 1: slanted strokes ending on a rule's very end keep their end
+    int32_t barsAlongRules;        // 1: bars of letters lying along a rule keep their cells in its band
     int32_t matchAgreement;    // > 0: least line agreement (per mille) of a registered match
     // New keys: one field here, at the place of their row in the key table.
 
