@@ -28,6 +28,16 @@ nlohmann::json RankingJson(const PageResult& r, size_t count) {
     return arr;
 }
 
+// Where the page lies in the best template's frame, or null when the page
+// matches no template (as its "id" is null) or the transform was not found.
+nlohmann::json RegistrationJson(const PageResult& r) {
+    const quillet::Registration& g = r.registration;
+    if (r.status == Status::kNoMatch || r.ranking.empty() || !g.found) return nlohmann::json();
+    return {{"rotation", g.rotation}, {"scale", g.scale},       {"shift_x", g.shiftX},
+            {"shift_y", g.shiftY},    {"residual", g.residual}, {"paired_lines", g.pairedLines},
+            {"agreement", g.agreement}};
+}
+
 // The page's name in messages: the file, with the page when the file has several.
 std::string PageName(const PageReport& rep) {
     if (rep.pageCount <= 1) return rep.file;
@@ -114,6 +124,7 @@ nlohmann::json PageJson(const PageReport& rep, PageCommand command, bool batch, 
                 j["id"] = r.status == Status::kNoMatch ? nlohmann::json() : nlohmann::json(r.Best().id);
                 j["score"] = r.Best().score;
                 j["ranking"] = RankingJson(r, r.ranking.size());
+                j["registration"] = RegistrationJson(r);
             }
             break;
         case PageCommand::kMatch:
@@ -121,6 +132,7 @@ nlohmann::json PageJson(const PageReport& rep, PageCommand command, bool batch, 
             j["score"] = r.Best().score;
             j["time_ms"] = r.times.TotalMs();
             if (top > 1) j["ranking"] = RankingJson(r, static_cast<size_t>(top));
+            j["registration"] = RegistrationJson(r);
             if (r.status == Status::kNoMatch && !batch) {
                 j["status"] = quillet::StatusName(r.status);
                 j["reason"] = r.reason;
