@@ -51,7 +51,9 @@ public:
     [[nodiscard]] ResultCode ScanStrip(CRasterImage& image, int32_t left, int32_t top, int32_t right, int32_t bottom);
 
     // ---- chain items ----
-    int32_t ExtractChains();
+    // Cuts the current strip's tree into chain items, each fitted as it is stored.
+    // Virtual for the golden tests, whose reference walks the tree's links.
+    virtual int32_t ExtractChains();
     int32_t FitItem(ChainItem& item);
 
     // ---- candidates ----

@@ -67,7 +67,7 @@ void ExpectKeptRunsAreTheChains(const fixtures::Page& page, int32_t bits, int32_
         CRasterImage img = Raster(page, bits);
         CDirLine strip;
         strip.options.trimChainEnds = trim;
-        ASSERT_EQ(fixtures::ScanWholePage(strip, img, dir, fixtures::kProfileDefaults), 0);
+        ASSERT_EQ(fixtures::ScanWholePage(strip, img, dir, fixtures::kProfileDefaults), ResultCode::kOk);
         EXPECT_GE(strip.itemCount, minItems);
         EXPECT_EQ(CheckKeptItems(strip), strip.itemCount);
 
@@ -124,7 +124,7 @@ TEST(KeptRuns, AreTheChainsWalkedThroughTheTree) {
 TEST(KeptRuns, AnItemChangedSinceExtractionHasNone) {
     CRasterImage img = fixtures::ToRaster(SmallForm(5), 1);
     CDirLine d;
-    ASSERT_EQ(fixtures::ScanWholePage(d, img, 1, fixtures::kProfileDefaults), 0);
+    ASSERT_EQ(fixtures::ScanWholePage(d, img, 1, fixtures::kProfileDefaults), ResultCode::kOk);
     ASSERT_GT(d.itemCount, 0);
     ASSERT_NE(d.RunsOf(0), nullptr);
     EXPECT_EQ(d.RunsOf(-1), nullptr);
