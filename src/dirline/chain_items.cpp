@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "dirline/candidate_fit.h"
 #include "dirline/chain_gather.h"
 #include "dirline/dir_line.h"
 #include "dirline/dot_chain.h"
@@ -241,8 +242,10 @@ int32_t CDirLine::FitGatheredRuns(ChainItem& item, const int32_t* sc) {
     fit.sumC = item.sumC;
     fit.sumTT = item.sumTT;
     fit.sumTC = item.sumTC;
-    item.crossStart = Truncate(FitCrossAt(fit, item.start));
-    item.crossEnd = Truncate(FitCrossAt(fit, item.end));
+    // The fit's terms that do not depend on t, computed once for the many t below.
+    const CandidateFit line(fit);
+    item.crossStart = Truncate(line.At(item.start));
+    item.crossEnd = Truncate(line.At(item.end));
 
     double w1 = w0;
     double mU = 0.0;
@@ -276,7 +279,7 @@ int32_t CDirLine::FitGatheredRuns(ChainItem& item, const int32_t* sc) {
         sUU += u * u;
         sVV += v * v;
         sUV += u * v;
-        if (N < kDeviationRuns) deviation += std::fabs(m - FitCrossAt(fit, t));
+        if (N < kDeviationRuns) deviation += std::fabs(m - line.At(t));
     }
     if (deviation > 1.5 * j) {
         // A wavy item: no candidate extension may take it.
