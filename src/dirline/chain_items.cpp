@@ -8,6 +8,8 @@
 #include <limits>
 #include <vector>
 
+#include "dirline/candidate_fit.h"
+#include "dirline/chain_gather.h"
 #include "dirline/dir_line.h"
 #include "dirline/dot_chain.h"
 #include "dirline/process_state.h"
@@ -39,15 +41,40 @@ int32_t Truncate(double v) {
 }
 
 // Fields of one run kept by FitItem.
-enum : int32_t { kT = 0, kLo = 1, kHi = 2, kLen = 3, kNode = 4, kFields = 5 };
+enum : int32_t {
+    kT = kGatherT,
+    kLo = kGatherLo,
+    kHi = kGatherHi,
+    kLen = kGatherLen,
+    kNode = kGatherNode,
+    kFields = kGatherFields
+};
 
-// Writes the fields of node `run` into the entry at e.
-inline void GatherRun(int32_t* e, const RunNode& node, int32_t run) {
-    e[kT] = RunLine(node);
-    e[kLo] = node.lo;
-    e[kHi] = node.hi;
-    e[kLen] = node.hi - node.lo + 1;
-    e[kNode] = run;
+// Links each run of `tree` to the run its chain goes on to: next[r] = n when r
+// overlaps one run on the next scan line, n, and n overlaps r alone and is no run
+// at least kLongEdgeRun longer than thick touching the strip's cross bounds
+// (edgeLo, edgeHi), which is a line of the other direction; -1 otherwise.
+// hasPrev[n] is 1 for a run so reached. Each run is reached from one run at most,
+// so the chains part the runs. Returns false when memory cannot be had.
+bool LinkChainRuns(const CConnTree& tree, int32_t edgeLo, int32_t edgeHi, std::vector<int32_t>& next,
+                   std::vector<uint8_t>& hasPrev) {
+    const size_t count = static_cast<size_t>(tree.nextFree);
+    if (!TryResize(next, count) || !TryResize(hasPrev, count)) return false;
+    std::fill(next.begin(), next.end(), -1);
+    const RunNode* nd = tree.nodes.data();
+    const int32_t nodeCount = tree.nextFree;
+    for (int32_t n = 0; n < nodeCount; ++n) {
+        const RunNode& node = nd[n];
+        if (node.upCount != 1) continue;
+        const int32_t p = node.upFirst;
+        if (p < 0 || p >= nodeCount) continue;
+        const RunNode& prev = nd[p];
+        if (prev.downCount != 1 || prev.downFirst != n) continue;
+        if (node.hi - node.lo >= kLongEdgeRun && (node.lo == edgeLo || node.hi == edgeHi)) continue;
+        next[static_cast<size_t>(p)] = n;
+        hasPrev[static_cast<size_t>(n)] = 1;
+    }
+    return true;
 }
 
 }  // namespace
@@ -56,8 +83,6 @@ int32_t CDirLine::ExtractChains() {
     if (currentStrip < 0 || static_cast<size_t>(currentStrip) >= trees.size() || !trees[currentStrip]) return -1;
     CConnTree& tree = *trees[currentStrip];
     if (tree.nextFree <= 0) return 0;
-    std::vector<uint8_t> marks;
-    if (!TryResize(marks, static_cast<size_t>(tree.nextFree))) return -1;
     ExtractorShared& shared = SharedState();
     if (items.empty()) {
         shared.itemCapacity = kItemCapacityStart;
@@ -75,35 +100,32 @@ int32_t CDirLine::ExtractChains() {
     const auto gather = [gathered, nd](int32_t index, int32_t run) {
         if (index < kFitScratchRuns) GatherRun(gathered + static_cast<size_t>(index) * kFields, nd[run], run);
     };
+    // The chain links, found in one pass over the nodes in their order: the walk
+    // below then follows an array of indices instead of loading node after node.
+    std::vector<int32_t> chainNext;
+    std::vector<uint8_t> hasPrev;
+    if (!LinkChainRuns(tree, edgeLo, edgeHi, chainNext, hasPrev)) return -1;
+    const int32_t* next = chainNext.data();
     for (int32_t k = 0; k < tree.lineCount && status == 0; ++k) {
         const int32_t head = tree.lineHeads[static_cast<size_t>(k)];
         // The runs of a line are consecutive nodes up to the one without a next.
         bool more = head >= 0;
         for (int32_t r = head; more; ++r) {
             more = !IsLastOnLine(nd[r]);
-            if (marks[static_cast<size_t>(r)] != 0) continue;
-            int32_t firstRun = r;
+            // A run with a chain before it belongs to the chain of its first run.
+            if (hasPrev[static_cast<size_t>(r)] != 0) continue;
+            const int32_t firstRun = r;
             int32_t lastRun = r;
             int32_t length = 1;
-            marks[static_cast<size_t>(r)] = 1;
             gather(0, r);
-            for (;;) {
-                const RunNode& last = nd[lastRun];
-                if (last.downCount != 1) break;
-                const int32_t n = last.downFirst;
-                PrefetchChainStep(nd, tree.nextFree, lastRun, n);
-                PrefetchChainAhead(nd, tree.nextFree, lastRun, n);
-                const RunNode& next = nd[n];
-                if (next.hi - next.lo >= kLongEdgeRun && (next.lo == edgeLo || next.hi == edgeHi)) break;
-                if (next.upCount != 1 || next.upFirst != lastRun) break;
+            for (int32_t n = next[r]; n >= 0; n = next[n]) {
                 lastRun = n;
                 gather(length, n);
                 ++length;
-                marks[static_cast<size_t>(n)] = 1;
             }
             const bool keptDot = options.keepSmallChains != 0 && IsDotChain(nd, firstRun, lastRun, length);
             if (filter && !keptDot) {
-                // Dropped runs stay marked, so no other chain starts from them.
+                // A dropped chain starts nothing else: its later runs have a run before them.
                 if (length <= kTinyChain) continue;
                 if (length <= kSmallChain && nd[firstRun].upCount == 0 && nd[lastRun].downCount == 0) continue;
             }
@@ -220,8 +242,10 @@ int32_t CDirLine::FitGatheredRuns(ChainItem& item, const int32_t* sc) {
     fit.sumC = item.sumC;
     fit.sumTT = item.sumTT;
     fit.sumTC = item.sumTC;
-    item.crossStart = Truncate(FitCrossAt(fit, item.start));
-    item.crossEnd = Truncate(FitCrossAt(fit, item.end));
+    // The fit's terms that do not depend on t, computed once for the many t below.
+    const CandidateFit line(fit);
+    item.crossStart = Truncate(line.At(item.start));
+    item.crossEnd = Truncate(line.At(item.end));
 
     double w1 = w0;
     double mU = 0.0;
@@ -255,7 +279,7 @@ int32_t CDirLine::FitGatheredRuns(ChainItem& item, const int32_t* sc) {
         sUU += u * u;
         sVV += v * v;
         sUV += u * v;
-        if (N < kDeviationRuns) deviation += std::fabs(m - FitCrossAt(fit, t));
+        if (N < kDeviationRuns) deviation += std::fabs(m - line.At(t));
     }
     if (deviation > 1.5 * j) {
         // A wavy item: no candidate extension may take it.

@@ -90,7 +90,9 @@ public:
     const PaintedStrips* painted_ = nullptr;
 
     // ---- chain items ----
-    int32_t ExtractChains();
+    // Cuts the current strip's tree into chain items, each fitted as it is stored.
+    // Virtual for the golden tests, whose reference walks the tree's links.
+    virtual int32_t ExtractChains();
     int32_t FitItem(ChainItem& item);
 
     // ---- candidates ----
