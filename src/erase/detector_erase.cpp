@@ -8,6 +8,7 @@
 #include "erase/erase_geometry.h"
 #include "erase/erase_qualify.h"
 #include "erase/free_band_ink.h"
+#include "erase/line_crossings.h"
 #include "erase/ocr_erase_params.h"
 #include "erase/stroke_repair.h"
 
@@ -55,6 +56,7 @@ int32_t CFrameDetector::EraseDetectedLines() {
             repairOptions.strokeEndDepth = ocr.strokeEndDepth;
             repairOptions.slantedCornerStrokes = ocr.slantedCornerStrokes != 0;
             repairOptions.barsAlongRules = ocr.barsAlongRules != 0;
+            std::vector<AlongSpan> crossings;  // of the line being erased, for its bars
             for (int32_t s = 0; s < count; ++s) {
                 const LinePiece& piece = pieceList[static_cast<size_t>(s)];
                 const int32_t e = piece.line;
@@ -76,8 +78,15 @@ int32_t CFrameDetector::EraseDetectedLines() {
                 // Broken vertical "lines" are mostly columns of digits.
                 const bool broken = ocr.clearFreeBandInk != 0 && isHorizontal &&
                                     BandInkedShare(page, l, stretch, isHorizontal) < kBrokenInkedShare;
+                StrokeRepairOptions lineOptions = repairOptions;
+                if (ocr.repairStrokes != 0 && repairOptions.barsAlongRules) {
+                    // Without the list (memory ran out) this line takes no bars.
+                    lineOptions.barsAlongRules =
+                        CrossingSpans(l, isHorizontal, isHorizontal ? vertical : horizontal, crossings);
+                    lineOptions.crossings = &crossings;
+                }
                 if (ocr.repairStrokes != 0)
-                    (void)EraseLinePieceKeepingStrokes(ex, page, stretch, index, &repairRoom, repairOptions);
+                    (void)EraseLinePieceKeepingStrokes(ex, page, stretch, index, &repairRoom, lineOptions);
                 else
                     (void)EraseLinePiece(ex, page, stretch, index, 1);
                 if (broken) (void)ClearFreeBandInk(page, l, stretch, isHorizontal);
