@@ -78,11 +78,14 @@ int32_t CFrameDetector::EraseDetectedLines() {
                 // Broken vertical "lines" are mostly columns of digits.
                 const bool broken = ocr.clearFreeBandInk != 0 && isHorizontal &&
                                     BandInkedShare(page, l, stretch, isHorizontal) < kBrokenInkedShare;
+                // Bars lie along horizontal rules only: along a vertical one the
+                // stretches where a scanned rule runs a pixel thicker beside digits
+                // were taken for bars. Without the crossing list (memory ran out) a
+                // line takes no bars.
                 StrokeRepairOptions lineOptions = repairOptions;
-                if (ocr.repairStrokes != 0 && repairOptions.barsAlongRules) {
-                    // Without the list (memory ran out) this line takes no bars.
-                    lineOptions.barsAlongRules =
-                        CrossingSpans(l, isHorizontal, isHorizontal ? vertical : horizontal, crossings);
+                lineOptions.barsAlongRules = repairOptions.barsAlongRules && isHorizontal;
+                if (ocr.repairStrokes != 0 && lineOptions.barsAlongRules) {
+                    lineOptions.barsAlongRules = CrossingSpans(l, isHorizontal, vertical, crossings);
                     lineOptions.crossings = &crossings;
                 }
                 if (ocr.repairStrokes != 0)
