@@ -10,7 +10,7 @@
 #include "erase/stroke_repair.h"
 
 // Into `out`, the scan lines of line l (columns for a horizontal line, rows for a
-// vertical one) covered by each line of `other` that reaches l's band or runs
+// vertical one) covered by each line of `other`, 100 pixels long or more, that reaches l's band or runs
 // across it, widened by the other line's width on each side. False, with `out`
 // holding the spans found so far, when memory runs out.
 bool CrossingSpans(const FrameLine& l, bool isHorizontal, const CDirLine& other, std::vector<AlongSpan>& out);
