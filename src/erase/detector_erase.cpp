@@ -11,6 +11,7 @@
 #include "erase/line_crossings.h"
 #include "erase/ocr_erase_params.h"
 #include "erase/stroke_repair.h"
+#include "platform/try_alloc.h"
 
 namespace {
 
@@ -57,6 +58,19 @@ int32_t CFrameDetector::EraseDetectedLines() {
             repairOptions.slantedCornerStrokes = ocr.slantedCornerStrokes != 0;
             repairOptions.barsAlongRules = ocr.barsAlongRules != 0;
             std::vector<AlongSpan> crossings;  // of the line being erased, for its bars
+            // The vertical lines that qualify for erasure: only they take bars away
+            // from the horizontal rules they meet.
+            std::vector<uint8_t> verticalQualified;
+            if (repairOptions.barsAlongRules && TryResize(verticalQualified, vertical.lines.size())) {
+                const int32_t held = std::min(vertical.lineCount, static_cast<int32_t>(vertical.lines.size()));
+                for (int32_t n = 0; n < held; ++n) {
+                    const FrameLine& l = vertical.lines[static_cast<size_t>(n)];
+                    const LineTag tag = formTags.Of(vertical.direction, l);
+                    verticalQualified[static_cast<size_t>(n)] = Qualifies(rules, tag, false, l, LinePiece{nH + n, {}, {}});
+                }
+            } else {
+                repairOptions.barsAlongRules = false;  // off, or memory ran out: no bars
+            }
             for (int32_t s = 0; s < count; ++s) {
                 const LinePiece& piece = pieceList[static_cast<size_t>(s)];
                 const int32_t e = piece.line;
@@ -85,7 +99,7 @@ int32_t CFrameDetector::EraseDetectedLines() {
                 StrokeRepairOptions lineOptions = repairOptions;
                 lineOptions.barsAlongRules = repairOptions.barsAlongRules && isHorizontal;
                 if (ocr.repairStrokes != 0 && lineOptions.barsAlongRules) {
-                    lineOptions.barsAlongRules = CrossingSpans(l, isHorizontal, vertical, crossings);
+                    lineOptions.barsAlongRules = CrossingSpans(l, isHorizontal, vertical, verticalQualified, crossings);
                     lineOptions.crossings = &crossings;
                 }
                 if (ocr.repairStrokes != 0)

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "erase/try_append.h"
 
@@ -11,9 +10,6 @@ namespace {
 
 // How far beyond the band an end of the other line may stop and still meet it.
 constexpr double kMeetReach = 3.0;
-// Shorter lines of the other direction are as often a letter's stroke found as a
-// line (the stem of an L standing on its foot): they take no bar away.
-constexpr int32_t kMinCrossingLength = 100;
 
 // Where line o, of the other direction, lies across at the along position `t` of
 // a line (x of a vertical line at row t, y of a horizontal one at column t).
@@ -28,14 +24,15 @@ double AcrossAt(const FrameLine& o, bool otherHorizontal, double t) {
 
 }  // namespace
 
-bool CrossingSpans(const FrameLine& l, bool isHorizontal, const CDirLine& other, std::vector<AlongSpan>& out) {
+bool CrossingSpans(const FrameLine& l, bool isHorizontal, const CDirLine& other, const std::vector<uint8_t>& qualified,
+                   std::vector<AlongSpan>& out) {
     out.clear();
     const int32_t held = std::min(other.lineCount, static_cast<int32_t>(other.lines.size()));
     for (int32_t n = 0; n < held; ++n) {
         const FrameLine& o = other.lines[static_cast<size_t>(n)];
-        if (std::max(std::abs(int64_t{o.x2} - o.x1), std::abs(int64_t{o.y2} - o.y1)) < kMinCrossingLength) continue;
+        if (static_cast<size_t>(n) >= qualified.size() || qualified[static_cast<size_t>(n)] == 0) continue;
         // Where o lies along l, and where l lies across there (o's own coordinates).
-        const double along = AcrossAt(o, !isHorizontal, isHorizontal ? (l.y1 + l.y2) / 2.0 : (l.x1 + l.x2) / 2.0);
+        const double along = AcrossAt(o, !isHorizontal, isHorizontal ? (static_cast<double>(l.y1) + l.y2) / 2.0 : (static_cast<double>(l.x1) + l.x2) / 2.0);
         const double across = AcrossAt(l, isHorizontal, along);
         const double reach = l.width / 2.0 + o.width / 2.0 + kMeetReach;
         const double o0 = isHorizontal ? std::min(o.y1, o.y2) : std::min(o.x1, o.x2);

@@ -141,7 +141,11 @@ TEST(BarsAlongRules, NoBarWhereABoxSideMeetsTheRule) {
         CRasterImage img = fixtures::ToRaster(page, 1);
         CFrameDetector d;
         d.profileSource.path = "/nonexistent/quillet-profile.ini";
-        d.profileSource.overrides = {{"RepairStrokes", "1"}, {"StrokeEndDepth", "100"}, {"BarsAlongRules", bars}};
+        // Short vertical lines are erased, as with the ocr preset, unless they are stems.
+        d.profileSource.overrides = {{"RepairStrokes", "1"},
+                                     {"StrokeEndDepth", "100"},
+                                     {"MinVerEraseSpan", "9"},
+                                     {"BarsAlongRules", bars}};
         EXPECT_EQ(d.Detect(img, 0, 0, img.width - 1, img.height - 1), kDetectDone);
         EXPECT_EQ(d.EraseLines(), 0);
         Result r;
@@ -156,9 +160,10 @@ TEST(BarsAlongRules, NoBarWhereABoxSideMeetsTheRule) {
     };
     const Result plain = erase("0");
     const Result bars = erase("1");
-    // The same lines go, no more of the sides stays, and no more of the junctions.
+    // The same lines go, the sides whole, and no more of the junctions stays.
     EXPECT_EQ(bars.erased, plain.erased);
-    EXPECT_LE(bars.sides, plain.sides);
+    EXPECT_EQ(plain.sides, 0);
+    EXPECT_EQ(bars.sides, 0);
     EXPECT_LE(bars.junctions, plain.junctions);
     // The 7's bar away from the box still keeps the band under it.
     EXPECT_GE(bars.barKept, 2 * (kBarTo - kBarFrom + 1));
