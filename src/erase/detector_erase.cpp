@@ -8,8 +8,10 @@
 #include "erase/erase_geometry.h"
 #include "erase/erase_qualify.h"
 #include "erase/free_band_ink.h"
+#include "erase/line_crossings.h"
 #include "erase/ocr_erase_params.h"
 #include "erase/stroke_repair.h"
+#include "platform/try_alloc.h"
 
 namespace {
 
@@ -55,6 +57,20 @@ int32_t CFrameDetector::EraseDetectedLines() {
             repairOptions.strokeEndDepth = ocr.strokeEndDepth;
             repairOptions.slantedCornerStrokes = ocr.slantedCornerStrokes != 0;
             repairOptions.barsAlongRules = ocr.barsAlongRules != 0;
+            std::vector<AlongSpan> crossings;  // of the line being erased, for its bars
+            // The vertical lines that qualify for erasure: only they take bars away
+            // from the horizontal rules they meet.
+            std::vector<uint8_t> verticalQualified;
+            if (repairOptions.barsAlongRules && TryResize(verticalQualified, vertical.lines.size())) {
+                const int32_t held = std::min(vertical.lineCount, static_cast<int32_t>(vertical.lines.size()));
+                for (int32_t n = 0; n < held; ++n) {
+                    const FrameLine& l = vertical.lines[static_cast<size_t>(n)];
+                    const LineTag tag = formTags.Of(vertical.direction, l);
+                    verticalQualified[static_cast<size_t>(n)] = Qualifies(rules, tag, false, l, LinePiece{nH + n, {}, {}});
+                }
+            } else {
+                repairOptions.barsAlongRules = false;  // off, or memory ran out: no bars
+            }
             for (int32_t s = 0; s < count; ++s) {
                 const LinePiece& piece = pieceList[static_cast<size_t>(s)];
                 const int32_t e = piece.line;
@@ -76,8 +92,18 @@ int32_t CFrameDetector::EraseDetectedLines() {
                 // Broken vertical "lines" are mostly columns of digits.
                 const bool broken = ocr.clearFreeBandInk != 0 && isHorizontal &&
                                     BandInkedShare(page, l, stretch, isHorizontal) < kBrokenInkedShare;
+                // Bars lie along horizontal rules only: along a vertical one the
+                // stretches where a scanned rule runs a pixel thicker beside digits
+                // were taken for bars. Without the crossing list (memory ran out) a
+                // line takes no bars.
+                StrokeRepairOptions lineOptions = repairOptions;
+                lineOptions.barsAlongRules = repairOptions.barsAlongRules && isHorizontal;
+                if (ocr.repairStrokes != 0 && lineOptions.barsAlongRules) {
+                    lineOptions.barsAlongRules = CrossingSpans(l, isHorizontal, vertical, verticalQualified, crossings);
+                    lineOptions.crossings = &crossings;
+                }
                 if (ocr.repairStrokes != 0)
-                    (void)EraseLinePieceKeepingStrokes(ex, page, stretch, index, &repairRoom, repairOptions);
+                    (void)EraseLinePieceKeepingStrokes(ex, page, stretch, index, &repairRoom, lineOptions);
                 else
                     (void)EraseLinePiece(ex, page, stretch, index, 1);
                 if (broken) (void)ClearFreeBandInk(page, l, stretch, isHorizontal);

@@ -27,6 +27,17 @@ int32_t RuleThickness(const std::vector<int32_t>& lo, const std::vector<int32_t>
     return *mid;
 }
 
+// Whether a found line of the other direction meets or crosses the band within
+// columns i0 .. i1: its foot thickens the rule's run there as a bar would.
+bool CrossedWithin(const Repair& r, int32_t i0, int32_t i1) {
+    if (r.crossings == nullptr) return false;
+    const int64_t t0 = int64_t{r.w.t0} + i0;
+    const int64_t t1 = int64_t{r.w.t0} + i1;
+    for (const AlongSpan& s : *r.crossings)
+        if (s.from <= t1 && s.to >= t0) return true;
+    return false;
+}
+
 }  // namespace
 
 bool SetAsideBars(Repair& r, std::vector<int32_t>& lo, std::vector<int32_t>& hi) {
@@ -52,7 +63,7 @@ bool SetAsideBars(Repair& r, std::vector<int32_t>& lo, std::vector<int32_t>& hi)
         }
         int32_t j = i;
         while (j + 1 < count && thick(j + 1)) ++j;
-        if (j - i + 1 >= least) {
+        if (j - i + 1 >= least && !CrossedWithin(r, i, j)) {
             for (int32_t c = i; c <= j; ++c) {
                 r.bar[static_cast<size_t>(c)] = 1;
                 lo[static_cast<size_t>(c)] = -1;

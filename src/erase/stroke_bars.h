@@ -15,8 +15,8 @@ namespace stroke_repair {
 
 // From the cleared extents (r.clearedLo, r.clearedHi) and the clean extents
 // lo .. hi that NoteClearedColumns noted: marks in r.bar the columns of stretches
-// whose cleared run is thicker than the median clean one by two cells or more,
-// and takes them out of lo .. hi so that the band stays the rule's. False when
+// whose cleared run is thicker than the median clean one, that no line of the
+// other direction meets or crosses (r.crossings), and takes them out of lo .. hi so that the band stays the rule's. False when
 // memory runs out.
 bool SetAsideBars(Repair& r, std::vector<int32_t>& lo, std::vector<int32_t>& hi);
 

@@ -188,6 +188,7 @@ int32_t RepairStrokesAfter(CRasterImage& img, const BandWindow& window, double w
     r.strokeEndDepth = options.strokeEndDepth;
     r.slantedCornerStrokes = options.slantedCornerStrokes;
     r.barsAlongRules = options.barsAlongRules;
+    r.crossings = options.crossings;
     if (!stroke_repair::PrepareRepair(r, c)) return -1;
     if (cleared != nullptr && cleared->complete)
         ClearRunCells(window, *cleared, r.cur.data());

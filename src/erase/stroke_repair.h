@@ -24,6 +24,12 @@ struct RepairCells {
     ClearedRuns cleared;  // the runs erasure cleared
 };
 
+// Scan lines from .. to of a line's window, page coordinates along the line.
+struct AlongSpan {
+    int32_t from = 0;
+    int32_t to = 0;
+};
+
 // Choices of a repair beyond its usual steps; all off by default.
 struct StrokeRepairOptions {
     // > 0: a stroke that ends on the band keeps its cells over this percent of the
@@ -37,6 +43,9 @@ struct StrokeRepairOptions {
     // its bottom) keeps the band's cells under it, and its thin part beyond the
     // band stays (erase/stroke_bars.h).
     bool barsAlongRules = false;
+    // With barsAlongRules: where found lines of the other direction meet or cross
+    // the band (erase/line_crossings.h); no bar is taken there.
+    const std::vector<AlongSpan>* crossings = nullptr;
 };
 
 // Erases the stretch `piece` of line `index` of ex's set as EraseLinePiece does,

@@ -42,6 +42,7 @@ struct Repair {
     bool slantedCornerStrokes = false;  // StrokeRepairOptions
     bool barsAlongRules = false;        // StrokeRepairOptions
     std::vector<uint8_t> bar{};         // with barsAlongRules: 1 for the columns of a bar (stroke_bars.h)
+    const std::vector<AlongSpan>* crossings = nullptr;  // StrokeRepairOptions
 
     size_t At(int32_t i, int32_t k) const {
         return static_cast<size_t>(i) * static_cast<size_t>(w.span) + static_cast<size_t>(k);

@@ -1,8 +1,8 @@
 // BarsAlongRules: the bar of a letter lying along a rule inside its band (the
 // top of a 7 under a box's top side, the foot of an L sitting on a rule) keeps
 // its pixels there with stroke repair; a stretch where the rule alone is thicker
-// goes as before, and so does the rule beside the bar. Off unless the profile
-// sets it.
+// goes as before, and so does the rule beside the bar, and where a line of the
+// other direction meets the rule no bar is taken. Off unless the profile sets it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -110,6 +110,63 @@ TEST(BarsAlongRules, ThickerStretchOfTheRuleGoes) {
     EXPECT_EQ(bars.barKept, plain.barKept);
     EXPECT_EQ(bars.beyond, plain.beyond);
     EXPECT_EQ(bars.ruleLeft, plain.ruleLeft);
+}
+
+TEST(BarsAlongRules, NoBarWhereABoxSideMeetsTheRule) {
+    // A box hangs from the rule; where each of its sides meets the rule, ink has
+    // spread a row below the band over a few columns, as on scans. The run there is
+    // thicker than the rule's and a side's ink leaves the band beside it, as with a
+    // letter's bar; a 7 under the rule beside the box is one.
+    constexpr int32_t kBoxLeft = 300;
+    constexpr int32_t kBoxRight = 460;
+    constexpr int32_t kBoxBottom = 250;
+    constexpr int32_t kSpread = 10;  // columns of spread ink on each side of a side
+    Page page(600, 300);
+    fixtures::HLine(page, kRuleStart, kRuleEnd, kRuleTop, kRuleWidth, kLineInk);
+    fixtures::VLine(page, kBoxLeft, kRuleTop, kBoxBottom, kRuleWidth, kLineInk);
+    fixtures::VLine(page, kBoxRight, kRuleTop, kBoxBottom, kRuleWidth, kLineInk);
+    fixtures::HLine(page, kBoxLeft, kBoxRight + kRuleWidth - 1, kBoxBottom, kRuleWidth, kLineInk);
+    for (const int32_t side : {kBoxLeft, kBoxRight})
+        page.FillRect(side - kSpread, kRuleBottom + 1, side + kRuleWidth - 1 + kSpread, kRuleBottom + 1, kLineInk);
+    page.FillRect(kBarFrom, kRuleBottom - 1, kBarTo, kRuleBottom + 1, kTextInk);
+    fixtures::Segment(page, kBarTo - 1, kRuleBottom + 1, kBarFrom + 5, 170, 3, kTextInk);
+
+    struct Result {
+        int32_t erased = 0;
+        int64_t sides = 0;      // black pixels left of the box's sides below the rule
+        int64_t junctions = 0;  // black pixels left in the band and the spread row at the sides
+        int64_t barKept = 0;    // black pixels left of the band under the 7's bar
+    };
+    auto erase = [&](const char* bars) {
+        CRasterImage img = fixtures::ToRaster(page, 1);
+        CFrameDetector d;
+        d.profileSource.path = "/nonexistent/quillet-profile.ini";
+        // Short vertical lines are erased, as with the ocr preset, unless they are stems.
+        d.profileSource.overrides = {{"RepairStrokes", "1"},
+                                     {"StrokeEndDepth", "100"},
+                                     {"MinVerEraseSpan", "9"},
+                                     {"BarsAlongRules", bars}};
+        EXPECT_EQ(d.Detect(img, 0, 0, img.width - 1, img.height - 1), kDetectDone);
+        EXPECT_EQ(d.EraseLines(), 0);
+        Result r;
+        r.erased = d.erasedLines;
+        for (const int32_t side : {kBoxLeft, kBoxRight}) {
+            r.sides += fixtures::BlackIn(img, side - 2, kRuleBottom + 6, side + kRuleWidth + 1, kBoxBottom - 6);
+            r.junctions += fixtures::BlackIn(img, side - kSpread - 2, kRuleTop, side + kRuleWidth + kSpread + 1,
+                                             kRuleBottom + 1);
+        }
+        r.barKept = fixtures::BlackIn(img, kBarFrom, kRuleTop, kBarTo, kRuleBottom);
+        return r;
+    };
+    const Result plain = erase("0");
+    const Result bars = erase("1");
+    // The same lines go, the sides whole, and no more of the junctions stays.
+    EXPECT_EQ(bars.erased, plain.erased);
+    EXPECT_EQ(plain.sides, 0);
+    EXPECT_EQ(bars.sides, 0);
+    EXPECT_LE(bars.junctions, plain.junctions);
+    // The 7's bar away from the box still keeps the band under it.
+    EXPECT_GE(bars.barKept, 2 * (kBarTo - kBarFrom + 1));
 }
 
 TEST(BarsAlongRules, OffUnlessTheProfileSetsIt) {
