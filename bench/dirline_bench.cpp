@@ -66,8 +66,9 @@ void BM_DetectBothExtractors(benchmark::State& state) {
     h.SetParameters(1, ProfileDefaults());
     v.SetParameters(0, ProfileDefaults());
     Refresh(work);
-    if (h.Detect(work, 0, 0, work.width - 1, work.height - 1) != 0 ||
-        v.Detect(work, 0, 0, work.width - 1, work.height - 1) != 0 || h.lineCount == 0 || v.lineCount == 0) {
+    if (h.Detect(work, 0, 0, work.width - 1, work.height - 1) != ResultCode::kOk ||
+        v.Detect(work, 0, 0, work.width - 1, work.height - 1) != ResultCode::kOk || h.lineCount == 0 ||
+        v.lineCount == 0) {
         state.SkipWithError("the extractors found no lines on the form page");
         return;
     }

@@ -58,7 +58,7 @@ ResultCode CFrameDetector::Detect(CRasterImage& page, int32_t left, int32_t top,
     area[2] = right;
     area[3] = bottom;
     PrepareExtractors();
-    if (ExtractLines(true) != 0) {
+    if (ExtractLines(true) != ResultCode::kOk) {
         return kDetectExtractionFailed;  // after a failed horizontal one the vertical extractor is not run
     }
     auto skewPass = [this] {
@@ -80,18 +80,18 @@ ResultCode CFrameDetector::Detect(CRasterImage& page, int32_t left, int32_t top,
     return kDetectDone;
 }
 
-int32_t CFrameDetector::ExtractLines(bool stopOnFailure) {
+ResultCode CFrameDetector::ExtractLines(bool stopOnFailure) {
     formTags.Clear();
     horizontal.pool = pool;
     vertical.pool = pool;
     if (IsParallel(pool)) return ExtractLinesAtOnce(stopOnFailure);
-    const int32_t h = horizontal.Detect(*image, area[0], area[1], area[2], area[3]);
-    if (h != 0 && stopOnFailure) return h;
-    const int32_t v = vertical.Detect(*image, area[0], area[1], area[2], area[3]);
-    return h != 0 ? h : v;
+    const ResultCode h = horizontal.Detect(*image, area[0], area[1], area[2], area[3]);
+    if (h != ResultCode::kOk && stopOnFailure) return h;
+    const ResultCode v = vertical.Detect(*image, area[0], area[1], area[2], area[3]);
+    return h != ResultCode::kOk ? h : v;
 }
 
-int32_t CFrameDetector::ExtractLinesAtOnce(bool stopOnFailure) {
+ResultCode CFrameDetector::ExtractLinesAtOnce(bool stopOnFailure) {
     // Scanning for horizontal lines bridges gaps in the page, strip after strip,
     // and the vertical extractor reads the page as it leaves it. So the bridges
     // are painted first, as the strips would in order, keeping the columns each
@@ -101,27 +101,27 @@ int32_t CFrameDetector::ExtractLinesAtOnce(bool stopOnFailure) {
     CDirLine::PaintedStrips painted;
     if (horizontal.ScanPaintsImage(*image)) {
         if (unpainted.CopyFrom(*image) == 0 ||
-            horizontal.PaintBridges(*image, area[0], area[1], area[2], area[3], painted) != 0) {
+            horizontal.PaintBridges(*image, area[0], area[1], area[2], area[3], painted) != ResultCode::kOk) {
             // No memory for them (the page is left unpainted): this page on one thread.
             CTaskPool* const own = pool;
             pool = nullptr;
-            const int32_t status = ExtractLines(stopOnFailure);
+            const ResultCode status = ExtractLines(stopOnFailure);
             pool = own;
             return status;
         }
         painted.unpainted = &unpainted;
         horizontal.painted_ = &painted;
     }
-    int32_t h = 0;
-    int32_t v = 0;
+    ResultCode h = ResultCode::kOk;
+    ResultCode v = ResultCode::kOk;
     pool->Run(2, [&](int32_t k) {
         if (k == 0) h = horizontal.Detect(*image, area[0], area[1], area[2], area[3]);
         else v = vertical.Detect(*image, area[0], area[1], area[2], area[3]);
     });
     horizontal.painted_ = nullptr;
     // A failed horizontal extraction fails the detection whatever the vertical one found.
-    if (h != 0 && stopOnFailure) return h;
-    return h != 0 ? h : v;
+    if (h != ResultCode::kOk && stopOnFailure) return h;
+    return h != ResultCode::kOk ? h : v;
 }
 
 int32_t CFrameDetector::AllLines(std::vector<FrameLine>& out) const {

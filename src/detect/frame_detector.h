@@ -45,10 +45,11 @@ public:
     // Runs both extractors over `area` of `image`, the horizontal one first, and
     // clears the form tags, whose candidates the extraction renumbers. With
     // `stopOnFailure` a failed horizontal extraction leaves the vertical one unrun.
-    // Returns 0 when both extractions succeeded.
-    int32_t ExtractLines(bool stopOnFailure);
+    // Returns kOk when both extractions succeeded, else the horizontal failure or
+    // then the vertical one.
+    ResultCode ExtractLines(bool stopOnFailure);
     // ExtractLines with both directions at once on `pool`, to the same lines.
-    int32_t ExtractLinesAtOnce(bool stopOnFailure);
+    ResultCode ExtractLinesAtOnce(bool stopOnFailure);
     // Reads the settings record once from the profile named by `profileSource`
     // (or takes the record it carries) and fills `params` from it.
     void ReadParameters();

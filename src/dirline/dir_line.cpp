@@ -137,7 +137,7 @@ void CDirLine::Clear() {
     minHorLength = 0;
 }
 
-int32_t CDirLine::Detect(CRasterImage& image, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+ResultCode CDirLine::Detect(CRasterImage& image, int32_t left, int32_t top, int32_t right, int32_t bottom) {
     Clear();
     area[0] = left;
     area[1] = top;
@@ -151,19 +151,19 @@ int32_t CDirLine::Detect(CRasterImage& image, int32_t left, int32_t top, int32_t
     stripCount = static_cast<int32_t>(n);
     if (n == 0) {
         Free(stripItemEnd);
-        return -1;
+        return ResultCode::kExtractionFailed;
     }
     // A rectangle that strip scanning would refuse fails before the strip tables
     // are sized for it.
     if (left < 0 || top < 0 || right >= image.width || bottom >= image.height) {
         Free(stripItemEnd);
-        return -1;
+        return ResultCode::kOutsideImage;
     }
     std::vector<int32_t> ends;
     if (!TryResize(trees, static_cast<size_t>(n)) || !TryResize(ends, static_cast<size_t>(n))) {
         Free(trees);
         Free(stripItemEnd);
-        return -1;
+        return ResultCode::kNoMemory;
     }
     stripItemEnd.swap(ends);
     // The black spans of the columns, for the 1-bit column scans of the strips;
@@ -196,10 +196,10 @@ int32_t CDirLine::Detect(CRasterImage& image, int32_t left, int32_t top, int32_t
                       : ScanStripInto(tree, image, s.lo, top, s.hi, bottom, nullptr, nullptr);
     };
     // The rest of strip i after its scan, in strip order: chains, candidates and
-    // the size estimate. False when the strip's scan failed.
+    // the size estimate. Returns kOk, or the failure of the strip's scan.
     const auto finish = [&](int32_t i, ResultCode status) {
         currentStrip = i;
-        if (status != ResultCode::kOk && status != ResultCode::kStripTooDense) return false;
+        if (status != ResultCode::kOk && status != ResultCode::kStripTooDense) return status;
         // A dropped strip has no tree: it adds no items, candidates or components.
         if (status == ResultCode::kOk) (void)ExtractChains();
         stripItemEnd[i] = itemCount;
@@ -213,14 +213,15 @@ int32_t CDirLine::Detect(CRasterImage& image, int32_t left, int32_t top, int32_t
             trees[i]->ReleaseComponentBoxes();
         }
         stripFirstItem = itemCount;
-        return true;
+        return ResultCode::kOk;
     };
     if (!parallel) {
         for (int32_t i = 0; i < stripCount; ++i) {
             currentStrip = i;
-            if (MakeStripTree(i) != 0) return -1;
+            if (MakeStripTree(i) != 0) return ResultCode::kNoMemory;
             if (i == 0) keepSpans();
-            if (!finish(i, scan(i))) return -1;
+            const ResultCode finished = finish(i, scan(i));
+            if (finished != ResultCode::kOk) return finished;
         }
     } else {
         // The strips' scans read the page and write their own trees only, so they
@@ -228,19 +229,20 @@ int32_t CDirLine::Detect(CRasterImage& image, int32_t left, int32_t top, int32_t
         // scans come in, scanning the next strip itself when none is free.
         if (paramsSet == 0) SetDefaultParameters();
         for (int32_t i = 0; i < stripCount; ++i)
-            if (MakeStripTree(i) != 0) return -1;
+            if (MakeStripTree(i) != 0) return ResultCode::kNoMemory;
         StripScans<decltype(scan)> scans(stripCount, scan);
-        if (!scans.Ready()) return -1;
-        bool finished = true;
+        if (!scans.Ready()) return ResultCode::kNoMemory;
+        ResultCode finished = ResultCode::kOk;
         pool->Run(pool->Threads(), [&](int32_t k) {
             if (k != 0) {
                 while (scans.ScanNext()) {
                 }
                 return;
             }
-            for (int32_t i = 0; i < stripCount && finished; ++i) finished = finish(i, scans.WaitFor(i));
+            for (int32_t i = 0; i < stripCount && finished == ResultCode::kOk; ++i)
+                finished = finish(i, scans.WaitFor(i));
         });
-        if (!finished) return -1;
+        if (finished != ResultCode::kOk) return finished;
     }
     if (params.minHorLineLength != 0) minHorLength = params.minHorLineLength;
     if (params.minVerLineLength != 0) minVerLength = params.minVerLineLength;
@@ -253,7 +255,7 @@ int32_t CDirLine::Detect(CRasterImage& image, int32_t left, int32_t top, int32_t
     std::vector<ItemPoints>().swap(pointsOfItem);
     std::vector<int32_t>().swap(itemPoints);
     KeepRunsOfLinesOnly();
-    return 0;
+    return ResultCode::kOk;
 }
 
 int32_t CDirLine::MakeStripTree(int32_t i) {

@@ -37,8 +37,10 @@ public:
     int32_t SetParameters(int32_t dir, const DirLineParams& block);
     void SetDefaultParameters();
     // Finds the lines of this direction inside the inclusive rectangle.
-    // Returns 0, or -1 when no strip fits or strip scanning fails.
-    [[nodiscard]] int32_t Detect(CRasterImage& image, int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // Returns kOk; kExtractionFailed when no strip fits, kOutsideImage for a
+    // rectangle outside the image, kNoMemory when the strip tables or trees cannot
+    // be had, or the failure of a strip's scan.
+    [[nodiscard]] ResultCode Detect(CRasterImage& image, int32_t left, int32_t top, int32_t right, int32_t bottom);
     // Releases every result of the last detection.
     void Clear();
     // Strip whose chain extraction produced `item`, or -1.
@@ -81,10 +83,10 @@ public:
     // bridge when ScanPaintsImage, in strip order and without building trees, and
     // keeps each strip's columns in `keep`, so that the other direction can read
     // the page as it will be and the strips can then be scanned at once. Returns
-    // 0, or -1 (nothing painted, nothing kept) when the rectangle or the memory is
-    // refused.
-    [[nodiscard]] int32_t PaintBridges(CRasterImage& image, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                                       PaintedStrips& keep) const;
+    // kOk; kOutsideImage for a rectangle outside the image, kNoPixels for a page
+    // without readable rows, kNoMemory without memory (nothing painted, nothing kept).
+    [[nodiscard]] ResultCode PaintBridges(CRasterImage& image, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                          PaintedStrips& keep) const;
     // Set while a detection runs over a page PaintBridges painted (with `unpainted`
     // set): its strips read the kept columns. Not owned.
     const PaintedStrips* painted_ = nullptr;

@@ -226,13 +226,13 @@ ResultCode CDirLine::ScanStripInto(CConnTree& tree, CRasterImage& image, int32_t
     return ResultCode::kOk;
 }
 
-int32_t CDirLine::PaintBridges(CRasterImage& image, int32_t l, int32_t t, int32_t r, int32_t b,
-                               PaintedStrips& keep) const {
+ResultCode CDirLine::PaintBridges(CRasterImage& image, int32_t l, int32_t t, int32_t r, int32_t b,
+                                  PaintedStrips& keep) const {
     keep.columns.clear();
-    if (!ScanPaintsImage(image)) return 0;
-    if (l < 0 || t < 0 || r >= image.width || b >= image.height || r < l || b < t) return -1;
+    if (!ScanPaintsImage(image)) return ResultCode::kOk;
+    if (l < 0 || t < 0 || r >= image.width || b >= image.height || r < l || b < t) return ResultCode::kOutsideImage;
     if (image.bits == nullptr || image.stride <= 0 || image.stride < (static_cast<int64_t>(image.width) + 7) / 8)
-        return -1;
+        return ResultCode::kNoPixels;
     const int32_t strips = StripCountOf(t, b);
     const int32_t firstByte = l >> 3;
     const int32_t byteCount = (r >> 3) - firstByte + 1;
@@ -240,12 +240,12 @@ int32_t CDirLine::PaintBridges(CRasterImage& image, int32_t l, int32_t t, int32_
     std::vector<ScanRun> runs;
     // All memory first, so that a page is painted whole or not at all.
     if (!TryResize(keep.columns, static_cast<size_t>(strips)) || !TryResize(runs, 2 * (static_cast<size_t>(b - t) + 1)))
-        return -1;
+        return ResultCode::kNoMemory;
     for (int32_t i = 0; i < strips; ++i) {
         const StripBounds s = StripAt(i, t, b);
         if (!TryResize(keep.columns[static_cast<size_t>(i)], ColumnBitmapWords(byteCount, ColumnWords(s.hi - s.lo + 1)))) {
             keep.columns.clear();
-            return -1;
+            return ResultCode::kNoMemory;
         }
     }
     for (int32_t i = 0; i < strips; ++i) {
@@ -269,5 +269,5 @@ int32_t CDirLine::PaintBridges(CRasterImage& image, int32_t l, int32_t t, int32_
             BridgeColumnRuns(image, x, runs.data(), n);
         }
     }
-    return 0;
+    return ResultCode::kOk;
 }

@@ -90,7 +90,7 @@ template <class Extractor>
 void DetectOnce(Extractor& d, const fixtures::Page& page, int32_t dir, const DirLineParams& params) {
     CRasterImage img = fixtures::ToRaster(page, 1);
     d.SetParameters(dir, params);
-    ASSERT_EQ(d.Detect(img, 0, 0, img.width - 1, img.height - 1), 0);
+    ASSERT_EQ(d.Detect(img, 0, 0, img.width - 1, img.height - 1), ResultCode::kOk);
 }
 
 void ExpectSameDetection(const fixtures::Page& page, const DirLineParams& params) {

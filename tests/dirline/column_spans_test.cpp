@@ -52,8 +52,8 @@ TEST(ColumnSpans, DetectionEqualsThePixelWalk) {
             d->SetDefaultParameters();
             d->SetParameters(1, d->params);
         }
-        ASSERT_EQ(spans.Detect(spanImg, 0, 0, spanImg.width - 1, spanImg.height - 1), 0);
-        ASSERT_EQ(plain.Detect(plainImg, 0, 0, plainImg.width - 1, plainImg.height - 1), 0);
+        ASSERT_EQ(spans.Detect(spanImg, 0, 0, spanImg.width - 1, spanImg.height - 1), ResultCode::kOk);
+        ASSERT_EQ(plain.Detect(plainImg, 0, 0, plainImg.width - 1, plainImg.height - 1), ResultCode::kOk);
         EXPECT_TRUE(spans.columnSpans.empty());
         ASSERT_GT(spans.stripCount, 1);
         ASSERT_GT(spans.lineCount, 0);

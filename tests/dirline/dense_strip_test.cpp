@@ -28,7 +28,7 @@ bool SameLines(const CDirLine& a, const CDirLine& b) {
 void DetectWith(CDirLine& ex, CRasterImage& page, int32_t direction, int32_t perMille) {
     ex.SetParameters(direction, fixtures::kProfileDefaults);
     ex.options.denseStripRuns = perMille;
-    ASSERT_EQ(ex.Detect(page, 0, 0, page.width - 1, page.height - 1), 0);
+    ASSERT_EQ(ex.Detect(page, 0, 0, page.width - 1, page.height - 1), ResultCode::kOk);
 }
 
 TEST(DenseStripCounts, RowCountsEqualTheRunsTheRowFinderFinds) {

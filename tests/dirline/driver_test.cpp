@@ -142,9 +142,9 @@ TEST(DirLineDriver, StripGeometry) {
         CRasterImage img = BlankPage(1100, 1100);
         CDirLine d;
         d.SetParameters(c.direction, Params());
-        const int32_t status = c.direction == 1 ? d.Detect(img, 0, c.first, 99, c.last)
-                                                : d.Detect(img, c.first, 0, c.last, 99);
-        ASSERT_EQ(status, 0);
+        const ResultCode status = c.direction == 1 ? d.Detect(img, 0, c.first, 99, c.last)
+                                                   : d.Detect(img, c.first, 0, c.last, 99);
+        ASSERT_EQ(status, ResultCode::kOk);
         ASSERT_EQ(d.stripCount, static_cast<int32_t>(c.strips.size()));
         ASSERT_EQ(d.trees.size(), c.strips.size());
         EXPECT_EQ(d.currentStrip, d.stripCount - 1);
@@ -172,20 +172,21 @@ TEST(DirLineDriver, RectanglesWithoutStripsFail) {
     struct Case {
         const char* name;
         int32_t l, t, r, b;
+        ResultCode code;
     };
     const Case cases[] = {
-        {"one pixel along y", 0, 5, 50, 5},
-        {"inverted along y", 0, 60, 50, 10},
-        {"far inverted along y", 0, 1000, 50, 0},
-        {"outside the image", 0, 0, 50, 200},
-        {"negative top", 0, -3, 50, 50},
+        {"one pixel along y", 0, 5, 50, 5, ResultCode::kExtractionFailed},
+        {"inverted along y", 0, 60, 50, 10, ResultCode::kExtractionFailed},
+        {"far inverted along y", 0, 1000, 50, 0, ResultCode::kExtractionFailed},
+        {"outside the image", 0, 0, 50, 200, ResultCode::kOutsideImage},
+        {"negative top", 0, -3, 50, 50, ResultCode::kOutsideImage},
     };
     CRasterImage img = BlankPage(100, 100);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CDirLine d;
         d.SetParameters(1, Params());
-        EXPECT_EQ(d.Detect(img, c.l, c.t, c.r, c.b), -1);
+        EXPECT_EQ(d.Detect(img, c.l, c.t, c.r, c.b), c.code);
         EXPECT_EQ(d.lineCount, 0);
         EXPECT_TRUE(d.trees.empty());
         EXPECT_EQ(d.StripOfItem(0), -1);
@@ -198,7 +199,34 @@ TEST(DirLineDriver, UnsupportedDepthFails) {
     img.bitCount = 4;  // a depth the scanner does not read
     CDirLine d;
     d.SetParameters(1, Params());
-    EXPECT_EQ(d.Detect(img, 0, 0, 49, 49), -1);
+    EXPECT_EQ(d.Detect(img, 0, 0, 49, 49), ResultCode::kBadDepth);
+}
+
+// Bridges are painted over a rectangle inside the page only; one outside it is
+// refused before anything is painted or kept.
+TEST(DirLineDriver, PaintBridgesNamesWhatItRefuses) {
+    struct Case {
+        const char* name;
+        int32_t l, t, r, b;
+        ResultCode code;
+    };
+    const Case cases[] = {
+        {"whole page", 0, 0, 99, 99, ResultCode::kOk},
+        {"past the bottom", 0, 0, 99, 100, ResultCode::kOutsideImage},
+        {"negative left", -1, 0, 99, 99, ResultCode::kOutsideImage},
+        {"inverted", 50, 0, 10, 99, ResultCode::kOutsideImage},
+    };
+    DirLineParams params = Params();
+    params.rls = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRasterImage img = BlankPage(100, 100);
+        CDirLine d;
+        d.SetParameters(1, params);
+        CDirLine::PaintedStrips kept;
+        EXPECT_EQ(d.PaintBridges(img, c.l, c.t, c.r, c.b, kept), c.code);
+        EXPECT_EQ(kept.columns.empty(), c.code != ResultCode::kOk);
+    }
 }
 
 // More than 100 strips along the strip axis: every strip gets its table entry and
@@ -224,7 +252,7 @@ TEST(DirLineDriver, PagesLongerThanHundredStrips) {
         CRasterImage img = fixtures::ToRaster(p, 1);
         CDirLine d;
         d.SetParameters(c.direction, Params());
-        ASSERT_EQ(d.Detect(img, 0, 0, c.w - 1, c.h - 1), 0);
+        ASSERT_EQ(d.Detect(img, 0, 0, c.w - 1, c.h - 1), ResultCode::kOk);
         EXPECT_EQ(d.stripCount, 103);  // (40,999 + 399) / 400
         ASSERT_EQ(d.stripItemEnd.size(), 103u);
         ASSERT_GT(d.itemCount, 0);
@@ -257,12 +285,12 @@ TEST(DirLineDriver, ProfileLengthReplacesTheEstimate) {
     params.minVerLineLength = 0;
     CDirLine h;
     h.SetParameters(1, params);
-    ASSERT_EQ(h.Detect(img, 0, 0, 599, 499), 0);
+    ASSERT_EQ(h.Detect(img, 0, 0, 599, 499), ResultCode::kOk);
     EXPECT_EQ(h.minHorLength, 120);
     EXPECT_EQ(h.minVerLength, 0);  // the horizontal extractor did not estimate
     CDirLine v;
     v.SetParameters(0, params);
-    ASSERT_EQ(v.Detect(img, 0, 0, 599, 499), 0);
+    ASSERT_EQ(v.Detect(img, 0, 0, 599, 499), ResultCode::kOk);
     EXPECT_EQ(v.minHorLength, 120);
     EXPECT_EQ(v.minVerLength, 20);  // one strip, too few components: the fallback sizes 40 and 20
 }
@@ -274,12 +302,12 @@ TEST(DirLineDriver, SecondDetectStartsAfresh) {
     CRasterImage img = fixtures::ToRaster(p, 1);
     CDirLine d;
     d.SetParameters(1, Params());
-    ASSERT_EQ(d.Detect(img, 0, 0, 599, 899), 0);
+    ASSERT_EQ(d.Detect(img, 0, 0, 599, 899), ResultCode::kOk);
     const int32_t items = d.itemCount;
     ASSERT_GT(items, 0);
     ASSERT_EQ(d.stripCount, 3);
     // A smaller second rectangle: only its own strips and items remain.
-    ASSERT_EQ(d.Detect(img, 0, 0, 599, 399), 0);
+    ASSERT_EQ(d.Detect(img, 0, 0, 599, 399), ResultCode::kOk);
     EXPECT_EQ(d.stripCount, 1);
     EXPECT_EQ(d.trees.size(), 1u);
     EXPECT_LT(d.itemCount, items);
@@ -307,16 +335,16 @@ TEST(DirLineDriver, StripTableAllocationFailureFails) {
         SCOPED_TRACE(c.name);
         CDirLine d;
         d.SetParameters(1, Params());
-        int32_t status = 0;
+        ResultCode status = ResultCode::kOk;
         {
             alloc_failure::Scope scope;
             alloc_failure::FailNth(c.nth);
             status = d.Detect(img, 0, 0, 99, 999);
         }
-        EXPECT_EQ(status, -1);
+        EXPECT_EQ(status, ResultCode::kNoMemory);
         EXPECT_EQ(d.lineCount, 0);
         // The extractor stays usable.
-        EXPECT_EQ(d.Detect(img, 0, 0, 99, 999), 0);
+        EXPECT_EQ(d.Detect(img, 0, 0, 99, 999), ResultCode::kOk);
     }
 }
 
@@ -331,7 +359,7 @@ TEST(DirLineDriver, GrayAndColourPagesAreScannedByValleys) {
             SCOPED_TRACE(dir);
             CDirLine d;
             d.SetParameters(dir, Params());
-            ASSERT_EQ(d.Detect(img, 0, 0, 699, 499), 0);
+            ASSERT_EQ(d.Detect(img, 0, 0, 699, 499), ResultCode::kOk);
             ASSERT_GE(d.lineCount, 1);
             const FrameLine& l = d.lines[0];
             if (dir == 1) {
@@ -358,7 +386,7 @@ TEST(DirLineDriver, DefaultsLoadedByTheScanSkipTheEstimate) {
         SCOPED_TRACE(dir);
         CDirLine d;
         d.direction = dir;
-        ASSERT_EQ(d.Detect(img, 0, 0, 899, 499), 0);
+        ASSERT_EQ(d.Detect(img, 0, 0, 899, 499), ResultCode::kOk);
         EXPECT_EQ(d.paramsSet, 1);
         EXPECT_EQ(d.minHorLength, 50);
         EXPECT_EQ(d.minVerLength, 30);
@@ -369,7 +397,7 @@ TEST(DirLineDriver, DefaultsLoadedByTheScanSkipTheEstimate) {
         // while a zero minimum length lets it count the glyphs.
         CDirLine e;
         e.SetParameters(dir, DirLineParams{30, 0, 0, 15, 1, 0, 0, 15});
-        ASSERT_EQ(e.Detect(img, 0, 0, 899, 499), 0);
+        ASSERT_EQ(e.Detect(img, 0, 0, 899, 499), ResultCode::kOk);
         int64_t estimated = 0;
         for (int32_t k = 0; k < 128; ++k) estimated += e.alongExtentHist[k] + e.crossExtentHist[k];
         EXPECT_GT(estimated, 0);

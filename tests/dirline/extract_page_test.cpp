@@ -103,8 +103,8 @@ struct Extracted {
 void ExtractBoth(Extracted& e, CRasterImage& image) {
     e.horizontal.SetParameters(1, fixtures::kProfileDefaults);
     e.vertical.SetParameters(0, fixtures::kProfileDefaults);
-    ASSERT_EQ(e.horizontal.Detect(image, 0, 0, image.width - 1, image.height - 1), 0);
-    ASSERT_EQ(e.vertical.Detect(image, 0, 0, image.width - 1, image.height - 1), 0);
+    ASSERT_EQ(e.horizontal.Detect(image, 0, 0, image.width - 1, image.height - 1), ResultCode::kOk);
+    ASSERT_EQ(e.vertical.Detect(image, 0, 0, image.width - 1, image.height - 1), ResultCode::kOk);
 }
 
 TEST(ExtractPage, RuledFormGivesEveryRuleOnce) {
@@ -174,7 +174,7 @@ TEST(ExtractPage, StrokesAcrossTheRulesAreSlantedLinesOfTheirOwn) {
     CRasterImage image = fixtures::ToRaster(page, 1);
     CDirLine x;
     x.SetParameters(1, fixtures::kProfileDefaults);
-    ASSERT_EQ(x.Detect(image, 0, 0, image.width - 1, image.height - 1), 0);
+    ASSERT_EQ(x.Detect(image, 0, 0, image.width - 1, image.height - 1), ResultCode::kOk);
     int32_t slanted = 0;
     for (int32_t i = 0; i < x.lineCount; ++i)
         if (std::fabs(x.lines[static_cast<size_t>(i)].angle) > 0.12217304763611113) ++slanted;
@@ -265,7 +265,7 @@ TEST(ExtractPage, PagesLongerThan40000PixelsAlongTheStripAxis) {
         CRasterImage image = fixtures::ToRaster(p, 1);
         CDirLine x;
         x.SetParameters(c.direction, fixtures::kProfileDefaults);
-        ASSERT_EQ(x.Detect(image, 0, 0, c.width - 1, c.height - 1), 0);
+        ASSERT_EQ(x.Detect(image, 0, 0, c.width - 1, c.height - 1), ResultCode::kOk);
         EXPECT_EQ(x.stripCount, 103);
         ASSERT_EQ(x.lineCount, 2);
         for (int32_t i = 0; i < 2; ++i) {

@@ -28,7 +28,7 @@ std::vector<int32_t> FoundRows(int32_t minHor, int32_t minVer) {
     CRasterImage page = LinesPage();
     CDirLine d;
     d.SetParameters(1, DirLineParams{30, minVer, minHor, 15, 1, 1, 0, 15});
-    EXPECT_EQ(d.Detect(page, 0, 0, page.width - 1, page.height - 1), 0);
+    EXPECT_EQ(d.Detect(page, 0, 0, page.width - 1, page.height - 1), ResultCode::kOk);
     std::vector<int32_t> rows;
     for (int32_t i = 0; i < d.lineCount; ++i) rows.push_back(d.lines[static_cast<size_t>(i)].y1);
     return rows;

@@ -38,7 +38,7 @@ bool SameRecords(const std::vector<T>& a, const std::vector<T>& b, int32_t n) {
 
 // One detection on a fresh copy of the page (detection may mark the page it scans).
 struct Detection {
-    int32_t status = -2;
+    ResultCode status = ResultCode::kBadArguments;
     int32_t itemCount = 0, candidateCount = 0, lineCount = 0, minHor = 0, minVer = 0;
     std::vector<ChainItem> items;
     std::vector<LineCandidate> candidates;
@@ -69,8 +69,8 @@ void ExpectSameDetection(const fixtures::Page& page, const DirLineParams& params
         SCOPED_TRACE(dir == 1 ? "horizontal" : "vertical");
         const Detection plain = DetectOnce<reference::DirLine>(page, dir, params);
         const Detection indexed = DetectOnce<CDirLine>(page, dir, params);
-        ASSERT_EQ(plain.status, 0);
-        ASSERT_EQ(indexed.status, 0);
+        ASSERT_EQ(plain.status, ResultCode::kOk);
+        ASSERT_EQ(indexed.status, ResultCode::kOk);
         ASSERT_EQ(plain.itemCount, indexed.itemCount);
         ASSERT_EQ(plain.candidateCount, indexed.candidateCount);
         ASSERT_EQ(plain.lineCount, indexed.lineCount);

@@ -56,7 +56,7 @@ void Detect(CDirLine& d, CRasterImage& img, int32_t dir, int32_t glyphSize) {
     d.options.trimChainEnds = 1;
     d.options.glyphSize = glyphSize;
     d.SetParameters(dir, DirLineParams{30, 0, 0, 14, 1, 1, 0, 20});
-    ASSERT_EQ(d.Detect(img, 0, 0, img.width - 1, img.height - 1), 0);
+    ASSERT_EQ(d.Detect(img, 0, 0, img.width - 1, img.height - 1), ResultCode::kOk);
 }
 
 // Counts of the candidates found glyph chains and not, over all pages.

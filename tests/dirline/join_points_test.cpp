@@ -35,7 +35,7 @@ template <class Extractor>
 void DetectWith(Detection<Extractor>& r, int32_t dir, const DirLineOptions& options) {
     r.d.options = options;
     r.d.SetParameters(dir, DirLineParams{30, 0, 0, 14, 1, 1, 0, 20});
-    ASSERT_EQ(r.d.Detect(r.img, 0, 0, r.img.width - 1, r.img.height - 1), 0);
+    ASSERT_EQ(r.d.Detect(r.img, 0, 0, r.img.width - 1, r.img.height - 1), ResultCode::kOk);
 }
 
 fixtures::Page NoisyForm(uint32_t perMille, uint32_t seed) {

@@ -76,7 +76,7 @@ void ExpectKeptRunsAreTheChains(const fixtures::Page& page, int32_t bits, int32_
         d.SetDefaultParameters();
         d.SetParameters(dir, d.params);
         d.options.trimChainEnds = trim;
-        ASSERT_EQ(d.Detect(page2, 0, 0, page2.width - 1, page2.height - 1), 0);
+        ASSERT_EQ(d.Detect(page2, 0, 0, page2.width - 1, page2.height - 1), ResultCode::kOk);
         std::vector<uint8_t> ofLine(static_cast<size_t>(d.itemCount), 0);
         for (int32_t i = 0; i < d.lineCount; ++i) {
             const int32_t c = d.lines[static_cast<size_t>(i)].candidate;

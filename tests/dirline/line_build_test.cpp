@@ -246,7 +246,7 @@ TEST(BuildLines, DropsLinesMoreThan45DegreesOffTheDirection) {
         SCOPED_TRACE(c.direction);
         CDirLine x;
         x.SetParameters(c.direction, fixtures::kPlainParams);
-        ASSERT_EQ(x.Detect(image, 0, 0, 599, 299), 0);
+        ASSERT_EQ(x.Detect(image, 0, 0, 599, 299), ResultCode::kOk);
         ASSERT_EQ(x.lineCount, 1);
         EXPECT_NEAR(x.lines[0].x1, c.keptX1, 3);
     }
@@ -264,7 +264,7 @@ TEST(BuildLines, SortsAcrossTheDirectionWithTheFirstFoundAmongEqualKeys) {
     CRasterImage image = fixtures::ToRaster(p, 1);
     CDirLine x;
     x.SetParameters(1, fixtures::kPlainParams);
-    ASSERT_EQ(x.Detect(image, 0, 0, 999, 79), 0);
+    ASSERT_EQ(x.Detect(image, 0, 0, 999, 79), ResultCode::kOk);
     ASSERT_EQ(x.lineCount, 4);
     const int32_t expectedX1[] = {450, 10, 600, 10};
     const int32_t expectedY1[] = {10, 30, 50, 50};
@@ -292,7 +292,7 @@ TEST(RateCandidate, ChainAcrossTwoStripsReadsEachItemInItsOwnTree) {
     CRasterImage image = fixtures::ToRaster(p, 1);
     CDirLine x;
     x.SetParameters(1, fixtures::kPlainParams);
-    ASSERT_EQ(x.Detect(image, 0, 0, 399, 999), 0);
+    ASSERT_EQ(x.Detect(image, 0, 0, 399, 999), ResultCode::kOk);
     ASSERT_EQ(x.lineCount, 2);
     const int32_t ca = x.lines[0].candidate;
     const int32_t cb = x.lines[1].candidate;

@@ -321,7 +321,7 @@ TEST(MergeOverlapping, LineOnTheMiddleOfAStripOverlapIsFoundOnce) {
         CRasterImage image = fixtures::ToRaster(p, 1);
         CDirLine x;
         x.SetParameters(1, fixtures::kPlainParams);
-        ASSERT_EQ(x.Detect(image, 0, 0, 299, 999), 0);
+        ASSERT_EQ(x.Detect(image, 0, 0, 299, 999), ResultCode::kOk);
         EXPECT_EQ(x.candidateCount, c.candidates);
         ASSERT_EQ(x.lineCount, 1);
         EXPECT_EQ(x.lines[0].y1, c.centre);

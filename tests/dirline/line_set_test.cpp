@@ -195,13 +195,13 @@ TEST(LineSet, CapacityGrowsByFiftyAndIsShared) {
     CRasterImage image = fixtures::ToRaster(p, 1);
     CDirLine h;
     h.SetParameters(1, fixtures::kProfileDefaults);
-    ASSERT_EQ(h.Detect(image, 0, 0, 799, 759), 0);
+    ASSERT_EQ(h.Detect(image, 0, 0, 799, 759), ResultCode::kOk);
     EXPECT_EQ(h.lineCount, 60);
     EXPECT_EQ(SharedState().lineCapacity, 100);
     EXPECT_EQ(h.lines.size(), 100u);
     CDirLine v;
     v.SetParameters(0, fixtures::kProfileDefaults);
-    ASSERT_EQ(v.Detect(image, 0, 0, 799, 759), 0);
+    ASSERT_EQ(v.Detect(image, 0, 0, 799, 759), ResultCode::kOk);
     EXPECT_EQ(v.lineCount, 1);
     EXPECT_EQ(v.lines.size(), 100u);
 }

@@ -50,7 +50,7 @@ TEST(TreeScratch, DetectionFreesTheComponentBoxesOfTheSizeEstimate) {
     for (int32_t direction : {1, 0}) {
         CDirLine x;
         x.SetParameters(direction, fixtures::kProfileDefaults);  // no lengths: the sizes are estimated
-        ASSERT_EQ(x.Detect(page, 0, 0, page.width - 1, page.height - 1), 0);
+        ASSERT_EQ(x.Detect(page, 0, 0, page.width - 1, page.height - 1), ResultCode::kOk);
         EXPECT_GT(x.minHorLength, 0);
         for (const auto& tree : x.trees) {
             ASSERT_TRUE(tree);

@@ -64,7 +64,7 @@ TEST(EraseKeptRuns, PaintsWhatTheChainWalkPaints) {
             d.SetDefaultParameters();
             d.SetParameters(dir, d.params);
             d.options.trimChainEnds = 1;
-            ASSERT_EQ(d.Detect(scanned, 0, 0, img.width - 1, img.height - 1), 0);
+            ASSERT_EQ(d.Detect(scanned, 0, 0, img.width - 1, img.height - 1), ResultCode::kOk);
             ASSERT_GT(d.lineCount, 0);
             const int32_t c = d.lines[0].candidate;
             ASSERT_TRUE(d.IsValidCandidate(c));
