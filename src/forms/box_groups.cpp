@@ -11,9 +11,17 @@
 #include <vector>
 
 #include "detect/form_hooks.h"
+#include "forms/box_pieces.h"
 #include "image/bit_pixels.h"
 
 namespace {
+
+using box_pieces::AddSides;
+using box_pieces::ColumnReach;
+using box_pieces::FoundLineThrough;
+using box_pieces::NearestCross;
+using box_pieces::Piece;
+using box_pieces::TagSide;
 
 // A cell is at most this many times as tall as it is wide, and as wide as tall.
 constexpr double kMaxAspect = 2.0;
@@ -37,79 +45,6 @@ constexpr double kRunOnInk = 0.5;
 // Cells a group has at least: a lone cell checked by its ink alone may be a
 // handprinted 0 drawn in straight strokes; lone boxes are the check-box pass's.
 constexpr int32_t kMinCells = 2;
-
-// One straight chain item of an extractor, as a span [t0, t1] at cross c.
-struct Piece {
-    int32_t item;
-    double t0, t1, c;
-};
-
-std::vector<Piece> StraightPieces(const CDirLine& set, double maxLength, double maxWidth) {
-    std::vector<Piece> pieces;
-    for (int32_t i = 0; i < set.itemCount && static_cast<size_t>(i) < set.items.size(); ++i) {
-        const ChainItem& it = set.items[static_cast<size_t>(i)];
-        const int32_t length = it.end - it.start + 1;
-        if (length > maxLength || it.pointCount < 2 || it.width >= maxWidth) continue;
-        if (std::abs(it.crossEnd - it.crossStart) > 1.0 + kMaxLean * length) continue;
-        pieces.push_back({i, static_cast<double>(it.start), static_cast<double>(it.end),
-                          0.5 * (it.crossStart + it.crossEnd)});
-    }
-    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.c < b.c; });
-    return pieces;
-}
-
-// How far the column pieces within `slack` of cross x reach from t on in the
-// direction of `step` (1: down, -1: up), across gaps up to `slack`.
-double ColumnReach(const std::vector<Piece>& columns, double x, double t, int32_t step, double slack) {
-    auto p = std::lower_bound(columns.begin(), columns.end(), x - slack, [](const Piece& q, double v) { return q.c < v; });
-    std::vector<std::pair<double, double>> spans;
-    for (; p != columns.end() && p->c <= x + slack; ++p)
-        spans.emplace_back(step > 0 ? p->t0 - t : t - p->t1, step > 0 ? p->t1 - t : t - p->t0);
-    std::sort(spans.begin(), spans.end());
-    double reach = 0.0;
-    for (const auto& [a, b] : spans) {
-        if (b <= reach) continue;
-        if (a > reach + slack) break;
-        if (a >= -slack) reach = b;
-    }
-    return reach;
-}
-
-// The first found line of `set` that runs through the item's middle and is
-// longer than `maxLength` (negative: any found line), or -1.
-int32_t FoundLineThrough(const CDirLine& set, const ChainItem& it, double slack, double maxLength) {
-    const double t = 0.5 * (it.start + it.end);
-    const double c = 0.5 * (it.crossStart + it.crossEnd);
-    for (int32_t i = 0; i < set.lineCount; ++i) {
-        const FrameLine& l = set.lines[static_cast<size_t>(i)];
-        const double a = set.direction == 1 ? std::min(l.x1, l.x2) : l.y1;
-        const double b = set.direction == 1 ? std::max(l.x1, l.x2) : l.y2;
-        if (t < a || t > b || b - a <= maxLength) continue;
-        if (std::fabs(set.CrossAt(l, t) - c) <= slack) return i;
-    }
-    return -1;
-}
-
-void Tag(LineTags& tags, const CDirLine& set, int32_t line) {
-    if (LineTag* t = tags.At(set.direction, set.lines[static_cast<size_t>(line)].candidate)) t->checkBoxSide = 1;
-}
-
-// Adds the chosen items of `set` that no found line covers as lines; the sides,
-// found before or added, are tagged.
-void AddSides(CDirLine& set, std::vector<int32_t> chosen, LineTags& tags) {
-    std::sort(chosen.begin(), chosen.end());
-    chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
-    std::vector<int32_t> fresh;
-    for (int32_t item : chosen) {
-        const int32_t found = FoundLineThrough(set, set.items[static_cast<size_t>(item)], kCornerSlack, -1.0);
-        if (found < 0) fresh.push_back(item);
-        else Tag(tags, set, found);
-    }
-    for (int32_t item : fresh) {
-        const int32_t at = set.AddLineFromItem(item);
-        if (at >= 0) Tag(tags, set, at);
-    }
-}
 
 // The sides of one group: row pieces along its top and bottom, and the longest
 // column piece of every cell boundary.
@@ -149,22 +84,6 @@ double PiecesOnLine(const std::vector<Piece>& pieces, double c0, double lean, do
         reach = std::max(reach, b);
     }
     return t1 > t0 ? covered / (t1 - t0) : 0.0;
-}
-
-// The cross nearest to `near` of the column pieces within [lo, hi] that overlap
-// [t0, t1]; `near` itself when none does.
-double NearestCross(const std::vector<Piece>& pieces, double lo, double hi, double t0, double t1, double near) {
-    auto p = std::lower_bound(pieces.begin(), pieces.end(), lo, [](const Piece& q, double v) { return q.c < v; });
-    double best = near, bestDistance = -1.0;
-    for (; p != pieces.end() && p->c <= hi; ++p) {
-        if (p->t1 < t0 || p->t0 > t1) continue;
-        const double d = std::fabs(p->c - near);
-        if (bestDistance < 0.0 || d < bestDistance) {
-            bestDistance = d;
-            best = p->c;
-        }
-    }
-    return best;
 }
 
 // True when the page holds ink within `reach` of the straight line through
@@ -366,7 +285,7 @@ void AddFreshSides(CDirLine& set, std::vector<int32_t> chosen, LineTags& tags) {
         if (FoundLineThrough(set, set.items[static_cast<size_t>(item)], kCornerSlack, -1.0) < 0) fresh.push_back(item);
     for (int32_t item : fresh) {
         const int32_t at = set.AddLineFromItem(item);
-        if (at >= 0) Tag(tags, set, at);
+        if (at >= 0) TagSide(tags, set, at);
     }
 }
 
@@ -414,8 +333,8 @@ void AddBoxGroupSides(FormPage& f, int32_t maxCells, int32_t minSide, int32_t ma
     const Limits k{std::min(maxCells, 64), static_cast<double>(minSide), static_cast<double>(maxSide)};
     const double longestRow = k.maxCells * k.maxSide + 2.0 * (kCornerSlack + kCornerShare * k.maxSide);
     const double longestColumn = k.maxSide * kMaxAspect + 2.0 * (kCornerSlack + kCornerShare * k.maxSide);
-    const std::vector<Piece> rows = StraightPieces(f.horizontal, longestRow, maxWidth + 0.5);
-    const std::vector<Piece> columns = StraightPieces(f.vertical, longestColumn, maxWidth + 0.5);
+    const std::vector<Piece> rows = box_pieces::StraightPieces(f.horizontal, longestRow, maxWidth + 0.5, kMaxLean);
+    const std::vector<Piece> columns = box_pieces::StraightPieces(f.vertical, longestColumn, maxWidth + 0.5, kMaxLean);
     std::vector<int32_t> chosenRows, chosenColumns;
     // Row pieces of a group already chosen give the same group again.
     std::vector<uint8_t> taken(static_cast<size_t>(std::max(f.horizontal.itemCount, 0)), 0);
@@ -429,8 +348,8 @@ void AddBoxGroupSides(FormPage& f, int32_t maxCells, int32_t minSide, int32_t ma
         chosenColumns.insert(chosenColumns.end(), g.columns.begin(), g.columns.end());
     }
     // Lines are added once all groups are chosen, since each addition moves the lines.
-    AddSides(f.horizontal, std::move(chosenRows), f.tags);
-    AddSides(f.vertical, std::move(chosenColumns), f.tags);
+    AddSides(f.horizontal, std::move(chosenRows), f.tags, -1.0);
+    AddSides(f.vertical, std::move(chosenColumns), f.tags, -1.0);
 }
 
 void AddFrameSides(FormPage& f, int32_t minHeight, int32_t maxHeight, int32_t maxWidth) {
@@ -438,7 +357,7 @@ void AddFrameSides(FormPage& f, int32_t minHeight, int32_t maxHeight, int32_t ma
     if (f.image == nullptr || !f.image->HasPixels() || f.image->bitCount != 1) return;
     const CDirLine& rows = f.horizontal;
     const double slack = kCornerSlack + kCornerShare * maxHeight;
-    const std::vector<Piece> columns = StraightPieces(f.vertical, maxHeight + 2.0 * slack, maxWidth + 0.5);
+    const std::vector<Piece> columns = box_pieces::StraightPieces(f.vertical, maxHeight + 2.0 * slack, maxWidth + 0.5, kMaxLean);
     std::vector<int32_t> chosen;
     const int32_t n = std::min(rows.lineCount, static_cast<int32_t>(rows.lines.size()));
     for (int32_t a = 0; a < n; ++a) {

@@ -11,9 +11,17 @@
 #include <vector>
 
 #include "detect/form_hooks.h"
+#include "forms/box_pieces.h"
 #include "image/bit_pixels.h"
 
 namespace {
+
+using box_pieces::AddSides;
+using box_pieces::ColumnReach;
+using box_pieces::FoundLineThrough;
+using box_pieces::NearestCross;
+using box_pieces::Piece;
+using box_pieces::TagSide;
 
 // A box is at most this many times as tall as it is wide, and as wide as tall.
 constexpr double kMaxAspect = 2.0;
@@ -34,27 +42,6 @@ constexpr double kCutShare = 0.25;
 constexpr double kMinMarkedCover = 0.4;
 constexpr double kMinInkCover = 0.9;
 constexpr double kMarkedSeedShare = 0.6;
-
-// One straight chain item of an extractor, as a span [t0, t1] at cross c.
-struct Piece {
-    int32_t item;
-    double t0, t1, c;
-};
-
-// The straight thin items of `set` no longer than `maxLength`, sorted by their cross.
-std::vector<Piece> StraightPieces(const CDirLine& set, int32_t maxLength, double maxWidth) {
-    std::vector<Piece> pieces;
-    for (int32_t i = 0; i < set.itemCount && static_cast<size_t>(i) < set.items.size(); ++i) {
-        const ChainItem& it = set.items[static_cast<size_t>(i)];
-        const int32_t length = it.end - it.start + 1;
-        if (length > maxLength || it.pointCount < 2 || it.width >= maxWidth) continue;
-        if (std::abs(it.crossEnd - it.crossStart) > 1.0 + kMaxLean * length) continue;
-        pieces.push_back({i, static_cast<double>(it.start), static_cast<double>(it.end),
-                          0.5 * (it.crossStart + it.crossEnd)});
-    }
-    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.c < b.c; });
-    return pieces;
-}
 
 // The longest piece within `slack` of cross c inside [t0, t1], when the pieces
 // there together cover at least `cover` of it; otherwise -1. One item is
@@ -125,23 +112,6 @@ ColumnRun ColumnFrom(const std::vector<Piece>& columns, double lo, double hi, do
     return run;
 }
 
-// The cross of the piece whose cross lies in [lo, hi] and whose span overlaps
-// [t0, t1], the one nearest to `near`; `near` itself when there is none.
-double NearestCross(const std::vector<Piece>& pieces, double lo, double hi, double t0, double t1, double near) {
-    auto from = std::lower_bound(pieces.begin(), pieces.end(), lo, [](const Piece& p, double v) { return p.c < v; });
-    double best = near;
-    double bestDistance = -1.0;
-    for (auto p = from; p != pieces.end() && p->c <= hi; ++p) {
-        if (p->t1 < t0 || p->t0 > t1) continue;
-        const double d = std::fabs(p->c - near);
-        if (bestDistance < 0.0 || d < bestDistance) {
-            bestDistance = d;
-            best = p->c;
-        }
-    }
-    return best;
-}
-
 // Share of the span [t0, t1] of chain item `item` of `set` along which the page
 // holds ink within the item's half width plus a pixel of its fit, or of the
 // side's cross `side` (a short piece's fit strays off the side far from it).
@@ -165,65 +135,8 @@ double InkCover(const CRasterImage& page, const CDirLine& set, int32_t item, dou
     return static_cast<double>(inked) / (last - first + 1);
 }
 
-// How far the column pieces within `slack` of cross x reach from t on in the
-// direction of `step` (1: down, -1: up), across gaps up to `slack` (a side cut by
-// a tick or cross is several pieces). t itself when no piece starts there.
-double ColumnReach(const std::vector<Piece>& columns, double x, double t, int32_t step, double slack) {
-    auto from = std::lower_bound(columns.begin(), columns.end(), x - slack,
-                                 [](const Piece& p, double v) { return p.c < v; });
-    std::vector<std::pair<double, double>> spans;  // along `step`, from t
-    for (auto p = from; p != columns.end() && p->c <= x + slack; ++p)
-        spans.emplace_back(step > 0 ? p->t0 - t : t - p->t1, step > 0 ? p->t1 - t : t - p->t0);
-    std::sort(spans.begin(), spans.end());
-    double reach = 0.0;
-    for (const auto& [a, b] : spans) {
-        if (b <= reach) continue;
-        if (a > reach + slack) break;
-        if (a >= -slack) reach = b;
-    }
-    return t + step * reach;
-}
-
-// The first found line of `set` longer than `maxLength` that runs through the
-// item's middle (0: any found line), or -1.
-int32_t FoundLineThrough(const CDirLine& set, const ChainItem& it, double slack, double maxLength = 0.0) {
-    const double t = 0.5 * (it.start + it.end);
-    const double c = 0.5 * (it.crossStart + it.crossEnd);
-    for (int32_t i = 0; i < set.lineCount; ++i) {
-        const FrameLine& l = set.lines[static_cast<size_t>(i)];
-        const double a = set.direction == 1 ? std::min(l.x1, l.x2) : l.y1;
-        const double b = set.direction == 1 ? std::max(l.x1, l.x2) : l.y2;
-        if (t < a || t > b || b - a <= maxLength) continue;
-        if (std::fabs(set.CrossAt(l, t) - c) <= slack) return i;
-    }
-    return -1;
-}
-
 bool OnFoundLine(const CDirLine& set, const ChainItem& it, double slack, double maxLength = 0.0) {
     return FoundLineThrough(set, it, slack, maxLength) >= 0;
-}
-
-// Tags line `line` of `set` as a check-box side, by its candidate, which stays
-// when later lines are added.
-void Tag(LineTags& tags, const CDirLine& set, int32_t line) {
-    if (LineTag* t = tags.At(set.direction, set.lines[static_cast<size_t>(line)].candidate)) t->checkBoxSide = 1;
-}
-
-// Adds the chosen items of `set` that no found line covers, as lines. The sides,
-// found before or added, are tagged as check-box sides.
-void AddSides(CDirLine& set, std::vector<int32_t> chosen, LineTags& tags) {
-    std::sort(chosen.begin(), chosen.end());
-    chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
-    std::vector<int32_t> fresh;
-    for (int32_t item : chosen) {
-        const int32_t found = FoundLineThrough(set, set.items[static_cast<size_t>(item)], kCornerSlack);
-        if (found < 0) fresh.push_back(item);
-        else Tag(tags, set, found);
-    }
-    for (int32_t item : fresh) {
-        const int32_t at = set.AddLineFromItem(item);
-        if (at >= 0) Tag(tags, set, at);
-    }
 }
 
 // The four sides of a marked box (items; roof -1: no box) and the span beyond
@@ -298,8 +211,8 @@ void AddCheckBoxSides(FormPage& f, int32_t minSide, int32_t maxSide, int32_t max
     const int64_t reach = int64_t{maxSide} + static_cast<int64_t>(std::ceil(kCornerSlack + kCornerShare * maxSide));
     const int32_t longest = static_cast<int32_t>(std::min<int64_t>(reach, std::numeric_limits<int32_t>::max()));
     const double widest = std::max(maxWidth, thickWidth) + 0.5;
-    const std::vector<Piece> rows = StraightPieces(horizontal, longest, widest);
-    const std::vector<Piece> columns = StraightPieces(vertical, longest, widest);
+    const std::vector<Piece> rows = box_pieces::StraightPieces(horizontal, longest, widest, kMaxLean);
+    const std::vector<Piece> columns = box_pieces::StraightPieces(vertical, longest, widest, kMaxLean);
     // A box with a side wider than maxWidth is at least this long a side.
     const double thickSide = static_cast<double>(minSide) * kThickBoxSideFactor / 2.0;
     auto thick = [&](const CDirLine& set, int32_t item) {
@@ -339,7 +252,7 @@ void AddCheckBoxSides(FormPage& f, int32_t minSide, int32_t maxSide, int32_t max
         for (double x : {seed.t0, seed.t1}) {
             for (int32_t step : {1, -1}) {
                 if (other >= 0.0) break;
-                const double reach = ColumnReach(columns, x, seed.c, step, slack);
+                const double reach = seed.c + step * ColumnReach(columns, x, seed.c, step, slack);
                 const double h = std::fabs(reach - seed.c);
                 if (h >= w / kMaxAspect && h <= w * kMaxAspect && h <= maxSide + slack) other = reach;
             }
@@ -355,6 +268,6 @@ void AddCheckBoxSides(FormPage& f, int32_t minSide, int32_t maxSide, int32_t max
         choose(roof, base, left, right, std::max(w, bottom - top.c) + 2.0 * slack, std::min(w, bottom - top.c));
     }
     // Lines are added once all boxes are chosen, since each addition moves the lines.
-    AddSides(horizontal, std::move(chosenRows), f.tags);
-    AddSides(vertical, std::move(chosenColumns), f.tags);
+    AddSides(horizontal, std::move(chosenRows), f.tags, 0.0);
+    AddSides(vertical, std::move(chosenColumns), f.tags, 0.0);
 }
