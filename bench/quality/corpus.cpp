@@ -206,23 +206,45 @@ int32_t DateBoxes(CPageBuilder& b, Rng& rng, const Frame& f, int32_t y) {
 }
 
 // A comb field: a baseline with short ticks between the characters.
-int32_t Comb(CPageBuilder& b, Rng& rng, const Frame& f, int32_t y) {
-    const int32_t em = Em(b, rng.Range(9, 11));
-    const int32_t cellW = b.Px(rng.Range(55, 70)), tickH = b.Px(rng.Range(18, 34)), charH = b.Px(rng.Range(55, 70));
-    const int32_t w = b.Px(rng.Range(2, 3));
+// How a comb field looks: ranges at 300 dpi of the label's size, the cells,
+// ticks, characters and rule width, where the comb starts, how many cells, the
+// pen, the share of empty cells, whether characters vary (some spill past
+// their cell, some reach below the baseline), and the room left under it.
+struct CombLook {
+    int32_t emLo, emHi, cellLo, cellHi, tickLo, tickHi, charLo, charHi, widthLo, widthHi;
+    int32_t startAt, countLo, countHi;
+    double penScale, emptyShare;
+    bool varied;
+    int32_t below;
+};
+
+int32_t CombField(CPageBuilder& b, Rng& rng, const Frame& f, int32_t y, const CombLook& k) {
+    const int32_t em = Em(b, rng.Range(k.emLo, k.emHi));
+    const int32_t cellW = b.Px(rng.Range(k.cellLo, k.cellHi)), tickH = b.Px(rng.Range(k.tickLo, k.tickHi)),
+                  charH = b.Px(rng.Range(k.charLo, k.charHi));
+    const int32_t w = b.Px(rng.Range(k.widthLo, k.widthHi));
     const int32_t base = y + charH;
     const int32_t labelEnd = b.Text(Pick(rng, kLabels), f.left, base, em, kSans);
-    const int32_t x0 = std::max(labelEnd + b.Px(30), f.left + b.Px(420));
-    const int32_t count = std::min(rng.Range(10, 26), (f.right - x0) / cellW);
+    const int32_t x0 = std::max(labelEnd + b.Px(30), f.left + b.Px(k.startAt));
+    const int32_t count = std::min(rng.Range(k.countLo, k.countHi), (f.right - x0) / cellW);
     b.Rule(x0, base, x0 + count * cellW + w - 1, base, w, RuleKind::kSolid, RuleRole::kUnderline);
     for (int32_t i = 0; i <= count; ++i) b.Rule(x0 + i * cellW, base - tickH, x0 + i * cellW, base - 1, w, RuleKind::kSolid, RuleRole::kCombTick);
-    const double pen = std::max(2.0, 3.5 * b.Scale());
+    const double pen = std::max(2.0, k.penScale * b.Scale());
     for (int32_t i = 0; i < count; ++i) {
-        if (rng.Chance(0.2)) continue;
-        const double bx = x0 + i * cellW + w, spill = rng.Chance(0.3) ? 0.1 : -0.15;
-        BlockChar(b, rng, bx, base - charH, bx + cellW - w, base + (rng.Chance(0.3) ? b.Px(6) : -b.Px(4)), pen, spill);
+        if (rng.Chance(k.emptyShare)) continue;
+        const double bx = x0 + i * cellW + w;
+        if (k.varied) {
+            const double spill = rng.Chance(0.3) ? 0.1 : -0.15;
+            BlockChar(b, rng, bx, base - charH, bx + cellW - w, base + (rng.Chance(0.3) ? b.Px(6) : -b.Px(4)), pen, spill);
+        } else {
+            BlockChar(b, rng, bx, base - charH, bx + cellW - w, base - b.Px(4), pen, -0.15);
+        }
     }
-    return base + b.Px(80);
+    return base + b.Px(k.below);
+}
+
+int32_t Comb(CPageBuilder& b, Rng& rng, const Frame& f, int32_t y) {
+    return CombField(b, rng, f, y, {9, 11, 55, 70, 18, 34, 55, 70, 2, 3, 420, 10, 26, 3.5, 0.2, true, 80});
 }
 
 // A label with a fill-in line (solid, dashed or dotted) carrying handwriting
@@ -343,22 +365,7 @@ int32_t SmallCharBoxes(CPageBuilder& b, Rng& rng, const Frame& f, int32_t y) {
 
 // A comb with short ticks (10 to 20 px at 300 dpi) and narrow cells.
 int32_t ShortComb(CPageBuilder& b, Rng& rng, const Frame& f, int32_t y) {
-    const int32_t em = Em(b, rng.Range(8, 10));
-    const int32_t cellW = b.Px(rng.Range(40, 56)), tickH = b.Px(rng.Range(10, 20)), charH = b.Px(rng.Range(45, 60));
-    const int32_t w = b.Px(rng.Range(1, 3));
-    const int32_t base = y + charH;
-    const int32_t labelEnd = b.Text(Pick(rng, kLabels), f.left, base, em, kSans);
-    const int32_t x0 = std::max(labelEnd + b.Px(30), f.left + b.Px(380));
-    const int32_t count = std::min(rng.Range(8, 24), (f.right - x0) / cellW);
-    b.Rule(x0, base, x0 + count * cellW + w - 1, base, w, RuleKind::kSolid, RuleRole::kUnderline);
-    for (int32_t i = 0; i <= count; ++i) b.Rule(x0 + i * cellW, base - tickH, x0 + i * cellW, base - 1, w, RuleKind::kSolid, RuleRole::kCombTick);
-    const double pen = std::max(2.0, 3.0 * b.Scale());
-    for (int32_t i = 0; i < count; ++i) {
-        if (rng.Chance(0.25)) continue;
-        const double bx = x0 + i * cellW + w;
-        BlockChar(b, rng, bx, base - charH, bx + cellW - w, base - b.Px(4), pen, -0.15);
-    }
-    return base + b.Px(70);
+    return CombField(b, rng, f, y, {8, 10, 40, 56, 10, 20, 45, 60, 1, 3, 380, 8, 24, 3.0, 0.25, false, 70});
 }
 
 // Check boxes from 24 to 60 px at 300 dpi with thin or thick sides, some ticked.

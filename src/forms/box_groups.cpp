@@ -17,19 +17,16 @@
 namespace {
 
 using box_pieces::AddSides;
+using box_pieces::kCornerShare;
+using box_pieces::kCornerSlack;
+using box_pieces::kMaxAspect;
 using box_pieces::ColumnReach;
 using box_pieces::FoundLineThrough;
 using box_pieces::NearestCross;
 using box_pieces::Piece;
+using box_pieces::StraightPieces;
 using box_pieces::TagSide;
 
-// A cell is at most this many times as tall as it is wide, and as wide as tall.
-constexpr double kMaxAspect = 2.0;
-// A side leans by at most this many pixels per pixel of length, beyond one pixel.
-constexpr double kMaxLean = 0.1;
-// Ends and corners meet within this many pixels plus this share of the cell.
-constexpr double kCornerSlack = 3.0;
-constexpr double kCornerShare = 0.12;
 // A letter written against a side cuts its chain: straight pieces need cover
 // only this share of a side when the page's ink lies along this share of it.
 constexpr double kMinPieceCover = 0.4;
@@ -333,8 +330,8 @@ void AddBoxGroupSides(FormPage& f, int32_t maxCells, int32_t minSide, int32_t ma
     const Limits k{std::min(maxCells, 64), static_cast<double>(minSide), static_cast<double>(maxSide)};
     const double longestRow = k.maxCells * k.maxSide + 2.0 * (kCornerSlack + kCornerShare * k.maxSide);
     const double longestColumn = k.maxSide * kMaxAspect + 2.0 * (kCornerSlack + kCornerShare * k.maxSide);
-    const std::vector<Piece> rows = box_pieces::StraightPieces(f.horizontal, longestRow, maxWidth + 0.5, kMaxLean);
-    const std::vector<Piece> columns = box_pieces::StraightPieces(f.vertical, longestColumn, maxWidth + 0.5, kMaxLean);
+    const std::vector<Piece> rows = StraightPieces(f.horizontal, longestRow, maxWidth + 0.5);
+    const std::vector<Piece> columns = StraightPieces(f.vertical, longestColumn, maxWidth + 0.5);
     std::vector<int32_t> chosenRows, chosenColumns;
     // Row pieces of a group already chosen give the same group again.
     std::vector<uint8_t> taken(static_cast<size_t>(std::max(f.horizontal.itemCount, 0)), 0);
@@ -357,7 +354,7 @@ void AddFrameSides(FormPage& f, int32_t minHeight, int32_t maxHeight, int32_t ma
     if (f.image == nullptr || !f.image->HasPixels() || f.image->bitCount != 1) return;
     const CDirLine& rows = f.horizontal;
     const double slack = kCornerSlack + kCornerShare * maxHeight;
-    const std::vector<Piece> columns = box_pieces::StraightPieces(f.vertical, maxHeight + 2.0 * slack, maxWidth + 0.5, kMaxLean);
+    const std::vector<Piece> columns = StraightPieces(f.vertical, maxHeight + 2.0 * slack, maxWidth + 0.5);
     std::vector<int32_t> chosen;
     const int32_t n = std::min(rows.lineCount, static_cast<int32_t>(rows.lines.size()));
     for (int32_t a = 0; a < n; ++a) {

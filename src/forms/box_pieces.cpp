@@ -6,13 +6,13 @@
 
 namespace box_pieces {
 
-std::vector<Piece> StraightPieces(const CDirLine& set, double maxLength, double maxWidth, double maxLean) {
+std::vector<Piece> StraightPieces(const CDirLine& set, double maxLength, double maxWidth) {
     std::vector<Piece> pieces;
     for (int32_t i = 0; i < set.itemCount && static_cast<size_t>(i) < set.items.size(); ++i) {
         const ChainItem& it = set.items[static_cast<size_t>(i)];
         const int32_t length = it.end - it.start + 1;
         if (length > maxLength || it.pointCount < 2 || it.width >= maxWidth) continue;
-        if (std::abs(it.crossEnd - it.crossStart) > 1.0 + maxLean * length) continue;
+        if (std::abs(it.crossEnd - it.crossStart) > 1.0 + kMaxLean * length) continue;
         pieces.push_back({i, static_cast<double>(it.start), static_cast<double>(it.end),
                           0.5 * (it.crossStart + it.crossEnd)});
     }

@@ -11,8 +11,13 @@
 
 namespace box_pieces {
 
-// Ends and corners meet within this many pixels (plus a share of the side).
+// A box or cell is at most this many times as tall as it is wide, and as wide as tall.
+constexpr double kMaxAspect = 2.0;
+// A side leans by at most this many pixels per pixel of length, beyond one pixel.
+constexpr double kMaxLean = 0.1;
+// Ends and corners meet within this many pixels plus this share of the side.
 constexpr double kCornerSlack = 3.0;
+constexpr double kCornerShare = 0.12;
 
 // One straight chain item of an extractor, as a span [t0, t1] at cross c.
 struct Piece {
@@ -20,10 +25,9 @@ struct Piece {
     double t0, t1, c;
 };
 
-// The straight thin items of `set` (leaning at most `maxLean` pixels per pixel
-// of length beyond one pixel) no longer than `maxLength` and thinner than
-// `maxWidth`, sorted by their cross.
-std::vector<Piece> StraightPieces(const CDirLine& set, double maxLength, double maxWidth, double maxLean);
+// The straight items of `set` (leaning at most kMaxLean) no longer than
+// `maxLength` and thinner than `maxWidth`, sorted by their cross.
+std::vector<Piece> StraightPieces(const CDirLine& set, double maxLength, double maxWidth);
 
 // The cross nearest to `near` of the pieces within [lo, hi] that overlap
 // [t0, t1]; `near` itself when none does.

@@ -17,22 +17,19 @@
 namespace {
 
 using box_pieces::AddSides;
+using box_pieces::kCornerShare;
+using box_pieces::kCornerSlack;
+using box_pieces::kMaxAspect;
 using box_pieces::ColumnReach;
 using box_pieces::FoundLineThrough;
 using box_pieces::NearestCross;
 using box_pieces::Piece;
+using box_pieces::StraightPieces;
 using box_pieces::TagSide;
 
-// A box is at most this many times as tall as it is wide, and as wide as tall.
-constexpr double kMaxAspect = 2.0;
 // A side is found when chain items along it cover this share of its length (a
 // tick or cross drawn through a side cuts its chain into pieces).
 constexpr double kMinSideCover = 0.7;
-// A side leans by at most this many pixels per pixel of length, beyond one pixel.
-constexpr double kMaxLean = 0.1;
-// Ends and corners meet within this many pixels plus this share of the side.
-constexpr double kCornerSlack = 3.0;
-constexpr double kCornerShare = 0.12;
 // Marked boxes: a tick or cross drawn through a corner cuts both sides meeting
 // there short of it, by up to this share of the side beyond the corner slack.
 // Their pieces then cover less of each side: the straight ones at least
@@ -211,8 +208,8 @@ void AddCheckBoxSides(FormPage& f, int32_t minSide, int32_t maxSide, int32_t max
     const int64_t reach = int64_t{maxSide} + static_cast<int64_t>(std::ceil(kCornerSlack + kCornerShare * maxSide));
     const int32_t longest = static_cast<int32_t>(std::min<int64_t>(reach, std::numeric_limits<int32_t>::max()));
     const double widest = std::max(maxWidth, thickWidth) + 0.5;
-    const std::vector<Piece> rows = box_pieces::StraightPieces(horizontal, longest, widest, kMaxLean);
-    const std::vector<Piece> columns = box_pieces::StraightPieces(vertical, longest, widest, kMaxLean);
+    const std::vector<Piece> rows = StraightPieces(horizontal, longest, widest);
+    const std::vector<Piece> columns = StraightPieces(vertical, longest, widest);
     // A box with a side wider than maxWidth is at least this long a side.
     const double thickSide = static_cast<double>(minSide) * kThickBoxSideFactor / 2.0;
     auto thick = [&](const CDirLine& set, int32_t item) {
